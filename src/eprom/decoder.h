@@ -1,0 +1,14 @@
+// Decoding of an EPROM image back into channels, configuration and identity texts.
+#pragma once
+
+#include "platform/services.h"
+#include "shell/program_state.h"
+
+namespace tavir {
+
+// Fills workingList and epromList from the image and sets the configuration; with show, the
+// progress notice and the information screen; with markDeleted, the marking mode used before
+// programming. Returns olderFormatDecoded (also kept in the state).
+bool DecodeEprom(ProgramState& s, Services& sv, bool show, bool markDeleted);
+
+}  // namespace tavir

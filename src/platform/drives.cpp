@@ -1,0 +1,343 @@
+#include "platform/drives.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/clock.h"
+
+namespace tavir {
+namespace {
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+
+std::vector<std::string> SplitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string cur;
+  for (char c : path) {
+    if (c == '\\' || c == '/') {
+      if (!cur.empty()) parts.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(c);
+    }
+  }
+  if (!cur.empty()) parts.push_back(cur);
+  return parts;
+}
+
+}  // namespace
+
+int IoCodeFromErrno(int err, bool reading) {
+  switch (err) {
+    case 0:
+      return 0;
+    case ENOENT:
+      return 2;
+    case ENOTDIR:
+      return 3;
+    case EMFILE:
+    case ENFILE:
+      return 4;
+    case EACCES:
+    case EPERM:
+      return 5;
+    case ENOSPC:
+      return 101;
+    case EROFS:
+      return 150;
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+      return 152;
+    case EIO:
+      return reading ? 154 : 101;
+    default:
+      return 1000 + err;
+  }
+}
+
+bool IsDosName(const std::string& name) {
+  if (name.empty() || name == "." || name == "..") return false;
+  const auto dot = name.find('.');
+  const std::string base = name.substr(0, dot);
+  const std::string ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (ext.find('.') != std::string::npos) return false;
+  static const std::string kRefused = " \"*+,/:;<=>?[\\]|";
+  for (char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '.') continue;
+    if (u < 33 || u > 126 || kRefused.find(c) != std::string::npos) return false;
+  }
+  return true;
+}
+
+bool DosPatternMatch(const std::string& pattern, const std::string& name) {
+  // DOS matches base and extension separately; '*' fills the rest of its part, '?' any one
+  // character (or none at the end of a part).
+  auto splitExt = [](const std::string& s) {
+    const auto dot = s.rfind('.');
+    if (dot == std::string::npos) return std::pair{Upper(s), std::string()};
+    return std::pair{Upper(s.substr(0, dot)), Upper(s.substr(dot + 1))};
+  };
+  auto matchPart = [](const std::string& p, const std::string& n) {
+    size_t i = 0;
+    for (; i < p.size(); ++i) {
+      if (p[i] == '*') return true;
+      if (p[i] == '?') continue;
+      if (i >= n.size() || p[i] != n[i]) return false;
+    }
+    return i >= n.size();
+  };
+  const auto [pb, pe] = splitExt(pattern);
+  const auto [nb, ne] = splitExt(name);
+  return matchPart(pb, nb) && matchPart(pe, ne);
+}
+
+Drives::Drives(std::array<std::string, 10> roots, std::string cwdOfC) : roots_(std::move(roots)) {
+  if (!roots_[2].empty() && !cwdOfC.empty()) {
+    std::error_code ec;
+    const auto root = std::filesystem::weakly_canonical(roots_[2], ec);
+    const auto cwd = std::filesystem::weakly_canonical(cwdOfC, ec);
+    const auto rel = cwd.lexically_relative(root);
+    if (!rel.empty() && *rel.begin() != "..") {
+      std::string joined;
+      for (const auto& part : rel) {
+        if (part == ".") continue;
+        if (!joined.empty()) joined += '\\';
+        joined += part.string();
+      }
+      cwd_[2] = joined;
+    }
+  }
+}
+
+Drives Drives::FromEnvironment() {
+  std::array<std::string, 10> roots;
+  for (int i = 0; i < 10; ++i) {
+    const std::string var = std::string("PROGRAMMER_DRIVE_") + static_cast<char>('A' + i);
+    if (const char* v = std::getenv(var.c_str()); v != nullptr && *v != '\0') roots[i] = v;
+  }
+  std::error_code ec;
+  const std::string cwd = std::filesystem::current_path(ec).string();
+  if (roots[2].empty()) roots[2] = cwd;
+  return Drives(roots, cwd);
+}
+
+void Drives::SetDefaultDrive(char letter) {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (DriveExists(letter)) defaultDrive_ = letter;
+}
+
+bool Drives::DriveExists(char letter) const {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (letter < 'A' || letter > 'J') return false;
+  const auto& root = roots_[letter - 'A'];
+  struct stat st {};
+  return !root.empty() && stat(root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int64_t Drives::FreeBytes(int driveNumber) {
+  char letter = defaultDrive_;
+  if (driveNumber >= 1 && driveNumber <= 10) letter = static_cast<char>('A' + driveNumber - 1);
+  if (driveNumber < 0 || driveNumber > 10 || !DriveExists(letter)) return -1;
+  struct statvfs vfs {};
+  if (statvfs(roots_[letter - 'A'].c_str(), &vfs) != 0) return -1;
+  return static_cast<int64_t>(vfs.f_bavail) * static_cast<int64_t>(vfs.f_frsize);
+}
+
+std::string Drives::CurrentDir(char letter) const {
+  letter = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+  if (letter < 'A' || letter > 'J') return "\\";
+  return "\\" + cwd_[letter - 'A'];
+}
+
+std::optional<Drives::Resolved> Drives::Split(const std::string& dosName) const {
+  Resolved r;
+  r.drive = defaultDrive_;
+  std::string path = dosName;
+  if (path.size() >= 2 && path[1] == ':') {
+    r.drive = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
+    path = path.substr(2);
+  }
+  if (!DriveExists(r.drive)) return std::nullopt;
+  std::vector<std::string> base;
+  if (path.empty() || (path[0] != '\\' && path[0] != '/')) base = SplitPath(cwd_[r.drive - 'A']);
+  for (const auto& part : SplitPath(path)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!base.empty()) base.pop_back();
+      continue;
+    }
+    base.push_back(part);
+  }
+  r.parts = std::move(base);
+  return r;
+}
+
+std::optional<std::string> Drives::HostDir(char drive, const std::vector<std::string>& parts,
+                                           size_t count) const {
+  std::string dir = roots_[drive - 'A'];
+  for (size_t i = 0; i < count; ++i) {
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr) return std::nullopt;
+    std::optional<std::string> hit;
+    std::string exact;
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n == parts[i]) exact = n;
+      if (!hit && SameName(n, parts[i])) hit = n;
+    }
+    closedir(d);
+    if (!exact.empty()) hit = exact;
+    if (!hit) return std::nullopt;
+    dir += "/" + *hit;
+  }
+  return dir;
+}
+
+std::optional<std::string> Drives::Find(const std::string& dosName) const {
+  const auto r = Split(dosName);
+  if (!r) return std::nullopt;
+  return HostDir(r->drive, r->parts, r->parts.size());
+}
+
+std::optional<std::string> Drives::PathForCreate(const std::string& dosName, int& code) const {
+  code = 0;
+  const auto r = Split(dosName);
+  if (!r) {
+    code = 152;
+    return std::nullopt;
+  }
+  if (r->parts.empty()) {
+    code = 5;
+    return std::nullopt;
+  }
+  const auto dir = HostDir(r->drive, r->parts, r->parts.size() - 1);
+  if (!dir) {
+    code = 3;
+    return std::nullopt;
+  }
+  if (auto existing = HostDir(r->drive, r->parts, r->parts.size())) return existing;
+  return *dir + "/" + r->parts.back();
+}
+
+bool Drives::Exists(const std::string& dosName) const { return Find(dosName).has_value(); }
+
+int Drives::ReadAll(const std::string& dosName, std::vector<uint8_t>& bytes) const {
+  bytes.clear();
+  const auto r = Split(dosName);
+  if (!r) return 152;
+  const auto path = Find(dosName);
+  if (!path) return HostDir(r->drive, r->parts, r->parts.empty() ? 0 : r->parts.size() - 1) ? 2 : 3;
+  FILE* f = std::fopen(path->c_str(), "rb");
+  if (f == nullptr) return IoCodeFromErrno(errno, true);
+  uint8_t buf[8192];
+  size_t n = 0;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
+  const int err = std::ferror(f) ? errno : 0;
+  std::fclose(f);
+  return err != 0 ? IoCodeFromErrno(err == 0 ? EIO : err, true) : 0;
+}
+
+int Drives::WriteAll(const std::string& dosName, const std::vector<uint8_t>& bytes) const {
+  int code = 0;
+  const auto path = PathForCreate(dosName, code);
+  if (!path) return code;
+  FILE* f = std::fopen(path->c_str(), "wb");
+  if (f == nullptr) return IoCodeFromErrno(errno, false);
+  const size_t n = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
+  int err = n == bytes.size() ? 0 : (errno != 0 ? errno : ENOSPC);
+  if (std::fclose(f) != 0 && err == 0) err = errno != 0 ? errno : ENOSPC;
+  return err != 0 ? IoCodeFromErrno(err, false) : 0;
+}
+
+int Drives::Erase(const std::string& dosName) const {
+  const auto path = Find(dosName);
+  if (!path) return 2;
+  return std::remove(path->c_str()) == 0 ? 0 : IoCodeFromErrno(errno, false);
+}
+
+int Drives::Rename(const std::string& from, const std::string& to) const {
+  const auto src = Find(from);
+  if (!src) return 2;
+  if (Exists(to)) return 5;  // DOS refuses to rename onto an existing name
+  int code = 0;
+  const auto dst = PathForCreate(to, code);
+  if (!dst) return code;
+  return std::rename(src->c_str(), dst->c_str()) == 0 ? 0 : IoCodeFromErrno(errno, false);
+}
+
+int Drives::ChDir(const std::string& dosPath) {
+  const auto r = Split(dosPath);
+  if (!r) return 15;
+  const auto dir = HostDir(r->drive, r->parts, r->parts.size());
+  struct stat st {};
+  if (!dir || stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return 3;
+  // Keep the host spelling of each component.
+  std::string joined;
+  std::string host = roots_[r->drive - 'A'];
+  for (size_t i = 0; i < r->parts.size(); ++i) {
+    const auto step = HostDir(r->drive, r->parts, i + 1);
+    const std::string name = step->substr(step->rfind('/') + 1);
+    if (!joined.empty()) joined += '\\';
+    joined += name;
+  }
+  cwd_[r->drive - 'A'] = joined;
+  return 0;
+}
+
+int Drives::MkDir(const std::string& dosPath) {
+  int code = 0;
+  if (Exists(dosPath)) return 5;
+  const auto path = PathForCreate(dosPath, code);
+  if (!path) return code;
+  return mkdir(path->c_str(), 0777) == 0 ? 0 : IoCodeFromErrno(errno, false);
+}
+
+int Drives::List(const std::string& dosDir, std::vector<DirEntry>& entries) const {
+  entries.clear();
+  const auto r = Split(dosDir);
+  if (!r) return 152;
+  const auto dir = HostDir(r->drive, r->parts, r->parts.size());
+  if (!dir) return 3;
+  DIR* d = opendir(dir->c_str());
+  if (d == nullptr) return IoCodeFromErrno(errno, true);
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    struct stat st {};
+    if (stat((*dir + "/" + n).c_str(), &st) != 0) continue;
+    entries.push_back(DirEntry{n, S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size)});
+  }
+  closedir(d);
+  return 0;
+}
+
+bool ProgramFileStamp(DateTime& stamp) {
+  struct stat st {};
+  if (stat("/proc/self/exe", &st) != 0) return false;
+  tm local{};
+  const time_t t = st.st_mtime;
+  localtime_r(&t, &local);
+  stamp = DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                   local.tm_hour,        local.tm_min,     local.tm_sec};
+  return true;
+}
+
+}  // namespace tavir

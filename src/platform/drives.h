@@ -1,0 +1,93 @@
+// Drives A: to J: as DOS knew them, each standing on a host directory that is its root.
+// The default drive is C:. Each drive keeps its own current directory. File names are DOS
+// names: an optional "X:" drive prefix, then a path with '\' (or '/') separators relative to
+// that drive's current directory, or from its root when it starts with a separator. Names
+// are matched case-insensitively, as on DOS. A path never leaves its drive's root: ".." at
+// the root stays at the root.
+//
+// Results are DOS I/O result codes: 0 success, 2 file not found, 3 path not found,
+// 4 too many open files, 5 access denied, 100 read past the end, 101 write failed or disk
+// full, 150 write-protected, 152 drive not ready, 154 read error, 1000 + errno otherwise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavir {
+
+int IoCodeFromErrno(int err, bool reading);
+
+// True when the name is a DOS 8.3 name: a base of 1 to 8 characters and an optional
+// extension of at most 3, none of them blanks, separators or characters DOS refused.
+bool IsDosName(const std::string& name);
+// DOS wildcard match of an 8.3 name against a pattern such as "*.40S" or "*.*",
+// case-insensitive.
+bool DosPatternMatch(const std::string& pattern, const std::string& name);
+
+struct DirEntry {
+  std::string name;  // as stored on the host
+  bool isDirectory = false;
+  uint64_t size = 0;
+};
+
+class Drives {
+ public:
+  // roots[i] is the host directory of drive 'A' + i, empty when the drive does not exist.
+  // The default drive C: has its current directory at cwdOfC (a directory inside its root).
+  Drives(std::array<std::string, 10> roots, std::string cwdOfC);
+  virtual ~Drives() = default;
+
+  // Drives from PROGRAMMER_DRIVE_A .. PROGRAMMER_DRIVE_J and the working directory.
+  static Drives FromEnvironment();
+
+  char DefaultDrive() const { return defaultDrive_; }
+  void SetDefaultDrive(char letter);
+  bool DriveExists(char letter) const;
+  // Free bytes on drive 1 (A) .. 10 (J), 0 for the default; negative when invalid.
+  virtual int64_t FreeBytes(int driveNumber);
+
+  // Current directory of a drive as a DOS path ("\" or "\CHANS").
+  std::string CurrentDir(char letter) const;
+  int ChDir(const std::string& dosPath);
+  int MkDir(const std::string& dosPath);
+
+  // Host path of an existing file or directory, found case-insensitively.
+  std::optional<std::string> Find(const std::string& dosName) const;
+  // Host path under which a file of this name is to be created (an existing entry of any
+  // case, else the name as given in its directory). Empty with the code when the
+  // directory does not exist or the name is unusable.
+  std::optional<std::string> PathForCreate(const std::string& dosName, int& code) const;
+
+  bool Exists(const std::string& dosName) const;
+  int ReadAll(const std::string& dosName, std::vector<uint8_t>& bytes) const;
+  // Creates or truncates the file and writes all bytes.
+  int WriteAll(const std::string& dosName, const std::vector<uint8_t>& bytes) const;
+  int Erase(const std::string& dosName) const;
+  int Rename(const std::string& from, const std::string& to) const;
+  // Entries of the directory named by dosDir (a drive prefix and/or path; "" is the
+  // default drive's current directory). Code 3 when the directory does not exist.
+  int List(const std::string& dosDir, std::vector<DirEntry>& entries) const;
+
+ private:
+  struct Resolved {
+    char drive = 'C';
+    std::vector<std::string> parts;  // DOS components below the root
+  };
+  std::optional<Resolved> Split(const std::string& dosName) const;
+  // Walks components case-insensitively on the host; nullopt when one is missing.
+  std::optional<std::string> HostDir(char drive, const std::vector<std::string>& parts,
+                                     size_t count) const;
+
+  std::array<std::string, 10> roots_;
+  std::array<std::string, 10> cwd_;  // DOS path components joined with '\', no leading '\'
+  char defaultDrive_ = 'C';
+};
+
+// Modification time of the running program's own file.
+struct DateTime;
+bool ProgramFileStamp(DateTime& stamp);
+
+}  // namespace tavir

@@ -1,0 +1,32 @@
+// The keyboard as DOS delivered it: a plain key is one code, an extended key two codes,
+// 0 and then its scan code (F1 59, F10 68, Home 71, Up 72, PgUp 73, Left 75, Right 77,
+// End 79, Down 80, PgDn 81, Ins 82, Del 83). Enter is 13, Backspace 8, Tab 9, ESC 27.
+#pragma once
+
+#include <stdexcept>
+
+namespace tavir {
+
+namespace scan {
+inline constexpr int F1 = 59, F10 = 68, Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77,
+                     End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83;
+}
+
+// Thrown when the keyboard can deliver no more keys (the terminal closed, stdin ended).
+// The program ends cleanly when it sees this.
+struct InputClosed : std::runtime_error {
+  InputClosed() : std::runtime_error("input closed") {}
+};
+
+class Keyboard {
+ public:
+  virtual ~Keyboard() = default;
+  // Waits for and returns the next code (0..255). Throws InputClosed at end of input.
+  virtual int ReadCode() = 0;
+  // True when a code is waiting.
+  virtual bool KeyPressed() = 0;
+  // Discards every key already typed, including the second code of an extended key.
+  virtual void Flush() = 0;
+};
+
+}  // namespace tavir

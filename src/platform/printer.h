@@ -1,0 +1,17 @@
+// The line printer on the first parallel port: a BIOS-style status byte (0x90 = selected
+// and not busy, no error) and raw output.
+#pragma once
+
+#include <string_view>
+
+namespace tavir {
+
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  virtual int Status() = 0;
+  // Sends raw bytes; false when the printer failed.
+  virtual bool Write(std::string_view bytes) = 0;
+};
+
+}  // namespace tavir

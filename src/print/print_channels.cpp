@@ -1,0 +1,5 @@
+#include "print/print_channels.h"
+namespace tavir {
+// Placeholder until the record sheet lands.
+void PrintChannels(ProgramState&, Services&) {}
+}  // namespace tavir

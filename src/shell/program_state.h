@@ -1,0 +1,64 @@
+// The program state: one instance, owned by main and passed by reference to every
+// operation. Field names follow the operator-facing design of the program.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "channels/channel_list.h"
+#include "channels/configuration.h"
+#include "channels/radio.h"
+#include "eprom/block_descriptor.h"
+
+namespace tavir {
+
+struct SerialSettings {
+  uint16_t baudRate = 9600;
+  uint16_t comPort = 1;
+};
+
+struct ProgramState {
+  // Command line.
+  std::string channelDrive;        // parameter 1, e.g. "c:"; empty without parameters
+  std::string globalConfigDrive;   // parameter 3; its first letter names the drive
+  std::string dataFileParameter;   // parameter 2 as given (at most 14 characters kept)
+  int parameterCount = 0;
+  bool driveInvalid = false;
+
+  RadioType radioType = Radio7340;
+  RadioLimits limits;
+  ChannelList workingList;
+  ChannelList epromList;
+  EpromImage image;
+  std::string epromDataFileName = "eprom.dat";
+  int16_t menuChoice = 1;
+  bool skipBanner = false;
+  bool skipTypeQuestion = false;
+  bool imageLoaded = false;
+  bool linkOk = false;
+  bool epromVerified = false;
+  bool operationFailed = false;
+  std::string epromVersion = "      ";
+  std::string currentFileName = " ";
+  int fileDialogMode = 0;  // 0 SELECT FILE, 1 SAVE FILE TO, 2 CHOOSE FILE
+  ConfigurationRecords configuration;
+  SerialSettings serial;
+
+  // The EPROM image as the last verification and decode saw it.
+  BlockDescriptors descriptors{};
+  uint16_t writePos = 0;
+  uint16_t lastHeaderPos = 0;
+  uint16_t imageChecksum = 0;
+  bool epromFull = false;
+  bool olderFormatDecoded = false;
+  std::string epromId;
+
+  // The programmer link.
+  bool epromTypeSet = false;
+
+  char overrunGuard = '*';
+};
+
+enum FileDialogMode { DialogSelectFile = 0, DialogSaveFile = 1, DialogChooseFile = 2 };
+
+}  // namespace tavir

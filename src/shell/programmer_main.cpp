@@ -1,0 +1,78 @@
+// programmer: the channel-EPROM tool for the TAVIR 7340/7370 transceivers.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/console.h"
+#include "platform/drives.h"
+#include "platform/printer_device.h"
+#include "platform/serial_posix.h"
+#include "platform/services.h"
+#include "platform/terminal.h"
+#include "shell/program_state.h"
+#include "shell/shell.h"
+#include "shell/ui.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: programmer [DRIVE [DATAFILE [GCFDRIVE]]]\n"
+    "       programmer --help | --version\n"
+    "\n"
+    "  DRIVE     drive that holds the channel files, a: to j: (default: the current directory)\n"
+    "  DATAFILE  name of the EPROM data file (default eprom.dat)\n"
+    "  GCFDRIVE  its first letter names the drive searched for global configuration files\n"
+    "\n"
+    "Settings (environment variables):\n"
+    "  PROGRAMMER_COM1     device of COM1 (default /dev/ttyS0), e.g. /dev/ttyUSB0\n"
+    "  PROGRAMMER_COM2     device of COM2 (default /dev/ttyS1)\n"
+    "  PROGRAMMER_DRIVE_A .. PROGRAMMER_DRIVE_J\n"
+    "                      directories that stand for the roots of drives A: to J:\n"
+    "                      (C: defaults to the working directory)\n"
+    "  PROGRAMMER_PRINTER  printer device, file or FIFO (default /dev/lp0)\n"
+    "\n"
+    "The port and baud rate of the programmer link are kept in serial.437 in the\n"
+    "working directory (Change SETUP in SELECT TCVR TYPE).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> parameters;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("programmer %s\n", tavir::VersionText().substr(0, 4).c_str());
+      return 0;
+    }
+    parameters.emplace_back(argv[i]);
+  }
+  if (parameters.size() > 3) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+
+  tavir::Console console;
+  tavir::Terminal terminal(console);
+  if (!terminal.Start()) return 1;
+  tavir::SystemClock clock;
+  tavir::Drives drives = tavir::Drives::FromEnvironment();
+  tavir::PosixSerialKit serial = tavir::PosixSerialKit::FromEnvironment();
+  tavir::DevicePrinter printer = tavir::DevicePrinter::FromEnvironment();
+  tavir::Ui ui(console, terminal, terminal);
+  tavir::Services services{ui, clock, drives, serial, printer};
+  tavir::ProgramState state;
+
+  int code = 0;
+  try {
+    code = tavir::Main(state, services, parameters);
+  } catch (const tavir::InputClosed&) {
+    code = 0;  // the terminal went away: end as EXIT PROGRAM does
+  }
+  terminal.Stop();
+  return code;
+}

@@ -1,0 +1,403 @@
+#include "shell/shell.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "channels/channel_data.h"
+#include "config/configuration_menu.h"
+#include "entry/channel_entry.h"
+#include "eprom/decoder.h"
+#include "eprom/encoder.h"
+#include "eprom/verify.h"
+#include "files/file_dialog.h"
+#include "link/eprom_operations.h"
+#include "print/print_channels.h"
+
+namespace tavir {
+
+bool IsDriveParameter(const std::string& p) {
+  return p.size() == 2 && p[1] == ':' &&
+         ((p[0] >= 'a' && p[0] <= 'j') || (p[0] >= 'A' && p[0] <= 'J'));
+}
+
+int Main(ProgramState& s, Services& sv, const std::vector<std::string>& parameters) {
+  sv.ui.DrawFrame();
+  Startup(s, sv, parameters);
+  ResetState(s, sv);
+  MainLoop(s, sv);
+  sv.ui.ResetToFullScreen();
+  return 0;
+}
+
+void Startup(ProgramState& s, Services& sv, const std::vector<std::string>& parameters) {
+  s.serial = SerialSettings{9600, 1};
+  LoadSerialSettings(s, sv);
+  s.image.assign(kImageBufferSize, 0xFF);
+  s.overrunGuard = '*';
+  s.skipBanner = false;
+  s.skipTypeQuestion = false;
+  s.epromFull = false;
+  s.fileDialogMode = DialogSelectFile;
+
+  s.parameterCount = static_cast<int>(parameters.size());
+  s.channelDrive = parameters.empty() ? "" : parameters[0];
+  s.dataFileParameter = parameters.size() >= 2 ? parameters[1].substr(0, 14) : "";
+  s.globalConfigDrive = parameters.size() >= 3 ? parameters[2] : "";
+  s.driveInvalid = false;
+  if (!parameters.empty()) {
+    if (IsDriveParameter(parameters[0])) {
+      PrepareChannelDrive(s, sv);
+    } else {
+      sv.ui.WriteLine("Drive specified in command line is not valid !");
+      s.driveInvalid = true;
+    }
+  }
+  const int64_t free = FreeSpace(s, sv);
+  if (!s.driveInvalid && free < 70) {
+    if (!parameters.empty())
+      sv.ui.WriteLine("Insufficient Disk Space on drive " + parameters[0] + " to run programmer !");
+    else
+      sv.ui.WriteLine("Insufficient Disk Space on default drive to run programmer !");
+    sv.ui.WriteLine("Delete Some Channel Files or Use a New Disk.");
+  }
+  s.workingList.NewList();
+  s.epromList.NewList();
+}
+
+void PrepareChannelDrive(ProgramState& s, Services& sv) {
+  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(s.channelDrive[0])));
+  const char previous = sv.drives.DefaultDrive();
+  if (letter == previous) return;
+  const std::string drive = std::string(1, letter) + ":";
+  sv.drives.ChDir(drive + "\\");
+  sv.drives.MkDir(drive + "\\CHANS");  // an existing directory is fine
+  sv.ui.WriteLine();
+  sv.drives.ChDir(drive + "\\CHANS");
+  sv.drives.SetDefaultDrive(previous);
+}
+
+int64_t FreeSpace(ProgramState& s, Services& sv) {
+  int drive = 0;
+  if (!s.channelDrive.empty()) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s.channelDrive[0])));
+    if (c >= 'A' && c <= 'J') drive = c - 'A' + 1;
+  }
+  return sv.drives.FreeBytes(drive);
+}
+
+void ResetState(ProgramState& s, Services& sv) {
+  sv.ui.ShowPleaseWait();
+  s.workingList.NewList();
+  s.epromList.NewList();
+  s.configuration.channelsDeleted = false;
+  s.operationFailed = false;
+  s.epromVerified = false;
+  s.linkOk = false;
+  s.imageLoaded = false;
+  s.configuration.epromDecoded = false;
+  s.configuration.configFromFile = false;
+  s.epromTypeSet = false;
+  ResetConfiguration(s.configuration);
+  s.epromVersion = "      ";
+  s.currentFileName = " ";
+  s.configuration.orderNumber = std::string(20, '-');
+  s.configuration.serialNumber = std::string(10, '-');
+  s.menuChoice = 1;
+  if (!s.skipBanner) ShowBanner(s, sv);
+  if (!s.skipTypeQuestion) SelectTcvrType(s, sv);
+  s.configuration.generalChanged = false;
+  s.configuration.twoToneChanged = false;
+  s.configuration.deletedChannels.clear();
+}
+
+namespace {
+
+std::string Width2(int v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%2d", v);
+  return buf;
+}
+
+}  // namespace
+
+void ShowBanner(ProgramState&, Services& sv) {
+  DateTime stamp;
+  if (!ProgramFileStamp(stamp)) stamp = sv.clock.Now();
+  Ui& ui = sv.ui;
+  ui.ShowAt("      Press  <RETURN> to Continue          ", 21, 8, false);
+  ui.ShowAt("     TAVIR OPTION 437HX PROGRAMMER         ", 21, 10, true);
+  ui.ShowAt(" for 7340/7370 Series SSB TRANSCEIVERS.    ", 21, 11, true);
+  ui.ShowAt(" PC Version ", 21, 12, true);
+  ui.ShowAt(VersionText(), 33, 12, true);
+  ui.ShowAt("  MA1000 Ver. ", 40, 12, true);
+  ui.ShowAt(Width2(stamp.day) + "/" + Width2(stamp.month) + "/" + Width2(stamp.year), 54, 12, true);
+  ui.NormalVideo();
+  for (;;) {
+    int code = 0;
+    bool extended = false;
+    ui.ReadKeyCode(code, extended);
+    if (code == 13 && !extended) break;
+  }
+  ui.ShowAt(std::string(77, ' '), 1, 2, false);
+  ui.ShowAt(" Wait.", 1, 2, false);
+}
+
+void CheckOverrunGuard(ProgramState& s, Services& sv) {
+  if (s.overrunGuard == '*') return;
+  sv.ui.WriteLine();
+  sv.ui.WriteLine(" Memory over-run error !");
+  sv.ui.ErrorBeep();
+  sv.ui.ReadLine();
+}
+
+void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show) {
+  VerifyEprom(s, sv, showResult);
+  DecodeEprom(s, sv, show, false);
+  s.epromVerified = !s.operationFailed;
+}
+
+void EnsureEpromKnown(ProgramState& s, Services& sv) {
+  if (s.epromVerified) return;
+  ReadEprom(s, sv, false);
+  if (s.linkOk) {
+    VerifyAndDecode(s, sv, false, false);
+    ApplyLimits(s);
+  }
+}
+
+void MainLoop(ProgramState& s, Services& sv) {
+  CheckOverrunGuard(s, sv);
+  for (;;) {
+    sv.ui.ClearWindow();
+    MainMenu(s, sv);
+    s.operationFailed = false;
+    switch (s.menuChoice) {
+      case 1:
+        EnsureEpromKnown(s, sv);
+        if (s.linkOk && s.epromVerified) {
+          s.fileDialogMode = DialogSelectFile;
+          FileDialog(s, sv);
+          if (ValidateChannels(s, sv, s.workingList)) {
+            ChannelEntry(s, sv);
+            FileDialog(s, sv);
+          }
+        }
+        break;
+      case 2:
+        ReadEprom(s, sv, true);
+        if (s.linkOk) {
+          VerifyAndDecode(s, sv, true, false);
+          ApplyLimits(s);
+        }
+        break;
+      case 3:
+        ReadEprom(s, sv, true);
+        if (s.linkOk) {
+          VerifyAndDecode(s, sv, false, true);
+          ApplyLimits(s);
+        }
+        break;
+      case 4:
+        EnsureEpromKnown(s, sv);
+        if (!ValidateChannels(s, sv, s.workingList) && s.linkOk && s.epromVerified) {
+          ProgramEprom(s, sv);
+          sv.ui.ClearWindow();
+          if (!s.operationFailed) {
+            sv.ui.ShowAt("Programming Completed Successfully !", 10, 11, true);
+            sv.ui.ShowAt("      Hit RETURN to continue..      ", 10, 12, true);
+            sv.ui.ReadLine();
+            s.skipBanner = true;
+            s.skipTypeQuestion = true;
+            ResetState(s, sv);
+          }
+        }
+        s.menuChoice = 4;
+        break;
+      case 5:
+        EnsureEpromKnown(s, sv);
+        if (s.linkOk && s.epromVerified) ConfigurationMenu(s, sv);
+        break;
+      case 6:
+        CopyEprom(s, sv);
+        break;
+      case 7: {
+        s.olderFormatDecoded = false;
+        EnsureEpromKnown(s, sv);
+        if (s.linkOk && (s.epromVerified || s.olderFormatDecoded)) {
+          ChannelEntry(s, sv);
+          FileDialog(s, sv);
+        }
+        break;
+      }
+      case 8:
+        sv.ui.ErrorBeep();
+        s.skipBanner = true;
+        s.skipTypeQuestion = false;
+        ResetState(s, sv);
+        s.epromVersion = "      ";
+        break;
+      case 9:
+        EnsureEpromKnown(s, sv);
+        if (s.linkOk && s.epromVerified) PrintChannels(s, sv);
+        break;
+      case 10:
+      case 11:
+      case 12:
+        sv.ui.CursorOn();
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+MenuData MainMenuData(RadioType type) {
+  const std::string model = ModelName(type);
+  MenuData m;
+  m.mode = 0;
+  m.title = "SELECT FUNCTION ";
+  m.Add(" [ SELECT FILE   ]",
+        {"Selects a previously stored channel file for loading.",
+         "This procedure will ADD the channels stored in the file to the current",
+         "set of channels in memory and REPLACE the configuration settings with",
+         "those stored in the channel file."});
+  m.Add(" [ VERIFY EPROM  ]", {"Checks that the eprom file is a valid " + model + " file.",
+                               "If there is a problem, please write down the error message reported",
+                               "to aid in diagnosis."});
+  std::vector<std::string> readHelp = {
+      "Reads in and decodes a previously programmed EPROM into memory, to save",
+      "this to a file, view and edit the channels as required in CHANNEL ENTRY",
+      "and save to a file upon leaving CHANNEL ENTRY.",
+      "The file will be named, (in channel entry), as \"PROMFILE\".",
+      "NOTE: The EPROM file will be verified first but the decode process will",
+      "      continue if possible even if the verification process fails."};
+  if (HasShortChannelNumbers(type)) {
+    readHelp.push_back(
+        "Verification WILL fail with Pre-Issue 3.0 EPROMS but the decode process will");
+    readHelp.push_back("recover the channel frequencies and most options.");
+  }
+  m.Add(" [ READ EPROM    ]", readHelp);
+  m.Add(" [ PROGRAM EPROM ]", {"Programs the " + model + " EPROM."});
+  m.Add(" [ CONFIGURATION ]", {"Allows editing of the configuration options.",
+                               "Note: 1/ Help is included in this function.",
+                               "      2/ Reading Two Tone frequencies may contain a round off error",
+                               "         of up to 2Hz."});
+  m.Add(" [ COPY EPROM    ]",
+        {"Copies the EPROM placed in socket 1 to any number from 1 to 4 other", "EPROMS.",
+         "NB: The sockets must be filled from left to right, ie. the lower numbers", "    first.",
+         "ie. To copy 2 EPROMs the blank EPROMS must be placed in sockets 1 and 2."});
+  m.Add(" [ CHANNEL ENTRY ]",
+        {"Allows the operator to enter, edit and save channels and channel files.",
+         "Channels may be inserted or deleted. More detailed help is available within",
+         "CHANNEL ENTRY."});
+  m.Add(" [ NEW FILE/RADIO]",
+        {"Allows you to change the type of radio you wish to configure.",
+         "WARNING: This process will reset the program to the \"normal\" state.",
+         "ie. The current list of channels in memory will be cleared and",
+         "all configuration settings will revert to the default."});
+  m.Add(" [ PRINT CHANNELS]", {"Prints the channels entered. "});
+  m.Add(" [ EXIT PROGRAM  ]", {"Exits the 437HX programmer software to the operating system."});
+  return m;
+}
+
+void MainMenu(ProgramState& s, Services& sv) {
+  const MenuData m = MainMenuData(s.radioType);
+  MenuWithHelp(sv.ui, s.menuChoice, m, s.radioType, s.workingList);
+}
+
+void SelectTcvrType(ProgramState& s, Services& sv) {
+  MenuData m;
+  m.mode = 0;
+  m.title = "SELECT TCVR TYPE ";
+  auto help = [](const std::string& model, bool optionH) {
+    std::vector<std::string> lines = {
+        "Select " + model + " mode - sets the 437HX software to program an EPROM for the",
+        model + "."};
+    if (optionH) lines.push_back("NOTE: This selection includes the Option H version.");
+    return lines;
+  };
+  m.Add(" [ 7340B         ]", help("7340B", true));
+  m.Add(" [ 7340          ]", help("7340", false));
+  m.Add(" [ 7370          ]", help("7370", true));
+  m.Add(" [ 7340S         ]", help("7340S", false));
+  m.Add(" [ 7370S         ]", help("7370S", true));
+  m.Add(" [ Change SETUP  ]", {"Sets baud rate and COM port for serial communications EPROM to the",
+                              "programmer."});
+  static const RadioType kTypes[] = {Radio7340B, Radio7340, Radio7370, Radio7340S, Radio7370S};
+  for (;;) {
+    int16_t choice = 1;
+    MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
+    if (choice >= 1 && choice <= 5) {
+      s.radioType = kTypes[choice - 1];
+      break;
+    }
+    if (choice == 6) SerialSetup(s, sv);
+  }
+  ApplyLimits(s);
+  s.epromDataFileName = s.parameterCount >= 2 ? s.dataFileParameter : "eprom.dat";
+}
+
+std::string SerialSetupTitle(const SerialSettings& settings) {
+  const std::string port = settings.comPort == 1 ? "COM1" : "COM2";
+  return "CURRENT SELECTION IS " + port + " AT " + std::to_string(settings.baudRate) +
+         " BAUD, ESC to Exit";
+}
+
+void SerialSetup(ProgramState& s, Services& sv) {
+  MenuData m;
+  m.mode = 0;
+  m.Add(" [ COM1:        ]", {"Use COM1: port to communicate to the serial programmer."});
+  m.Add(" [ COM2:        ]", {"Use COM2: port to communicate to the serial programmer."});
+  m.Add(" [  2400 baud   ]", {"Use 2400 baud to communicate to the serial programmer."});
+  m.Add(" [  4800 baud   ]", {"Use 4800 baud to communicate to the serial programmer."});
+  m.Add(" [  9600 baud   ]", {"Use 9600 baud to communicate to the serial programmer."});
+  m.Add(" [ 19200 baud   ]", {"Use 19200 baud to communicate to the serial programmer."});
+  int16_t choice = 1;
+  for (;;) {
+    m.title = SerialSetupTitle(s.serial);
+    MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
+    switch (choice) {
+      case 1:
+        s.serial.comPort = 1;
+        break;
+      case 2:
+        s.serial.comPort = 2;
+        break;
+      case 3:
+        s.serial.baudRate = 2400;
+        break;
+      case 4:
+        s.serial.baudRate = 4800;
+        break;
+      case 5:
+        s.serial.baudRate = 9600;
+        break;
+      case 6:
+        s.serial.baudRate = 19200;
+        break;
+      default:
+        break;
+    }
+    if (choice == kMenuEscape) break;
+  }
+  SaveSerialSettings(s, sv);
+}
+
+void SaveSerialSettings(ProgramState& s, Services& sv) {
+  const std::vector<uint8_t> bytes = {
+      static_cast<uint8_t>(s.serial.baudRate & 0xFF), static_cast<uint8_t>(s.serial.baudRate >> 8),
+      static_cast<uint8_t>(s.serial.comPort & 0xFF), static_cast<uint8_t>(s.serial.comPort >> 8)};
+  sv.drives.WriteAll("serial.437", bytes);  // errors are not shown
+}
+
+void LoadSerialSettings(ProgramState& s, Services& sv) {
+  std::vector<uint8_t> bytes;
+  if (sv.drives.ReadAll("serial.437", bytes) != 0 || bytes.size() < 4) {
+    s.serial = SerialSettings{9600, 1};
+    return;
+  }
+  s.serial.baudRate = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+  s.serial.comPort = static_cast<uint16_t>(bytes[2] | (bytes[3] << 8));
+}
+
+}  // namespace tavir

@@ -1,0 +1,39 @@
+// The program shell: start-up, the state reset, the banner, the main menu and its loop,
+// the transceiver model question and the serial settings.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+#include "shell/menu.h"
+#include "shell/program_state.h"
+
+namespace tavir {
+
+// The whole program body for the given command-line parameters (program name excluded).
+int Main(ProgramState& s, Services& sv, const std::vector<std::string>& parameters);
+
+void Startup(ProgramState& s, Services& sv, const std::vector<std::string>& parameters);
+void PrepareChannelDrive(ProgramState& s, Services& sv);
+int64_t FreeSpace(ProgramState& s, Services& sv);
+void ResetState(ProgramState& s, Services& sv);
+void ShowBanner(ProgramState& s, Services& sv);
+void CheckOverrunGuard(ProgramState& s, Services& sv);
+void EnsureEpromKnown(ProgramState& s, Services& sv);
+void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show);
+void MainLoop(ProgramState& s, Services& sv);
+
+MenuData MainMenuData(RadioType type);
+void MainMenu(ProgramState& s, Services& sv);
+
+void SelectTcvrType(ProgramState& s, Services& sv);
+void SerialSetup(ProgramState& s, Services& sv);
+std::string SerialSetupTitle(const SerialSettings& settings);
+void LoadSerialSettings(ProgramState& s, Services& sv);
+void SaveSerialSettings(ProgramState& s, Services& sv);
+
+// True for the twenty drive parameters "a:" .. "J:".
+bool IsDriveParameter(const std::string& p);
+
+}  // namespace tavir

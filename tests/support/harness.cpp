@@ -1,0 +1,112 @@
+#include "support/harness.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "channels/channel_data.h"
+
+namespace tavir::test {
+
+TestKeyboard& TestKeyboard::Type(std::string_view text) {
+  for (char c : text) queue_.push_back(static_cast<uint8_t>(c));
+  return *this;
+}
+
+TestKeyboard& TestKeyboard::Codes(std::initializer_list<int> codes) {
+  for (int c : codes) queue_.push_back(c);
+  return *this;
+}
+
+int TestKeyboard::ReadCode() {
+  if (hook_) hook_(reads_);
+  if (queue_.empty()) {
+    if (closeAtEnd_) throw InputClosed();
+    throw KeysExhausted();
+  }
+  ++reads_;
+  const int c = queue_.front();
+  queue_.pop_front();
+  return c;
+}
+
+TempDir::TempDir() {
+  static std::mt19937_64 rng{std::random_device{}()};
+  const auto base = std::filesystem::temp_directory_path();
+  for (;;) {
+    path_ = base / ("tavir-test-" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000007));
+    std::error_code ec;
+    if (std::filesystem::create_directory(path_, ec)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+Harness::Harness() {
+  dirs_.push_back(std::make_unique<TempDir>());
+  roots_[2] = dirs_.back()->str();
+  RebuildDrives();
+  ui = std::make_unique<Ui>(console, keys, sound);
+  services = std::make_unique<Services>(Services{*ui, clock, *drives, serial, printer});
+  ui->DrawFrame();
+  state.image.assign(kImageBufferSize, 0xFF);
+}
+
+Harness::~Harness() = default;
+
+void Harness::RebuildDrives() {
+  const std::function<int64_t(int)> keep = drives ? drives->freeBytes : nullptr;
+  auto fresh = std::make_unique<TestDrives>(roots_, roots_[2]);
+  fresh->freeBytes = keep;
+  if (drives) {
+    *drives = std::move(*fresh);
+  } else {
+    drives = std::move(fresh);
+  }
+}
+
+std::filesystem::path Harness::AddDrive(char letter) {
+  dirs_.push_back(std::make_unique<TempDir>());
+  roots_[letter - 'A'] = dirs_.back()->str();
+  RebuildDrives();
+  return dirs_.back()->path();
+}
+
+std::filesystem::path Harness::DriveRoot(char letter) const { return roots_[letter - 'A']; }
+
+bool Harness::ScreenHas(std::string_view text) const {
+  for (int r = 1; r <= kScreenRows; ++r)
+    if (console.RowText(r).find(text) != std::string::npos) return true;
+  return false;
+}
+
+std::string Harness::Dump() const {
+  std::ostringstream out;
+  for (int r = 1; r <= kScreenRows; ++r) out << Cp437String(console.RowText(r)) << "\n";
+  return out.str();
+}
+
+void Harness::PrepareState(RadioType type) {
+  state.radioType = type;
+  ApplyLimits(state);
+  state.workingList.NewList();
+  state.epromList.NewList();
+  state.image.assign(kImageBufferSize, 0xFF);
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace tavir::test
