@@ -36,7 +36,8 @@ class FileTransfer {
 
 // MakeFT: null with a non-zero error when the transfer cannot be created (for a send, the
 // file cannot be read; for a receive, it cannot be created). The file is a DOS name on the
-// drives; a received file is written when the transfer completes.
+// drives. A received file is created at once and written as blocks arrive (the padding of
+// the last block included), so a failed receive leaves a short file, never an older one.
 std::unique_ptr<FileTransfer> MakeFT(SerialPort& port, Clock& clock, Drives& drives,
                                      XferDirection direction, const std::string& fileName,
                                      int& error);
