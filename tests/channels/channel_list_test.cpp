@@ -77,9 +77,8 @@ TEST(ChannelListOps, FindChannelWalksEitherWay) {
     int stop;  // channel number of the stop node, 0 = head
   };
   const Case cases[] = {
-      {5, 0, false, 3}, {5, 7, false, 3}, {7, 1, true, 7},  {9, 0, false, 7},
-      {-1, 0, false, 0}, {-1, 7, false, 0}, {0, 0, true, 0}, {1, 7, true, 1},
-      {2, 0, false, 1}, {3, 3, true, 3},
+      {5, 0, false, 3},  {5, 7, false, 3}, {7, 1, true, 7}, {9, 0, false, 7}, {-1, 0, false, 0},
+      {-1, 7, false, 0}, {0, 0, true, 0},  {1, 7, true, 1}, {2, 0, false, 1}, {3, 3, true, 3},
   };
   for (const auto& c : cases) {
     ChannelNode* ref = c.start == 0 ? list.head() : NodeOf(list, static_cast<uint16_t>(c.start));
@@ -175,9 +174,9 @@ TEST(ChangedSinceEprom, ComparesTheWorkingRecordWithTheEpromOne) {
   h.PrepareState(Radio7370);
   Fill(h.state.epromList, {1, 2, 3});
   Fill(h.state.workingList, {1, 2, 3, 4});
-  NodeOf(h.state.workingList, 1)->record.spare1 = 77;    // ignored
-  NodeOf(h.state.workingList, 2)->record.optBit11 = 1;   // ignored
-  NodeOf(h.state.workingList, 3)->record.spare25 = 24;   // a change
+  NodeOf(h.state.workingList, 1)->record.spare1 = 77;   // ignored
+  NodeOf(h.state.workingList, 2)->record.optBit11 = 1;  // ignored
+  NodeOf(h.state.workingList, 3)->record.spare25 = 24;  // a change
   EXPECT_FALSE(IsChangedSinceEprom(h.state, h.sv(), 1));
   EXPECT_FALSE(IsChangedSinceEprom(h.state, h.sv(), 2));
   EXPECT_TRUE(IsChangedSinceEprom(h.state, h.sv(), 3));

@@ -106,7 +106,8 @@ TEST_F(ValidationTest, MarineOptionsWarnOncePerChannel) {
   Add(4, 5000);
   int warnings = 0;
   h.keys.OnRead([&](int) {
-    if (h.Text(2, 11, 72) == " WARNING invalid options have been loaded for a MARINE transceiver,     ")
+    if (h.Text(2, 11, 72) ==
+        " WARNING invalid options have been loaded for a MARINE transceiver,     ")
       ++warnings;
   });
   h.keys.Codes({' ', ' ', ' '});
