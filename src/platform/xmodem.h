@@ -3,13 +3,23 @@
 // block number and the outcome, release it.
 //
 // Receiving starts in the mode set before the first step (the 8-bit checksum asks with NAK,
-// CRC-16 with 'C') and accepts 128- and 1024-byte blocks. Sending uses 128-byte blocks with
-// the checksum or CRC-16, as the receiver asks. Each step waits for the line at most a short
-// time, on the program's clock, so a caller can draw progress between steps.
+// CRC-16 with 'C'; a CRC request that gets no answer three times falls back to NAK) and
+// accepts 128- and 1024-byte blocks. Sending uses 128-byte blocks with the checksum or
+// CRC-16, as the receiver asks, and pads the last block with 1Ah. Each step waits for the
+// line at most a short time, on the program's clock, so a caller can draw progress between
+// steps; a step handles at most one block.
+//
+// The receiver checks each block number against its complement and its check bytes, drains
+// the line until it is quiet before it asks again with NAK, acknowledges a repeated block
+// again without writing it, needs two CAN bytes in a row before it treats the transfer as
+// cancelled, and answers the first EOT with NAK and a repeated EOT with ACK, so that a
+// stray 04h where a block should start cannot end a transfer early.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/drives.h"
@@ -20,6 +30,17 @@ namespace tavir {
 enum class XferDirection { Receive, Send };
 enum class XferCheck { Checksum, Crc16 };
 enum class XferState { Running, Completed, Aborted };
+
+// Why a transfer aborted (FileTransfer::ErrorNumber).
+enum XferError : int {
+  kXferOk = 0,
+  kXferCancelled = 1,      // the other side sent two CAN bytes
+  kXferTimedOut = 2,       // the line stayed silent through every retry
+  kXferTooManyErrors = 3,  // ten bad blocks or refusals in a row
+  kXferOutOfSequence = 4,  // a block number that is neither the next nor the last one
+  kXferFileWrite = 5,      // the received data could not be written to the file
+  kXferLineWrite = 6,      // the serial port refused to send
+};
 
 class FileTransfer {
  public:
@@ -35,11 +56,28 @@ class FileTransfer {
 };
 
 // MakeFT: null with a non-zero error when the transfer cannot be created (for a send, the
-// file cannot be read; for a receive, it cannot be created). The file is a DOS name on the
-// drives. A received file is created at once and written as blocks arrive (the padding of
-// the last block included), so a failed receive leaves a short file, never an older one.
+// file cannot be read; for a receive, it cannot be created; the error is the DOS I/O code of
+// the drives). The file is a DOS name on the drives. A received file is created at once and
+// written as blocks arrive (the padding of the last block included), so a failed receive
+// leaves a short file, never an older one.
 std::unique_ptr<FileTransfer> MakeFT(SerialPort& port, Clock& clock, Drives& drives,
                                      XferDirection direction, const std::string& fileName,
                                      int& error);
+
+// Settings of a transfer on bytes in memory.
+struct XferOptions {
+  int sendBlockSize = 128;  // 128 (SOH) or 1024 (STX) for a send
+};
+
+// A transfer on bytes in memory: a send sends `data`; a receive appends what arrives to
+// `data`. `data` must outlive the transfer. Used by the MA1000 simulator and by tests.
+std::unique_ptr<FileTransfer> MakeMemoryTransfer(SerialPort& port, Clock& clock,
+                                                 XferDirection direction,
+                                                 std::vector<uint8_t>& data,
+                                                 const XferOptions& options = {});
+
+// The CRC-16 of XMODEM (polynomial 1021h, start 0) and the 8-bit sum of the data.
+uint16_t XmodemCrc16(const uint8_t* data, size_t length);
+uint8_t XmodemChecksum(const uint8_t* data, size_t length);
 
 }  // namespace tavir
