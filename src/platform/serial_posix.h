@@ -1,13 +1,65 @@
 // The serial kit on POSIX termios: COM1 and COM2 are the devices named by
 // PROGRAMMER_COM1 (default /dev/ttyS0) and PROGRAMMER_COM2 (default /dev/ttyS1).
+//
+// A port is opened raw, 8 data bits, no parity, 1 stop bit, CLOCAL, with no flow control,
+// for exclusive use (TIOCEXCL and an flock on the descriptor), and never blocks: a read
+// takes a byte that is waiting or returns at once, a write that finds the output full waits
+// with poll until the line takes it. Pseudo-terminals open like any serial device.
+//
+// Error numbers are errno values; the ones an operator meets when opening:
+//   ENOENT (2)  the device does not exist (check PROGRAMMER_COM1 / PROGRAMMER_COM2)
+//   EACCES (13) no permission (the user is not in the device's group, often dialout)
+//   EBUSY (16)  another program has the port open for exclusive use
+//   ENOTTY (25) the name is not a serial device
+//   EINVAL (22) a line setting the port cannot take (baud rate, data bits, ...)
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/clock.h"
 #include "platform/serial_kit.h"
 
 namespace tavir {
+
+class PosixSerialPort : public SerialPort {
+ public:
+  // Opens a serial device (or pseudo-terminal slave) by path, exclusively, raw 8N1 at
+  // 9600 baud; null with the errno value on failure.
+  static std::unique_ptr<PosixSerialPort> OpenDevice(const std::string& path, int& error);
+  // Takes over a descriptor that is already open (for example a pseudo-terminal master);
+  // no line settings are changed and no lock is taken. The descriptor is made non-blocking.
+  static std::unique_ptr<PosixSerialPort> Adopt(int fd);
+  ~PosixSerialPort() override;
+
+  int GetOptions(LineOptions& options) override;
+  int SetOptions(const LineOptions& options) override;
+  int FlushInput() override;
+  int FlushOutput() override;
+  int Write(const uint8_t* data, size_t length) override;
+  bool ReadByte(uint8_t& byte) override;
+  bool WaitReadable(int milliseconds) override;
+
+  int Fd() const { return fd_; }
+  // False once the other end of the line has hung up (a pseudo-terminal closed).
+  bool HungUp() const { return hungUp_; }
+
+ private:
+  PosixSerialPort(int fd, bool owned);
+  bool Fill();
+
+  int fd_;
+  bool exclusive_;
+  bool hungUp_ = false;
+  LineOptions options_;
+  uint8_t buffer_[4096];
+  size_t head_ = 0, tail_ = 0;
+};
+
+// The termios speed constant of a baud rate, or 0 when the rate is not supported.
+unsigned BaudConstant(long baudRate);
 
 class PosixSerialKit : public SerialKit {
  public:
