@@ -1,8 +1,12 @@
 #include "entry/channel_entry.h"
+
+#include "entry/channel_editor.h"
+
 namespace tavir {
-// Placeholder until the channel editor lands.
-void ChannelEntry(ProgramState& s, Services&) {
-  s.workingList.SortList();
-  s.fileDialogMode = 1;
+
+void ChannelEntry(ProgramState& s, Services& sv) {
+  ChannelEditor editor(s, sv);
+  editor.Run();
 }
+
 }  // namespace tavir
