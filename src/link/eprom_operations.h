@@ -1,5 +1,8 @@
-// The EPROM operations that use the MA1000: read, program and copy.
+// The EPROM operations that use the MA1000: read, program and copy, with their shared
+// screens (the insertion picture and the link error screen) and the copy monitor.
 #pragma once
+
+#include <string>
 
 #include "platform/services.h"
 #include "shell/program_state.h"
@@ -7,11 +10,29 @@
 namespace tavir {
 
 // Acquires the EPROM into the image; sets linkOk (and imageLoaded) to the outcome. With force
-// false and imageLoaded set it returns at once with linkOk true.
+// false and imageLoaded set it returns at once with linkOk true. A read that fails leaves
+// the image as it was and clears epromVerified, so the next operation that needs the EPROM
+// reads it again instead of trusting what an earlier EPROM left.
 void ReadEprom(ProgramState& s, Services& sv, bool force);
 // Programs the EPROM with the image; sets operationFailed on failure.
 void ProgramDevice(ProgramState& s, Services& sv);
 // COPY EPROM: copies the EPROM of socket 1 with the programmer working on its own.
 void CopyEprom(ProgramState& s, Services& sv);
+
+// The MA1000's front panel with the EPROM in its socket; waits for RETURN.
+void ShowInsertionPicture(Ui& ui);
+// The link error screen, with the programmer's own text when there is one; waits for a key.
+void ShowLinkError(Ui& ui, const std::string& reply);
+void ShowCopyInstructions(Ui& ui);
+
+// The text of a programmer's message as collected by the copy monitor ("~TEXT'"): without
+// the mark of its start and without its closing apostrophe.
+std::string CopyMessageText(const std::string& collected);
+
+// One turn of the copy monitor: reads what the programmer sent and shows an error message
+// on row 20. The wait for a message's closing apostrophe is bounded; what arrived by then is
+// shown.
+inline constexpr uint32_t kCopyMessageLimitCs = 500;
+void CopyMonitorStep(SerialPort* port, Clock& clock, Ui& ui);
 
 }  // namespace tavir

@@ -1,0 +1,116 @@
+// The conversation with the MA1000 EPROM programmer on COM1 or COM2.
+//
+// The programmer is driven as a remote terminal: each command line is sent character by
+// character and every character's echo is awaited, then CR LF; the programmer acknowledges
+// with '.' or '=' and later shows its '+' prompt, or an error text between apostrophes.
+// EPROM contents move by XMODEM. One conversation shares one linkOk flag: a failed step
+// clears it, and every later SendCommand and WaitReply does nothing.
+//
+// Time-outs are counts of hundredths of a second on the program's monotonic clock; every
+// wait for the line goes through SerialPort::WaitReadable, so a test peer on the virtual
+// clock answers a 300 s time-out in microseconds and the real port never spins.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+#include "platform/xmodem.h"
+#include "shell/menu.h"
+#include "shell/program_state.h"
+
+namespace tavir {
+
+// Reply time-outs in hundredths of a second.
+namespace reply_timeout {
+inline constexpr uint32_t kDeviceSignature = 500;  // "DS"
+inline constexpr uint32_t kDeviceType = 600;       // "I1" and a device name, "IA" and more
+inline constexpr uint32_t kWindow = 800;           // "I2"/"I5" and an address, "I9" "N"
+inline constexpr uint32_t kLoadForRead = 1000;     // "LB" on a read
+inline constexpr uint32_t kLoadForCopy = 6000;     // "LB" before copying
+inline constexpr uint32_t kBlankTest = 30000;      // "DB"
+inline constexpr uint32_t kProgram = 27000;        // "PB"
+inline constexpr uint32_t kCopySetting = 600;      // "Y96,F5"
+}  // namespace reply_timeout
+
+// The longest reply text kept, and the longest command line.
+inline constexpr size_t kReplyLimit = 78;
+
+// 7340 and 7340S take 27C256 parts of 32 KiB; 7340B, 7370 and 7370S 27C512 parts of 64 KiB,
+// whose upper half holds the image.
+inline bool Is64KiBClass(RadioType t) {
+  return EpromSizeKiB(t) == 64;
+}
+
+// One row of a SELECT EPROM TYPE menu: the commands before the first reply wait and, only
+// when that wait succeeded, the commands before a second one.
+struct EpromTypeRow {
+  std::string label;
+  std::vector<std::string> help;
+  std::vector<std::string> first;
+  uint32_t firstTimeout = 0;
+  std::vector<std::string> second;
+  uint32_t secondTimeout = 0;
+};
+
+// The rows of the menu for the size class of a model (six for 64 KiB, five for 32 KiB).
+const std::vector<EpromTypeRow>& EpromTypeRows(RadioType type);
+MenuData EpromTypeMenu(RadioType type);
+
+// Progress bar: whether the transfer's block number earns the next cell. The bar has 60
+// cells for totalBlocks blocks; the first is due at block 1, the last at 252 of 256 or 504
+// of 512.
+inline constexpr int kProgressCells = 60;
+bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn);
+
+class ProgrammerLink {
+ public:
+  ProgrammerLink(ProgramState& s, Services& sv) : s_(s), sv_(sv) {}
+  ~ProgrammerLink() { CloseLink(); }
+  ProgrammerLink(const ProgrammerLink&) = delete;
+  ProgrammerLink& operator=(const ProgrammerLink&) = delete;
+
+  // Opens the port of the serial settings at their baud rate, 8N1, and flushes both queues.
+  // Trouble is written at the cursor and surfaces as a failed WakeProgrammer.
+  void OpenLink();
+  void CloseLink();
+  bool IsOpen() const { return port_ != nullptr; }
+
+  // ESC until the '+' prompt answers, at most 100 attempts of at least 10 ms each. Runs
+  // whatever linkOk is on entry; clears it on failure.
+  void WakeProgrammer(bool& linkOk);
+  // One command line with its echo check, then the acknowledgement.
+  void SendCommand(const std::string& text, bool& linkOk);
+  // Waits for the '+' prompt; an apostrophe (an error text) or the time-out fails the wait
+  // and leaves what arrived in reply.
+  void WaitReply(bool& linkOk, std::string& reply, uint32_t timeoutCs);
+
+  // One XMODEM transfer of a DOS file from or to the programmer, with the progress bar
+  // scaled for sizeKiB. A transfer that cannot be made or that ends aborted clears linkOk.
+  void ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk);
+  void SendFile(const std::string& fileName, int sizeKiB, bool& linkOk);
+
+  // Makes sure the programmer knows the inserted device type ("DS", else the operator's
+  // choice); unless forCopy, sets the 8000/7FFF window of the 64 KiB models. Sets linkOk
+  // and epromTypeSet. With linkOk false on entry nothing is sent and no menu is shown.
+  // Returns true when the operator left the menu with ESC.
+  bool SelectEpromType(bool& linkOk, bool forCopy);
+
+  // The port, for the copy monitor; null while closed.
+  SerialPort* port() { return port_.get(); }
+
+ private:
+  void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB, bool& linkOk);
+  // Reads one byte, waiting at most waitMs for it; false when none came.
+  bool ReadWithin(uint8_t& byte, int waitMs);
+  void FlushInputReported();
+  void SendRow(const EpromTypeRow& row, bool& linkOk);
+
+  ProgramState& s_;
+  Services& sv_;
+  std::unique_ptr<SerialPort> port_;
+};
+
+}  // namespace tavir

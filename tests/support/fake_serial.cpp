@@ -1,0 +1,309 @@
+#include "support/fake_serial.h"
+
+#include <algorithm>
+
+namespace tavir::test {
+
+namespace {
+
+constexpr uint8_t kSoh = 0x01, kEot = 0x04, kAck = 0x06, kNak = 0x15, kCan = 0x18, kEsc = 0x1B;
+constexpr int kBlock = 128;
+constexpr int kIdleRequestMs = 3000;
+
+uint16_t Crc16(const uint8_t* data, size_t n) {
+  uint16_t crc = 0;
+  for (size_t i = 0; i < n; ++i) {
+    crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
+    for (int b = 0; b < 8; ++b)
+      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+  }
+  return crc;
+}
+
+class FakePort : public SerialPort {
+ public:
+  explicit FakePort(FakeMa1000& peer) : peer_(peer) { ++peer_.opens; }
+  ~FakePort() override { ++peer_.closes; }
+  int GetOptions(LineOptions& options) override {
+    options = peer_.options;
+    return 0;
+  }
+  int SetOptions(const LineOptions& options) override {
+    peer_.options = options;
+    return 0;
+  }
+  int FlushInput() override { return peer_.FlushInput(); }
+  int FlushOutput() override { return 0; }
+  int Write(const uint8_t* data, size_t length) override { return peer_.Write(data, length); }
+  bool ReadByte(uint8_t& byte) override { return peer_.ReadByte(byte); }
+  bool WaitReadable(int milliseconds) override { return peer_.WaitReadable(milliseconds); }
+
+ private:
+  FakeMa1000& peer_;
+};
+
+}  // namespace
+
+FakeMa1000::FakeMa1000(VirtualClock& clock) : clock_(clock) {}
+
+void FakeMa1000::Install(TestSerialKit& kit) {
+  kit.factory = [this](int, int& error) -> std::unique_ptr<SerialPort> {
+    if (openError != 0) {
+      error = openError;
+      return nullptr;
+    }
+    error = 0;
+    return std::make_unique<FakePort>(*this);
+  };
+}
+
+size_t FakeMa1000::CountWritten(char c) const {
+  return static_cast<size_t>(std::count(written.begin(), written.end(), c));
+}
+
+std::string FakeMa1000::CommandTrail(size_t first) const {
+  std::string trail;
+  for (size_t i = first; i < commands.size(); ++i) {
+    if (!trail.empty()) trail += ' ';
+    trail += commands[i];
+  }
+  return trail;
+}
+
+void FakeMa1000::Emit(std::string_view bytes, int delayMs) {
+  uint64_t at = Now() + static_cast<uint64_t>(std::max(delayMs, 0));
+  if (!queue_.empty()) at = std::max(at, queue_.back().at);
+  for (char c : bytes) queue_.push_back({at, static_cast<uint8_t>(c)});
+}
+
+void FakeMa1000::GuardTime() const {
+  if (Now() > timeLimitMs) throw PeerTimeLimit();
+}
+
+int FakeMa1000::Write(const uint8_t* data, size_t length) {
+  GuardTime();
+  if (writeError != 0) return writeError;
+  for (size_t i = 0; i < length; ++i) {
+    written.push_back(static_cast<char>(data[i]));
+    if (!silent && noiseEveryMs == 0) OnByte(data[i]);
+  }
+  return 0;
+}
+
+bool FakeMa1000::ReadByte(uint8_t& byte) {
+  GuardTime();
+  Tick();
+  if (queue_.empty() || queue_.front().at > Now()) return false;
+  byte = queue_.front().byte;
+  queue_.pop_front();
+  return true;
+}
+
+int FakeMa1000::FlushInput() {
+  Tick();
+  ++flushes;
+  while (!queue_.empty() && queue_.front().at <= Now()) queue_.pop_front();
+  return 0;
+}
+
+uint64_t FakeMa1000::NextEvent() const {
+  uint64_t next = UINT64_MAX;
+  if (!queue_.empty()) next = queue_.front().at;
+  if (mode_ == Mode::Receiving) next = std::min(next, nextRequestMs_);
+  if (noiseEveryMs > 0) next = std::min(next, nextNoiseMs_);
+  return next;
+}
+
+bool FakeMa1000::WaitReadable(int milliseconds) {
+  GuardTime();
+  Tick();
+  auto available = [this] { return !queue_.empty() && queue_.front().at <= Now(); };
+  if (available()) return true;
+  const uint64_t deadline = Now() + static_cast<uint64_t>(std::max(milliseconds, 0));
+  for (;;) {
+    const uint64_t next = NextEvent();
+    if (next > deadline) {
+      clock_.Advance(static_cast<int>(deadline - Now()));
+      Tick();
+      return available();
+    }
+    if (next > Now()) clock_.Advance(static_cast<int>(next - Now()));
+    Tick();
+    if (available()) return true;
+  }
+}
+
+void FakeMa1000::Tick() {
+  if (noiseEveryMs > 0) {
+    while (nextNoiseMs_ <= Now()) {
+      uint8_t b = static_cast<uint8_t>(rng_() & 0xFF);
+      if (!noiseAlphabet.empty())
+        b = static_cast<uint8_t>(noiseAlphabet[rng_() % noiseAlphabet.size()]);
+      queue_.push_back({nextNoiseMs_, b});
+      nextNoiseMs_ += static_cast<uint64_t>(noiseEveryMs);
+    }
+  }
+  if (mode_ == Mode::Receiving && nextRequestMs_ <= Now()) {
+    Emit(std::string(1, static_cast<char>(crc_ ? 'C' : kNak)));
+    nextRequestMs_ = Now() + kIdleRequestMs;
+  }
+}
+
+void FakeMa1000::OnByte(uint8_t byte) {
+  switch (mode_) {
+    case Mode::Command:
+      if (byte == kEsc) {
+        line_.clear();
+        if (answerWake) Emit("+", wakeDelayMs);
+      } else if (byte == '\r') {
+        const std::string line = line_;
+        line_.clear();
+        OnCommand(line);
+      } else if (byte != '\n') {
+        line_.push_back(static_cast<char>(byte));
+        if (echo) Emit(std::string(1, static_cast<char>(byte)), echoDelayMs);
+      }
+      break;
+    case Mode::SendAwaitStart:
+      if (byte == kNak || byte == 'C') {
+        crc_ = byte == 'C';
+        block_ = 1;
+        SendBlock();
+      }
+      break;
+    case Mode::Sending:
+      if (byte == kAck) {
+        ++block_;
+        SendBlock();
+      } else if (byte == kNak) {
+        SendBlock();
+      } else if (byte == kCan) {
+        mode_ = Mode::Command;
+      }
+      break;
+    case Mode::SendAwaitEotAck:
+      if (byte == kAck || byte == kCan) mode_ = Mode::Command;
+      if (byte == kNak) Emit(std::string(1, static_cast<char>(kEot)), 1);
+      break;
+    case Mode::Receiving:
+      OnReceiveByte(byte);
+      break;
+  }
+}
+
+void FakeMa1000::OnCommand(const std::string& line) {
+  commands.push_back(line);
+  PeerReply r = reply;
+  if (auto it = once_.find(line); it != once_.end() && !it->second.empty()) {
+    r = it->second.front();
+    it->second.pop_front();
+  } else if (auto on = replies_.find(line); on != replies_.end()) {
+    r = on->second;
+  } else if (line == "R" || line == "W") {
+    r = NoPrompt();
+  }
+  if (!r.acknowledge) return;
+  Emit(std::string(1, r.ackChar), 5);
+  if (!r.text.empty()) Emit(r.text, r.delayMs);
+  if (line == "R") {
+    mode_ = Mode::SendAwaitStart;
+    totalBlocks_ = static_cast<int>((eprom.size() + kBlock - 1) / kBlock);
+    if (sendBlocks >= 0) totalBlocks_ = std::min(totalBlocks_, sendBlocks);
+    block_ = 0;
+    corrupted_ = false;
+  } else if (line == "W") {
+    mode_ = Mode::Receiving;
+    crc_ = requestCrc;
+    rx_.clear();
+    received.clear();
+    receiveCompleted = false;
+    expected_ = 1;
+    nextRequestMs_ = Now() + 30;
+  }
+}
+
+void FakeMa1000::SendBlock() {
+  if (block_ > totalBlocks_) {
+    mode_ = Mode::SendAwaitEotAck;
+    Emit(std::string(1, static_cast<char>(kEot)), 1);
+    return;
+  }
+  mode_ = Mode::Sending;
+  if (block_ == cancelSendAfter) {
+    mode_ = Mode::Command;
+    Emit(std::string(2, static_cast<char>(kCan)), 1);
+    return;
+  }
+  std::string frame;
+  frame.push_back(static_cast<char>(kSoh));
+  frame.push_back(static_cast<char>(block_ & 0xFF));
+  frame.push_back(static_cast<char>(0xFF - (block_ & 0xFF)));
+  uint8_t data[kBlock];
+  for (int i = 0; i < kBlock; ++i) {
+    const size_t at = static_cast<size_t>(block_ - 1) * kBlock + static_cast<size_t>(i);
+    data[i] = at < eprom.size() ? eprom[at] : 0x1A;
+    frame.push_back(static_cast<char>(data[i]));
+  }
+  const bool corrupt = block_ == corruptBlock && !corrupted_;
+  if (corrupt) corrupted_ = true;
+  if (crc_) {
+    uint16_t crc = Crc16(data, kBlock);
+    if (corrupt) crc ^= 0x5555;
+    frame.push_back(static_cast<char>(crc >> 8));
+    frame.push_back(static_cast<char>(crc & 0xFF));
+  } else {
+    uint8_t sum = 0;
+    for (uint8_t b : data) sum = static_cast<uint8_t>(sum + b);
+    if (corrupt) sum ^= 0x55;
+    frame.push_back(static_cast<char>(sum));
+  }
+  Emit(frame, 1);
+}
+
+void FakeMa1000::OnReceiveByte(uint8_t byte) {
+  nextRequestMs_ = Now() + kIdleRequestMs;
+  if (rx_.empty()) {
+    if (byte == kEot) {
+      Emit(std::string(1, static_cast<char>(kAck)), 1);
+      mode_ = Mode::Command;
+      receiveCompleted = true;
+      return;
+    }
+    if (byte == kCan) {
+      mode_ = Mode::Command;
+      return;
+    }
+    if (byte != kSoh) return;
+  }
+  rx_.push_back(byte);
+  const size_t need = 3 + kBlock + (crc_ ? 2 : 1);
+  if (rx_.size() < need) return;
+  const uint8_t* data = rx_.data() + 3;
+  bool valid = static_cast<uint8_t>(rx_[1] + rx_[2]) == 0xFF;
+  if (crc_) {
+    const uint16_t crc = Crc16(data, kBlock);
+    valid = valid && rx_[need - 2] == (crc >> 8) && rx_[need - 1] == (crc & 0xFF);
+  } else {
+    uint8_t sum = 0;
+    for (int i = 0; i < kBlock; ++i) sum = static_cast<uint8_t>(sum + data[i]);
+    valid = valid && rx_[need - 1] == sum;
+  }
+  const uint8_t number = rx_[1];
+  if (valid && number == (expected_ & 0xFF)) {
+    received.insert(received.end(), data, data + kBlock);
+    ++expected_;
+    if (cancelReceiveAfter >= 0 && expected_ - 1 >= cancelReceiveAfter) {
+      Emit(std::string(3, static_cast<char>(kCan)), 1);
+      mode_ = Mode::Command;
+    } else {
+      Emit(std::string(1, static_cast<char>(kAck)), 1);
+    }
+  } else if (valid && number == ((expected_ - 1) & 0xFF)) {
+    Emit(std::string(1, static_cast<char>(kAck)), 1);
+  } else {
+    Emit(std::string(1, static_cast<char>(kNak)), 1);
+  }
+  rx_.clear();
+}
+
+}  // namespace tavir::test
