@@ -1,6 +1,7 @@
 #include "platform/drives.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "platform/clock.h"
 
@@ -265,6 +267,86 @@ int Drives::WriteAll(const std::string& dosName, const std::vector<uint8_t>& byt
   int err = n == bytes.size() ? 0 : (errno != 0 ? errno : ENOSPC);
   if (std::fclose(f) != 0 && err == 0) err = errno != 0 ? errno : ENOSPC;
   return err != 0 ? IoCodeFromErrno(err, false) : 0;
+}
+
+int Drives::ReadRange(const std::string& dosName, uint64_t offset, size_t count,
+                      std::vector<uint8_t>& bytes) const {
+  bytes.clear();
+  const auto r = Split(dosName);
+  if (!r) return 152;
+  const auto path = Find(dosName);
+  if (!path) return HostDir(r->drive, r->parts, r->parts.empty() ? 0 : r->parts.size() - 1) ? 2 : 3;
+  FILE* f = std::fopen(path->c_str(), "rb");
+  if (f == nullptr) return IoCodeFromErrno(errno, true);
+  int err = 0;
+  if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) err = errno;
+  if (err == 0 && count > 0) {
+    bytes.resize(count);
+    const size_t n = std::fread(bytes.data(), 1, count, f);
+    if (std::ferror(f)) err = errno != 0 ? errno : EIO;
+    bytes.resize(n);
+  }
+  std::fclose(f);
+  return IoCodeFromErrno(err, true);
+}
+
+int Drives::StageReplacement(const std::string& dosName, const std::vector<uint8_t>& bytes,
+                             Replacement& staged) const {
+  staged = Replacement{};
+  int code = 0;
+  const auto target = PathForCreate(dosName, code);
+  if (!target) return code;
+  struct stat st {};
+  if (stat(target->c_str(), &st) == 0) {
+    // A directory, or a file marked read-only, is not overwritten (DOS refused both).
+    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return 5;
+  }
+  const std::string dir = target->substr(0, target->rfind('/'));
+  std::random_device random;
+  int fd = -1;
+  std::string temporary;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = dir + "/.~save-" + std::to_string(random()) + ".tmp";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return IoCodeFromErrno(errno, false);
+  }
+  if (fd < 0) return IoCodeFromErrno(EEXIST, false);
+  int err = 0;
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      err = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (err == 0 && fsync(fd) != 0 && errno != EINVAL) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err != 0) {
+    unlink(temporary.c_str());
+    return IoCodeFromErrno(err, false);
+  }
+  staged = Replacement{temporary, *target};
+  return 0;
+}
+
+int Drives::CommitReplacement(const Replacement& staged) const {
+  if (staged.temporary.empty()) return 2;
+  if (std::rename(staged.temporary.c_str(), staged.target.c_str()) != 0)
+    return IoCodeFromErrno(errno, false);
+  const std::string dir = staged.target.substr(0, staged.target.rfind('/'));
+  const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);  // the new name is made durable where the file system allows it
+    close(fd);
+  }
+  return 0;
+}
+
+void Drives::DiscardReplacement(const Replacement& staged) const {
+  if (!staged.temporary.empty()) unlink(staged.temporary.c_str());
 }
 
 int Drives::Erase(const std::string& dosName) const {

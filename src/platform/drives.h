@@ -65,6 +65,24 @@ class Drives {
   int ReadAll(const std::string& dosName, std::vector<uint8_t>& bytes) const;
   // Creates or truncates the file and writes all bytes.
   int WriteAll(const std::string& dosName, const std::vector<uint8_t>& bytes) const;
+  // Up to count bytes from offset; fewer, or none, at the end of the file.
+  virtual int ReadRange(const std::string& dosName, uint64_t offset, size_t count,
+                        std::vector<uint8_t>& bytes) const;
+
+  // A file replaced only once its new contents are written whole: StageReplacement writes
+  // the bytes to a new temporary file in the directory of dosName and closes it;
+  // CommitReplacement then puts it in the place of dosName (an existing file of that name,
+  // in any case, is replaced in one step); DiscardReplacement removes a staged file that
+  // is not to be used. A failed stage leaves nothing behind.
+  struct Replacement {
+    std::string temporary;  // host path of the staged file
+    std::string target;     // host path it replaces
+  };
+  virtual int StageReplacement(const std::string& dosName, const std::vector<uint8_t>& bytes,
+                               Replacement& staged) const;
+  virtual int CommitReplacement(const Replacement& staged) const;
+  void DiscardReplacement(const Replacement& staged) const;
+
   int Erase(const std::string& dosName) const;
   int Rename(const std::string& from, const std::string& to) const;
   // Entries of the directory named by dosDir (a drive prefix and/or path; "" is the

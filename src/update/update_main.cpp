@@ -1,11 +1,14 @@
 // update: converts a channel file of the older format into the current format.
-#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
 
-int main(int argc, char**) {
-  if (argc != 2) {
-    std::fputs("usage: update OLDFILE[.iso]\n", stderr);
-    return 2;
-  }
-  std::fputs("update: not yet available in this build\n", stderr);
-  return 1;
+#include "update/updater.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const int code = tavir::RunUpdate(arguments, std::cout, std::cerr);
+  std::cout.flush();
+  return code;
 }

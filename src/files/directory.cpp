@@ -1,0 +1,143 @@
+#include "files/directory.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace tavir {
+namespace {
+
+char UpperChar(char c) {
+  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+std::string Upper(std::string s) {
+  for (auto& c : s) c = UpperChar(c);
+  return s;
+}
+
+// Base and extension of an 8.3 name, each blank-padded to its field.
+void SplitFields(const std::string& name, std::string& base, std::string& ext) {
+  const auto dot = name.find('.');
+  base = name.substr(0, dot);
+  ext = dot == std::string::npos ? "" : name.substr(dot + 1);
+  base.resize(8, ' ');
+  ext.resize(3, ' ');
+}
+
+bool FieldMatches(const std::string& field, const std::string& pattern) {
+  for (size_t i = 0; i < field.size(); ++i) {
+    const char p = i < pattern.size() ? pattern[i] : ' ';
+    if (p != '?' && UpperChar(p) != UpperChar(field[i])) return false;
+  }
+  return true;
+}
+
+std::string DirectoryOf(const std::string& parameter) {
+  return DrivePrefixOf(parameter);
+}
+
+}  // namespace
+
+int DriveNumberOf(const std::string& parameter) {
+  if (parameter.empty()) return 0;
+  const char c = UpperChar(parameter[0]);
+  return c >= 'A' && c <= 'J' ? c - 'A' + 1 : 0;
+}
+
+std::string DrivePrefixOf(const std::string& parameter) {
+  return DriveNumberOf(parameter) > 0 ? parameter.substr(0, 1) + ":" : "";
+}
+
+std::string ChannelFilePrefix(const ProgramState& s) {
+  return DrivePrefixOf(s.channelDrive);
+}
+
+std::string ExtensionPattern(FileKind kind, RadioType type) {
+  switch (kind) {
+    case GlobalConfigFiles:
+      return "GCF";
+    case AllChannelFiles:
+      return "?0?";
+    case ModelFiles:
+      break;
+  }
+  std::string ext = ModelExtension(type);
+  ext.resize(3, ' ');
+  return ext;
+}
+
+bool MatchesSearch(const std::string& name, const std::string& namePattern,
+                   const std::string& extPattern) {
+  if (!IsDosName(name)) return false;
+  std::string base, ext;
+  SplitFields(name, base, ext);
+  return FieldMatches(base, namePattern) && FieldMatches(ext, extPattern);
+}
+
+std::string EntryText(const std::string& name) {
+  std::string base, ext;
+  SplitFields(Upper(name), base, ext);
+  return " [ " + base + "." + ext + " ] ";
+}
+
+std::string NameFromEntry(const std::string& entry) {
+  std::string name;
+  for (char c : entry)
+    if (c != ' ' && c != '[' && c != ']') name.push_back(c);
+  return name;
+}
+
+std::vector<std::string> MatchingEntries(const std::vector<DirEntry>& entries,
+                                         const std::string& namePattern,
+                                         const std::string& extPattern, size_t limit) {
+  std::vector<std::string> found;
+  for (const DirEntry& e : entries) {
+    if (found.size() >= limit) break;
+    if (e.isDirectory || !MatchesSearch(e.name, namePattern, extPattern)) continue;
+    found.push_back(EntryText(e.name));
+  }
+  return found;
+}
+
+void SortNames(MenuData& menuData) {
+  const size_t n =
+      std::min(static_cast<size_t>(std::max(menuData.itemCount, 0)), menuData.items.size());
+  std::vector<std::string> keys;
+  keys.reserve(n);
+  for (size_t i = 0; i < n; ++i) keys.push_back(menuData.items[i].substr(0, 20));
+  // std::string compares as unsigned bytes, a prefix first.
+  std::sort(keys.begin(), keys.end());
+  for (size_t i = 0; i < n; ++i) menuData.items[i] = keys[i].substr(0, 18);
+}
+
+bool ListFiles(const ProgramState& s, Services& sv, MenuData& menuData, FileKind kind) {
+  const std::string& parameter = kind == GlobalConfigFiles ? s.globalConfigDrive : s.channelDrive;
+  std::vector<DirEntry> entries;
+  // A drive or directory that cannot be searched simply holds no files.
+  if (sv.drives.List(DirectoryOf(parameter), entries) != 0) entries.clear();
+  menuData = MenuData{};
+  for (auto& entry :
+       MatchingEntries(entries, "????????", ExtensionPattern(kind, s.radioType), kMaxListedFiles))
+    menuData.Add(std::move(entry), {" "});
+  menuData.mode = 0;
+  menuData.title = "SELECT FILE";
+  const bool found = menuData.itemCount > 0;
+  if (found && kind != GlobalConfigFiles) SortNames(menuData);
+  return found;
+}
+
+bool FileExists(const ProgramState& s, Services& sv, const std::string& fileName, FileKind kind) {
+  const std::string& parameter = kind == GlobalConfigFiles ? s.globalConfigDrive : s.channelDrive;
+  std::string base = fileName.substr(0, fileName.find('.'));
+  if (base.empty() || base.size() > 8) return false;
+  base.resize(8, ' ');
+  std::vector<DirEntry> entries;
+  if (sv.drives.List(DirectoryOf(parameter), entries) != 0) return false;
+  return !MatchingEntries(entries, base, ExtensionPattern(kind, s.radioType), 1).empty();
+}
+
+int64_t FreeDiskBytes(const ProgramState& s, Services& sv) {
+  return sv.drives.FreeBytes(DriveNumberOf(s.channelDrive));
+}
+
+}  // namespace tavir
