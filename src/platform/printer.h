@@ -14,4 +14,9 @@ class Printer {
   virtual bool Write(std::string_view bytes) = 0;
 };
 
+inline constexpr int kPrinterReadyStatus = 0x90;
+
+// The ready test of the first parallel printer: the status byte is exactly 0x90.
+inline bool PrinterReady(Printer& printer) { return printer.Status() == kPrinterReadyStatus; }
+
 }  // namespace tavir

@@ -1,22 +1,52 @@
-// The printer named by PROGRAMMER_PRINTER (default /dev/lp0): a parallel-port device whose
-// status is mapped to the BIOS status byte, or a regular file or FIFO that is always ready.
+// The printer named by PROGRAMMER_PRINTER (default /dev/lp0).
+//
+// - A character device: a parallel port (or a USB printer) whose port status, read with
+//   LPGETSTATUS, is mapped to the BIOS status byte of the first parallel printer: 0x90 is
+//   ready (not busy and selected, no error, no paper-out). A character device without a
+//   port status (a serial printer, /dev/null) counts as always ready.
+// - A regular file or a FIFO: always ready; output is appended raw, CR LF line ends and
+//   form feeds unchanged, which serves printing to a file or into a spooler.
+// - Anything else, or a path that does not exist: a printer that is not connected (the
+//   file is not created, so that a mistyped device name never lands a file in /dev).
+//
+// The output stays open from the first write on; a write that fails closes it, and the
+// next write opens it again.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/printer.h"
 
 namespace tavir {
 
+// The BIOS status byte for a parallel port status register as Linux reports it: bits 7
+// to 3 kept, acknowledge (6) and error (3) inverted, as the BIOS did.
+inline int BiosPrinterStatus(int portStatus) {
+  return (portStatus & 0xF8) ^ 0x48;
+}
+// What Status gives for a printer that cannot be reached: time-out and I/O error.
+inline constexpr int kPrinterUnreachable = 0x09;
+
 class DevicePrinter : public Printer {
  public:
   explicit DevicePrinter(std::string path);
+  ~DevicePrinter() override;
+  DevicePrinter(const DevicePrinter&) = delete;
+  DevicePrinter& operator=(const DevicePrinter&) = delete;
+
   static DevicePrinter FromEnvironment();
+  const std::string& path() const { return path_; }
+
   int Status() override;
   bool Write(std::string_view bytes) override;
 
  private:
+  bool Open();
+  void Close();
+
   std::string path_;
+  int fd_ = -1;
 };
 
 }  // namespace tavir
