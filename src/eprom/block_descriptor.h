@@ -7,7 +7,7 @@
 
 namespace tavir {
 
-inline constexpr int kImageSize = 0x8000;     // the 32 KiB the layout uses
+inline constexpr int kImageSize = 0x8000;       // the 32 KiB the layout uses
 inline constexpr int kImageBufferSize = 65534;  // the buffer allocated at start
 
 enum BlockType : uint8_t {

@@ -1,5 +1,80 @@
 #include "eprom/decoder.h"
+
+#include <cstdio>
+#include <string>
+
+#include "eprom/image_decoder.h"
+#include "eprom/information.h"
+
 namespace tavir {
-// Placeholder until the decoder lands.
-bool DecodeEprom(ProgramState& s, Services&, bool, bool) { return s.olderFormatDecoded = false; }
+namespace {
+
+void ShowNotice(Ui& ui, const DecodeNotice& notice) {
+  switch (notice.kind) {
+    case DecodeNoticeKind::GenerationError:
+      ui.Write("\a  ERROR in GENeration.. try again\r\n");
+      break;
+    case DecodeNoticeKind::IllegalRecord: {
+      const std::string hashes(72, '#');
+      ui.Write("\x0C\r\n");
+      ui.Write(hashes + "\r\n");
+      ui.Write("illegal record\a\r\n");
+      ui.Write(hashes + "\r\n");
+      std::string bytes;
+      for (uint8_t b : notice.header) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, " %02X", b);
+        bytes += buf;
+      }
+      ui.Write(bytes + "\r\n");
+      break;
+    }
+    case DecodeNoticeKind::ChainBroken:
+      ui.Write("\a  ERROR in block chain.. rest of EPROM not decoded\r\n");
+      break;
+  }
+}
+
+void ShowCorruptionNotice(Ui& ui) {
+  ui.ClearWindow();
+  ui.ErrorBeep();
+  ui.ErrorBeep();
+  ui.ShowAt("                    File Corrupted !                      ", 8, 11, true);
+  ui.ShowAt(" Not able to decode this EPROM. Hit any key to continue...", 8, 12, true);
+  ui.WaitKey();
+}
+
+}  // namespace
+
+bool DecodeEprom(ProgramState& s, Services& sv, bool show, bool markDeleted) {
+  return DecodeEpromImage(s, sv, s.image, show, markDeleted);
+}
+
+bool DecodeEpromImage(ProgramState& s, Services& sv, EpromImage& image, bool show,
+                      bool markDeleted) {
+  Ui& ui = sv.ui;
+  s.olderFormatDecoded = false;
+  if (show) {
+    ui.ClearWindow();
+    ui.ShowAt(" Reading and Decoding EPROM data. ", 19, 11, true);
+    ui.ShowAt("         Please Wait....          ", 19, 12, true);
+  }
+  if (image.size() < static_cast<size_t>(kImageSize)) image.resize(kImageBufferSize, 0xFF);
+  const DecodeOutcome out =
+      DecodeImage(ImageSpan(image.data(), kImageSize), s.radioType, markDeleted,
+                  DecodeTarget{s.workingList, s.epromList, s.configuration, s.epromId});
+  for (const DecodeNotice& notice : out.notices) ShowNotice(ui, notice);
+  if (out.olderLayout && out.olderFailed) {
+    ShowCorruptionNotice(ui);
+    return false;
+  }
+  if (show) ShowEpromInformation(s, sv, out.info);
+  s.epromVersion = out.info.versionText.substr(0, 6);
+  s.epromList.SortList();
+  s.workingList.SortList();
+  s.currentFileName = std::string("PROMFILE.") + ModelExtension(s.radioType);
+  s.olderFormatDecoded = out.olderDecoded;
+  return s.olderFormatDecoded;
+}
+
 }  // namespace tavir

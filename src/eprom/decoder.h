@@ -1,6 +1,7 @@
 // Decoding of an EPROM image back into channels, configuration and identity texts.
 #pragma once
 
+#include "eprom/block_descriptor.h"
 #include "platform/services.h"
 #include "shell/program_state.h"
 
@@ -10,5 +11,10 @@ namespace tavir {
 // progress notice and the information screen; with markDeleted, the marking mode used before
 // programming. Returns olderFormatDecoded (also kept in the state).
 bool DecodeEprom(ProgramState& s, Services& sv, bool show, bool markDeleted);
+
+// The same on another image buffer than the state's (the marking mode of a programming
+// run marks the copy it builds).
+bool DecodeEpromImage(ProgramState& s, Services& sv, EpromImage& image, bool show,
+                      bool markDeleted);
 
 }  // namespace tavir

@@ -1,5 +1,7 @@
 #include "eprom/encoder.h"
 namespace tavir {
 // Placeholder until the encoder lands: nothing is ever programmed.
-void ProgramEprom(ProgramState& s, Services&) { s.operationFailed = true; }
+void ProgramEprom(ProgramState& s, Services&) {
+  s.operationFailed = true;
+}
 }  // namespace tavir

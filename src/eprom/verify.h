@@ -11,4 +11,8 @@ namespace tavir {
 // fails (after reporting it). Does nothing when operationFailed is already set.
 void VerifyEprom(ProgramState& s, Services& sv, bool showResult);
 
+// The report of a failed step (1 to 4), naming the model the image belongs to when the
+// checksum tells it.
+void ReportVerifyError(ProgramState& s, Services& sv, int step);
+
 }  // namespace tavir

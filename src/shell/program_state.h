@@ -51,6 +51,9 @@ struct ProgramState {
   uint16_t imageChecksum = 0;
   bool epromFull = false;
   bool olderFormatDecoded = false;
+  // The image in memory has been decoded since it was read, so the preamble need not decode
+  // it again (a decode resets the nodes of the EPROM's channels and would lose edits).
+  bool imageDecoded = false;
   std::string epromId;
 
   // The programmer link.

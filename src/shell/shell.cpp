@@ -94,6 +94,7 @@ void ResetState(ProgramState& s, Services& sv) {
   s.epromVerified = false;
   s.linkOk = false;
   s.imageLoaded = false;
+  s.imageDecoded = false;
   s.configuration.epromDecoded = false;
   s.configuration.configFromFile = false;
   s.epromTypeSet = false;
@@ -153,14 +154,23 @@ void CheckOverrunGuard(ProgramState& s, Services& sv) {
 void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show) {
   VerifyEprom(s, sv, showResult);
   DecodeEprom(s, sv, show, false);
+  s.imageDecoded = true;
   s.epromVerified = !s.operationFailed;
 }
 
 void EnsureEpromKnown(ProgramState& s, Services& sv) {
   if (s.epromVerified) return;
+  // An image already decoded since it was read is verified again but not decoded again:
+  // a decode resets the EPROM's channels in workingList and would undo the operator's edits.
+  const bool alreadyDecoded = s.imageLoaded && s.imageDecoded;
   ReadEprom(s, sv, false);
   if (s.linkOk) {
-    VerifyAndDecode(s, sv, false, false);
+    if (alreadyDecoded) {
+      VerifyEprom(s, sv, false);
+      s.epromVerified = !s.operationFailed;
+    } else {
+      VerifyAndDecode(s, sv, false, false);
+    }
     ApplyLimits(s);
   }
 }
@@ -221,7 +231,6 @@ void MainLoop(ProgramState& s, Services& sv) {
         CopyEprom(s, sv);
         break;
       case 7: {
-        s.olderFormatDecoded = false;
         EnsureEpromKnown(s, sv);
         if (s.linkOk && (s.epromVerified || s.olderFormatDecoded)) {
           ChannelEntry(s, sv);

@@ -1,0 +1,70 @@
+// Decoding of an image back into channels, configuration, identity texts and programming
+// dates, without the screen. Two layouts: the current block chain behind a signature area,
+// and the older table of pointers found in EPROMs made before Issue 3.0 of the software.
+// The marking mode clears the in-use bit of the deleted channels' records in the image and
+// leaves the lists alone. Every read stays inside the 32 KiB image and every walk ends.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channels/channel_list.h"
+#include "channels/configuration.h"
+#include "eprom/image_layout.h"
+
+namespace tavir {
+
+// What the information screen shows of one decode.
+struct EpromInfo {
+  std::string headingText;
+  std::string titleText;
+  std::string versionText;
+  std::string versionNote;
+  std::string radioTypeText;
+  std::string orderText;
+  std::string serialText;
+  std::vector<std::string> dates;
+  int dateCount = 0;
+};
+
+// Things the screen layer reports, in the order the decode met them.
+enum class DecodeNoticeKind {
+  GenerationError,  // no signature area: nothing decoded
+  IllegalRecord,    // a block of an unknown type; the walk went on
+  ChainBroken,      // a link outside the image or back to a block already walked
+};
+struct DecodeNotice {
+  DecodeNoticeKind kind;
+  std::array<uint8_t, 6> header{};  // of an illegal record
+};
+
+struct DecodeOutcome {
+  bool olderLayout = false;
+  bool olderFailed = false;  // the older table is invalid or has 100 records or more
+  bool olderDecoded = false;
+  EpromInfo info;
+  std::vector<DecodeNotice> notices;
+};
+
+// Where a decode puts what it finds.
+struct DecodeTarget {
+  ChannelList& workingList;
+  ChannelList& epromList;
+  ConfigurationRecords& configuration;
+  std::string& epromId;
+};
+
+// Decodes the first 32 KiB of image. In marking mode only the in-use bits of the records
+// of deletedChannels (taken from target.configuration) change, in the image.
+DecodeOutcome DecodeImage(ImageSpan image, RadioType type, bool markDeleted, DecodeTarget target);
+
+// A group of three BCD bytes: tens of thousands of kHz down to tenths of kHz. False (and
+// nothing stored) when a nibble is not a decimal digit.
+bool DecodeBcdGroup(const uint8_t* x, uint16_t& kHz, uint8_t& tenHz);
+
+// The 35-character cut of the texts.
+inline constexpr size_t kTextLimit = 35;
+
+}  // namespace tavir

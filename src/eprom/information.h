@@ -1,0 +1,18 @@
+// The EPROM Information screen shown after READ EPROM: identity, order and serial numbers,
+// the number of channels in use and the programming dates, six to a page.
+#pragma once
+
+#include "eprom/image_decoder.h"
+#include "platform/services.h"
+#include "shell/program_state.h"
+
+namespace tavir {
+
+// The placeholders of an EPROM that carries no real order and serial number.
+inline constexpr const char* kOrderPlaceholder = "           K.64318.B";
+inline constexpr const char* kSerialPlaceholder = "     R4512";
+
+// Returns when the operator has pressed a key at the last page.
+void ShowEpromInformation(ProgramState& s, Services& sv, const EpromInfo& info);
+
+}  // namespace tavir
