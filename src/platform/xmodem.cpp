@@ -257,9 +257,7 @@ class Receiver : public TransferBase {
     while (block_.size() < total) {
       uint8_t byte;
       if (!NextByte(byte, waited)) {
-        if (timer_.ElapsedMs() >= kCharMs) {
-          if (!CountError(kXferTooManyErrors)) StartNakNow();
-        }
+        if (timer_.ElapsedMs() >= kCharMs) StartNakNow();
         return;
       }
       block_.push_back(byte);
@@ -283,7 +281,6 @@ class Receiver : public TransferBase {
       }
     }
     if (!good) {
-      if (CountError(kXferTooManyErrors)) return;
       StartDrain();
       return;
     }
@@ -314,8 +311,9 @@ class Receiver : public TransferBase {
     timer_.Restart();
   }
 
-  // A block broke off mid-way after a long silence: the line is already quiet.
+  // Asks for the block again, the line being quiet; every such request counts.
   void StartNakNow() {
+    if (CountError(kXferTooManyErrors)) return;
     if (SendByte(kNak)) {
       phase_ = Phase::AwaitHeader;
       timer_.Restart();
