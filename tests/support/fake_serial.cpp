@@ -85,7 +85,7 @@ int FakeMa1000::Write(const uint8_t* data, size_t length) {
   if (writeError != 0) return writeError;
   for (size_t i = 0; i < length; ++i) {
     written.push_back(static_cast<char>(data[i]));
-    if (!silent && noiseEveryMs == 0) OnByte(data[i]);
+    if (!silent && !NoiseOn()) OnByte(data[i]);
   }
   return 0;
 }
@@ -110,7 +110,7 @@ uint64_t FakeMa1000::NextEvent() const {
   uint64_t next = UINT64_MAX;
   if (!queue_.empty()) next = queue_.front().at;
   if (mode_ == Mode::Receiving) next = std::min(next, nextRequestMs_);
-  if (noiseEveryMs > 0) next = std::min(next, nextNoiseMs_);
+  if (NoiseOn()) next = std::min(next, nextNoiseMs_);
   return next;
 }
 
@@ -134,7 +134,7 @@ bool FakeMa1000::WaitReadable(int milliseconds) {
 }
 
 void FakeMa1000::Tick() {
-  if (noiseEveryMs > 0) {
+  if (NoiseOn()) {
     while (nextNoiseMs_ <= Now()) {
       uint8_t b = static_cast<uint8_t>(rng_() & 0xFF);
       if (!noiseAlphabet.empty())
@@ -204,6 +204,11 @@ void FakeMa1000::OnCommand(const std::string& line) {
   }
   if (!r.acknowledge) return;
   Emit(std::string(1, r.ackChar), 5);
+  if (noiseEveryMs > 0 && line == noiseAfter) {
+    noiseOn_ = true;
+    nextNoiseMs_ = Now() + 10;
+    return;
+  }
   if (!r.text.empty()) Emit(r.text, r.delayMs);
   if (line == "R") {
     mode_ = Mode::SendAwaitStart;
@@ -292,6 +297,7 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
   if (valid && number == (expected_ & 0xFF)) {
     received.insert(received.end(), data, data + kBlock);
     ++expected_;
+    if (onBlockReceived) onBlockReceived(expected_ - 1);
     if (cancelReceiveAfter >= 0 && expected_ - 1 >= cancelReceiveAfter) {
       Emit(std::string(3, static_cast<char>(kCan)), 1);
       mode_ = Mode::Command;

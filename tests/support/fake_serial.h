@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <random>
@@ -77,6 +78,8 @@ class FakeMa1000 {
   int noiseEveryMs = 0;
   std::string noiseAlphabet;
   void Seed(uint32_t seed) { rng_.seed(seed); }
+  // The noise starts only once this command has been acknowledged (empty: from the start).
+  std::string noiseAfter;
 
   // The EPROM read by "R" and the shape of that transfer.
   std::vector<uint8_t> eprom;
@@ -89,6 +92,8 @@ class FakeMa1000 {
   int cancelReceiveAfter = -1;  // CAN CAN after so many blocks (-1: never)
   std::vector<uint8_t> received;
   bool receiveCompleted = false;
+  // Called as each new block of that transfer is taken, with its number (from 1).
+  std::function<void(int)> onBlockReceived;
 
   uint64_t timeLimitMs = 4ull * 3600 * 1000;
 
@@ -126,6 +131,7 @@ class FakeMa1000 {
   void Tick();
   uint64_t NextEvent() const;
   uint64_t Now() const { return clock_.NowMs(); }
+  bool NoiseOn() const { return noiseEveryMs > 0 && (noiseAfter.empty() || noiseOn_); }
   void GuardTime() const;
 
   VirtualClock& clock_;
@@ -142,6 +148,7 @@ class FakeMa1000 {
   int expected_ = 1;
   uint64_t nextRequestMs_ = 0;
   uint64_t nextNoiseMs_ = 0;
+  bool noiseOn_ = false;
   std::mt19937 rng_{12345};
 };
 
