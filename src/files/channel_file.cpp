@@ -101,6 +101,9 @@ void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName)
       FindChannel(static_cast<int16_t>(record.channelNumber), ref, found);
       if (found) {
         --n;
+        // Channel number 0 is the list head's own: such a record is no channel, and the
+        // head is never overwritten.
+        if (ref == s.workingList.head()) continue;
       } else {
         InsertAfter(ref, s.radioType);
       }

@@ -59,6 +59,8 @@ int IoCodeFromErrno(int err, bool reading) {
     case EPERM:
       return 5;
     case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
       return 101;
     case EROFS:
       return 150;
