@@ -294,13 +294,28 @@ TEST_F(ProgramTest, NewFileRadioBeepsResetsAndAsksTheModelWithoutBanner) {
 }
 
 TEST_F(ProgramTest, WithoutAnEpromTheFunctionsThatNeedOneComeBack) {
-  // No programmer answers: every function that needs the EPROM returns to the menu.
+  // No programmer answers (the port does not open): each function that needs the EPROM asks
+  // for it to be inserted, shows the link error and comes back to the menu without opening
+  // its own screens.
   h.keys.Enter().Enter();  // banner, 7340B
-  for (char item : {'s', 'p', 'c', 'p'}) h.keys.Type(std::string(1, item)).Enter();
+  int linkErrors = 0;
+  bool ownScreen = false;
+  h.keys.OnRead([&](int) {
+    if (h.ScreenHas("Reset MA1000, check cables and try again.")) ++linkErrors;
+    if (h.ScreenHas("SELECT FILE") && h.ScreenHas("Free")) ownScreen = true;
+  });
+  for (char item : {'s', 'p', 'c', 'p'}) {
+    h.keys.Type(std::string(1, item)).Enter();
+    h.keys.Enter();    // the EPROM is in the socket
+    h.keys.Key(' ');   // the link error
+  }
   h.keys.Esc();
   EXPECT_EQ(Main(h.state, h.sv(), {}), 0);
   EXPECT_EQ(h.keys.Remaining(), 0u);
+  EXPECT_EQ(linkErrors, 4);
+  EXPECT_FALSE(ownScreen);
   EXPECT_FALSE(h.state.linkOk);
+  EXPECT_EQ(h.serial.opens, 4);
 }
 
 TEST_F(ProgramTest, EndOfInputWhileAMenuWaitsEndsCleanly) {
