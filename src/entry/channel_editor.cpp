@@ -138,6 +138,8 @@ void ChannelEditor::LoadCurrentCell() {
 }
 
 void ChannelEditor::ShowMessage(std::string_view text) {
+  // A later message replaces an earlier one of the same key whole.
+  if (e_.messageShown) ui_.ClearPromptLine();
   ui_.ShowPrompt(text, false);
   e_.messageShown = true;
   PlaceCursor();
