@@ -133,10 +133,7 @@ void ProgrammerLink::WakeProgrammer(bool& linkOk) {
     if (port_->Write(&kEsc, 1) != 0) break;
     sv_.clock.Pause(kWakeAttemptMs);
     uint8_t byte = 0;
-    if (port_->ReadByte(byte) && byte == '+') {
-      linkOk = true;
-      return;
-    }
+    if (port_->ReadByte(byte) && byte == '+') return;
   }
   linkOk = false;
 }

@@ -88,7 +88,7 @@ TEST_F(Conversation, WakeUp) {
     }
     ProgrammerLink l(hh.state, hh.sv());
     l.OpenLink();
-    bool linkOk = false;  // the wake-up runs whatever the flag says
+    bool linkOk = true;
     l.WakeProgrammer(linkOk);
     EXPECT_EQ(linkOk, c.expected) << c.what;
     if (c.escapes != 0) {
@@ -97,6 +97,14 @@ TEST_F(Conversation, WakeUp) {
     EXPECT_GE(hh.clock.NowMs(), c.minimumMs) << c.what;
     EXPECT_LE(hh.clock.NowMs(), 1100u) << c.what;
   }
+}
+
+TEST_F(Conversation, TheWakeUpRunsAlsoAfterAFailedStep) {
+  Opened();
+  bool linkOk = false;
+  link.WakeProgrammer(linkOk);
+  EXPECT_EQ(peer.CountWritten(0x1B), 1u);
+  EXPECT_FALSE(linkOk) << "a wake-up clears the flag, it never sets it";
 }
 
 TEST_F(Conversation, ACommandIsEchoedCharacterByCharacterAndAcknowledged) {

@@ -203,6 +203,41 @@ TEST_F(Operations, AFailedReadEndsOnTheLinkErrorScreen) {
   }
 }
 
+TEST_F(Operations, ANoisyLineNeverEndsInAnImage) {
+  // Random bytes on the line: whatever the wake-up, the replies and the transfer make of
+  // them, the read ends failed, in bounded virtual time.
+  for (uint32_t seed = 1; seed <= 24; ++seed) {
+    SCOPED_TRACE(seed);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    p.noiseEveryMs = 5;
+    p.Seed(seed);
+    hh.PrepareState(seed % 2 ? Radio7370 : Radio7340);
+    hh.keys.Enter();
+    hh.keys.Codes({27, 27, 27, 27});  // the type menu, the link error screen, a file notice
+    ReadEprom(hh.state, hh.sv(), true);
+    EXPECT_FALSE(hh.state.linkOk);
+    EXPECT_FALSE(hh.state.imageLoaded);
+    EXPECT_EQ(p.opens, p.closes);
+  }
+}
+
+TEST_F(Operations, ADataFileThatCannotBeCreatedFailsTheRead) {
+  // The receive cannot make its file; an older data file elsewhere is not taken instead.
+  const auto earlier = Image(Radio7370, 99);
+  SetImage(earlier);
+  test::WriteFile(C("eprom.dat"), earlier);
+  h.state.epromDataFileName = "\\NODIR\\EPROM.DAT";
+  h.keys.Enter();
+  h.keys.Key(' ');
+  ReadEprom(h.state, h.sv(), true);
+  EXPECT_FALSE(h.state.linkOk);
+  EXPECT_TRUE(seen.linkError);
+  EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R");
+  EXPECT_EQ(Head(h.state.image), earlier);
+}
+
 TEST_F(Operations, AShortTransferIsNoImage) {
   peer.sendBlocks = 100;
   const auto earlier = Image(Radio7370, 99);
@@ -371,6 +406,8 @@ TEST_F(Programming, FailuresEndBeforeAnythingIsProgrammedFromAnIncompleteBuffer)
       {"programming error", [](FakeMa1000& p) { p.On("PB", ErrorText("PROG FAIL 8012")); },
        "DS I2 8000 I5 7FFF DB I2 0000 I5 FFFF W I9 N PB", true, "\r\n'PROG FAIL 8012'"},
       {"silent line", [](FakeMa1000& p) { p.silent = true; }, "", true, ""},
+      {"window of the type refused", [](FakeMa1000& p) { p.On("7FFF", ErrorText("ADDRESS")); },
+       "DS I2 8000 I5 7FFF", true, ""},
       {"ESC in the type menu", [](FakeMa1000& p) { p.On("DS", ErrorText("NO SIGNATURE")); }, "DS",
        false, ""},
   };
