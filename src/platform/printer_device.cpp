@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 
 namespace tavir {
 
@@ -46,6 +47,18 @@ bool WriteAll(int fd, std::string_view bytes) {
   return err == 0;
 }
 
+// A missing printer path that may be created as a file: its directory exists and is not
+// the device directory.
+bool MayCreateFile(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path parent = std::filesystem::absolute(path, ec).parent_path();
+  if (ec) return false;
+  const std::filesystem::path dir = std::filesystem::canonical(parent, ec);
+  if (ec || !std::filesystem::is_directory(dir, ec)) return false;
+  const std::string d = dir.string();
+  return d != "/dev" && d.rfind("/dev/", 0) != 0;
+}
+
 }  // namespace
 
 DevicePrinter::DevicePrinter(std::string path) : path_(std::move(path)) {}
@@ -67,7 +80,11 @@ void DevicePrinter::Close() {
 bool DevicePrinter::Open() {
   if (fd_ >= 0) return true;
   struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0) return false;
+  if (::stat(path_.c_str(), &st) != 0) {
+    if (errno != ENOENT || !MayCreateFile(path_)) return false;
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0666);
+    return fd_ >= 0;
+  }
   int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY;
   if (S_ISREG(st.st_mode)) {
     flags |= O_APPEND;
@@ -97,7 +114,8 @@ bool DevicePrinter::Open() {
 
 int DevicePrinter::Status() {
   struct stat st {};
-  if (::stat(path_.c_str(), &st) != 0) return kPrinterUnreachable;
+  if (::stat(path_.c_str(), &st) != 0)
+    return errno == ENOENT && MayCreateFile(path_) ? kPrinterReadyStatus : kPrinterUnreachable;
   if (S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode)) return kPrinterReadyStatus;
   if (!S_ISCHR(st.st_mode)) return kPrinterUnreachable;
 

@@ -6,11 +6,13 @@
 //   port status (a serial printer, /dev/null) counts as always ready.
 // - A regular file or a FIFO: always ready; output is appended raw, CR LF line ends and
 //   form feeds unchanged, which serves printing to a file or into a spooler.
-// - Anything else, or a path that does not exist: a printer that is not connected (the
-//   file is not created, so that a mistyped device name never lands a file in /dev).
+// - A path that does not exist: a file, created on the first write, when its directory
+//   exists and is not /dev; otherwise (a missing /dev/lp0, a mistyped device name) a
+//   printer that is not connected, and nothing is created.
+// - Anything else (a directory, a socket): a printer that is not connected.
 //
-// The output stays open from the first write on; a write that fails closes it, and the
-// next write opens it again.
+// The output is opened at the first write of a printout and closed at its end, so that a
+// spooler reading a FIFO sees each sheet as one job; a write that fails closes it too.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +42,7 @@ class DevicePrinter : public Printer {
 
   int Status() override;
   bool Write(std::string_view bytes) override;
+  void EndOfJob() override { Close(); }
 
  private:
   bool Open();

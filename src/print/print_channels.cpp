@@ -116,10 +116,11 @@ SendOutcome SendReport(Services& sv) {
   for (const std::string& line : ReportLines(text)) {
     if (!sv.printer.Write(line + "\r\n")) {
       outcome.printerFailed = true;
-      return outcome;
+      break;
     }
     ++outcome.linesSent;
   }
+  sv.printer.EndOfJob();
   return outcome;
 }
 

@@ -25,7 +25,9 @@ class StoppingPrinter : public Printer {
     printed.append(bytes);
     return true;
   }
+  void EndOfJob() override { ++jobs; }
   std::string printed;
+  int jobs = 0;
 
  private:
   int left_;
@@ -286,6 +288,7 @@ TEST_F(PrintChannelsTest, PrinterStoppingDuringTheCopyGivesAMessageAndTheFileIsE
     std::string firstLines;
     for (int i = 0; i < writes; ++i) firstLines += lines[static_cast<size_t>(i)] + "\r\n";
     EXPECT_EQ(printer.printed, firstLines) << writes;
+    EXPECT_EQ(printer.jobs, 1) << writes;  // the printout is closed all the same
     EXPECT_TRUE(std::filesystem::is_empty(fresh.DriveRoot('C'))) << writes;
   }
 }

@@ -83,13 +83,28 @@ TEST(DevicePrinter, FileAppendedByTwoPrintersInTurn) {
   EXPECT_EQ(Slurp(path), "first\r\nsecond\r\n");
 }
 
-TEST(DevicePrinter, MissingPathIsNotReadyAndIsNotCreated) {
+TEST(DevicePrinter, MissingFileIsCreatedAtTheFirstWrite) {
   test::TempDir dir;
-  const auto path = dir.path() / "lp9";
+  const auto path = dir.path() / "sheets.prn";
   DevicePrinter printer(path.string());
-  EXPECT_NE(printer.Status(), 0x90);
-  EXPECT_FALSE(printer.Write("x"));
-  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(printer.Status(), 0x90);
+  EXPECT_FALSE(std::filesystem::exists(path));  // asking the status creates nothing
+  EXPECT_TRUE(printer.Write("sheet\r\n"));
+  printer.EndOfJob();
+  EXPECT_TRUE(printer.Write("next\r\n"));
+  EXPECT_EQ(Slurp(path), "sheet\r\nnext\r\n");
+}
+
+TEST(DevicePrinter, MissingDeviceOrDirectoryIsNotReadyAndNothingIsCreated) {
+  test::TempDir dir;
+  const std::string cases[] = {"/dev/tavir-no-such-printer", "/dev/../dev/tavir-no-such-lp",
+                               (dir.path() / "no-dir" / "sheet.prn").string()};
+  for (const std::string& path : cases) {
+    DevicePrinter printer(path);
+    EXPECT_NE(printer.Status(), 0x90) << path;
+    EXPECT_FALSE(printer.Write("x")) << path;
+    EXPECT_FALSE(std::filesystem::exists(path)) << path;
+  }
 }
 
 TEST(DevicePrinter, DirectoryIsNotAPrinter) {
@@ -125,6 +140,19 @@ TEST_F(FifoPrinterTest, ReaderGetsTheBytesUnchanged) {
   EXPECT_TRUE(printer.Write(page));
   EXPECT_TRUE(printer.Write("more\r\n"));
   EXPECT_EQ(Drain(reader), page + "more\r\n");
+  ::close(reader);
+}
+
+TEST_F(FifoPrinterTest, EachPrintoutEndsWithTheWriterClosed) {
+  const int reader = OpenReader();
+  ASSERT_GE(reader, 0);
+  DevicePrinter printer(path_);
+  ASSERT_TRUE(printer.Write("sheet\r\n\f\r\n"));
+  EXPECT_EQ(Drain(reader), "sheet\r\n\f\r\n");
+  char byte = 0;
+  EXPECT_EQ(::read(reader, &byte, 1), -1);  // the writer is still there: nothing yet
+  printer.EndOfJob();
+  EXPECT_EQ(::read(reader, &byte, 1), 0);  // end of file: the spooler has its job
   ::close(reader);
 }
 
