@@ -106,6 +106,13 @@ int ReplaceFile(Drives& drives, const std::string& from, const std::string& to) 
   return std::rename(src->c_str(), dst->c_str()) == 0 ? 0 : IoCodeFromErrno(errno, false);
 }
 
+// "final.$$$" in the data file's own directory, so that putting it in the data file's place
+// is a rename within one directory, which cannot fail half-way nor across file systems.
+std::string FinalFileBeside(const std::string& dataFileName) {
+  const size_t cut = dataFileName.find_last_of("\\/:");
+  return (cut == std::string::npos ? std::string() : dataFileName.substr(0, cut + 1)) + kFinalFile;
+}
+
 // One file step and its notice; true when it went through.
 bool Check(Services& sv, const std::string& fileName, int code) {
   return ShowFileError(sv.ui, fileName, code) == 0;
@@ -180,16 +187,17 @@ bool WriteDataFile(ProgramState& s, Services& sv) {
     if (!Check(sv, kNewImageFile, image.Read(upper.data(), kImageRecords))) return false;
     if (!Check(sv, kNewImageFile, image.Close())) return false;
   }
+  const std::string finalName = FinalFileBeside(name);
   {
     RecordFile final(sv.drives);
-    if (!Check(sv, kFinalFile, final.Create(kFinalFile))) return false;
-    if (!Check(sv, kFinalFile, final.Write(lower.data(), kImageRecords))) return false;
-    if (!Check(sv, kFinalFile, final.Write(upper.data(), kImageRecords))) return false;
-    if (!Check(sv, kFinalFile, final.Close(true))) return false;
+    if (!Check(sv, finalName, final.Create(finalName))) return false;
+    if (!Check(sv, finalName, final.Write(lower.data(), kImageRecords))) return false;
+    if (!Check(sv, finalName, final.Write(upper.data(), kImageRecords))) return false;
+    if (!Check(sv, finalName, final.Close(true))) return false;
   }
   if (!Check(sv, kNewImageFile, sv.drives.Erase(kNewImageFile))) return false;
   // The complete new file takes the data file's place; the old one is never deleted first.
-  return Check(sv, name, ReplaceFile(sv.drives, kFinalFile, name));
+  return Check(sv, name, ReplaceFile(sv.drives, finalName, name));
 }
 
 }  // namespace tavir

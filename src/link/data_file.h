@@ -30,9 +30,9 @@ bool LoadImageFromDataFile(ProgramState& s, Services& sv);
 
 // Writes the image into the data file: a file of at most 256 records (or one that has
 // vanished) is created anew with the image; a larger one keeps its first 32 KiB and gets the
-// image behind them, through "final.$$$", which replaces the data file only once it is
-// complete. False when a step failed (its notice shown); the data file is then either the
-// old one or, for a file of at most 256 records, not to be trusted.
+// image behind them, through "final.$$$" (beside the data file), which replaces the data
+// file only once it is complete. False when a step failed (its notice shown); the data file is then
+// either the old one or, for a file of at most 256 records, not to be trusted.
 bool WriteDataFile(ProgramState& s, Services& sv);
 
 // Writes the 32 KiB image to a file of its own (created anew). False after a file notice.

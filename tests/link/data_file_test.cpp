@@ -131,6 +131,39 @@ TEST_F(DataFile, TheNameFromTheCommandLineIsUsedThroughout) {
   EXPECT_FALSE(fs::exists(C("eprom.dat")));
 }
 
+TEST_F(DataFile, AWholeDeviceOnAnotherFileSystemIsRewrittenInPlace) {
+  // The data file's directory is on another file system than the working directory, where a
+  // rename from the one to the other cannot work.
+  std::error_code ec;
+  const fs::path shm = "/dev/shm";
+  if (!fs::is_directory(shm, ec)) GTEST_SKIP() << "no /dev/shm";
+  test::TempDir unused;
+  const fs::path other = shm / ("tavir-link-" + unused.path().filename().string());
+  fs::create_directory(other, ec);
+  ASSERT_FALSE(ec);
+  struct Cleanup {
+    fs::path p;
+    ~Cleanup() {
+      std::error_code e;
+      fs::remove_all(p, e);
+    }
+  } cleanup{other};
+  const fs::path a = h.AddDrive('A');
+  fs::create_directory_symlink(other, a / "MNT", ec);
+  ASSERT_FALSE(ec);
+  h.state.epromDataFileName = "A:\\MNT\\EPROM.DAT";
+  const auto old = Pattern(65536, 17);
+  test::WriteFile(other / "EPROM.DAT", old);
+  SetImage(18);
+  EXPECT_TRUE(WriteDataFile(h.state, h.sv())) << h.Dump();
+  const auto written = test::ReadFile(other / "EPROM.DAT");
+  ASSERT_EQ(written.size(), 65536u);
+  EXPECT_EQ(Slice(written, 0, 32768), Slice(old, 0, 32768));
+  EXPECT_EQ(Slice(written, 32768, 32768), Pattern(32768, 18));
+  EXPECT_FALSE(fs::exists(other / "final.$$$"));
+  EXPECT_FALSE(fs::exists(C("final.$$$")));
+}
+
 TEST_F(DataFile, AVanishedDataFileIsReportedAndWrittenAnew) {
   SetImage(21);
   bool noticed = false;
