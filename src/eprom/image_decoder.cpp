@@ -157,6 +157,8 @@ class Decoder {
         image_[item] = static_cast<uint8_t>(b0 & 0x7F);
       return;
     }
+    // Number 0 is the list head's: such a record is no channel and must not overwrite it.
+    if (number == 0) return;
     ChannelRecord& inEprom = FreshNode(eprom_, number);
     ChannelRecord& r = FreshNode(working_, number);
     const uint8_t* x = &image_[item + (shortNumbers ? 1 : 2)];
@@ -310,6 +312,7 @@ class Decoder {
 
   void OlderChannel(int q) {
     const uint16_t number = image_[q] & 0x7F;
+    if (number == 0) return;  // the list head's number: no channel
     ChannelRecord& r = FreshNode(working_, number);
     DecodeBcdGroup(&image_[q + 1], r.rxKHz, r.rxTenHz);
     DecodeBcdGroup(&image_[q + 4], r.txKHz, r.txTenHz);
