@@ -253,9 +253,11 @@ void CopyEprom(ProgramState& s, Services& sv) {
   ui.ClearWindow();
   ui.ShowAt("       Insert the master EPROM to COPY       ", 12, 10, true);
   ui.ShowAt("    Hit a key to continue ESCape to exit...  ", 12, 11, true);
-  const int first = ui.keyboard().ReadCode();
+  int first = 0;
+  bool firstExtended = false;
+  ui.ReadKeyCode(first, firstExtended);
   std::string reply;
-  if (first == 27) return;
+  if (first == 27 && !firstExtended) return;
 
   bool linkOk = true;
   ProgrammerLink link(s, sv);
@@ -280,10 +282,15 @@ void CopyEprom(ProgramState& s, Services& sv) {
     if (linkOk) {
       ShowCopyInstructions(ui);
       // Only keys pressed while the copies run count here; the key that started the copy
-      // is not taken for a request to change the EPROM type.
+      // is not taken for a request to change the EPROM type. An extended key is read whole
+      // and means nothing here.
       int key = 0;
       while (key != 27) {
-        if (ui.KeyPressed()) key = ui.keyboard().ReadCode();
+        if (ui.KeyPressed()) {
+          bool extended = false;
+          ui.ReadKeyCode(key, extended);
+          if (extended) key = 0;
+        }
         if (std::toupper(key) == 'C') {
           key = '~';
           link.SelectEpromType(linkOk, true);

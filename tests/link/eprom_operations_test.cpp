@@ -489,6 +489,7 @@ TEST_F(Copying, EscAtTheFirstPromptLeavesThePortAlone) {
   h.keys.Esc();
   CopyEprom(h.state, h.sv());
   EXPECT_EQ(h.serial.opens, 0);
+  EXPECT_EQ(h.Text(12, 11, 45), "    Hit a key to continue ESCape to exit...  ");
   EXPECT_TRUE(Saw("       Insert the master EPROM to COPY       "));
 }
 
@@ -508,7 +509,9 @@ TEST_F(Copying, TheProgrammerIsSetForCopiesWithoutAWindow) {
 
 TEST_F(Copying, TheTypeChangesOnEitherCase) {
   h.keys.Type("C");  // the key that starts the copy is no request for a type change
-  h.keys.Type("cxC");
+  h.keys.Type("cx");
+  h.keys.Extended(67);  // F9, whose scan code is the code of 'C'
+  h.keys.Type("C");
   h.keys.Esc();
   CopyEprom(h.state, h.sv());
   EXPECT_EQ(peer.CommandTrail(), "DS LB Y96,F5 DS DS");
@@ -550,6 +553,7 @@ TEST_F(Copying, AProgrammerMessageIsShownWithoutItsApostrophes) {
     CopyEprom(hh.state, hh.sv());
     EXPECT_EQ(row20, c.shown + " ");
     EXPECT_TRUE(reverse);
+    EXPECT_TRUE(hh.sound.tones.empty()) << "a BEL from the line is drawn, not sounded";
     EXPECT_GE(hh.clock.NowMs() - startMs, c.minimumMs);
     EXPECT_LE(hh.clock.NowMs() - startMs, c.minimumMs + 1000);
   }
