@@ -1,0 +1,4 @@
+# The updater's library, and the update program itself for the runs in a directory.
+target_link_libraries(${name}_tests PRIVATE updatelib)
+add_dependencies(${name}_tests update)
+target_compile_definitions(${name}_tests PRIVATE UPDATE_PROGRAM="$<TARGET_FILE:update>")
