@@ -359,15 +359,18 @@ bool ChannelEditor::CheckChannel() {
   for (EntryField f : {ChanField, TxRxField, RxField, OptionsField}) {
     const std::string text = Text(current, f);
     if (!ValidateField(text, f, row, record)) {
-      const EntryField before = e_.currentField;
+      // The fields read so far may have changed other cells (an empty TxRxFreq reads as
+      // INHIBIT): the row is redrawn from the record, then the failing field over it.
       e_.currentField = f;
       e_.editBuffer = text;
-      if (before != f) DrawCell(current, before, row, false);
+      DrawRow(current, row);
+      ui_.ShowAt(text, CellColumn(f), row, true);
       e_.fieldCursor[f] = 1;
       PlaceCursor();
       return false;
     }
   }
+  DrawRow(current, row);
   e_.editBuffer = Text(current, e_.currentField);
   DrawCell(current, e_.currentField, row, true);
 
@@ -538,7 +541,7 @@ bool ChannelEditor::NextField() {
     ui_.ErrorBeep();
     return false;
   }
-  DrawCell(e_.currentChannel, e_.currentField, e_.currentRow, false);
+  DrawRow(e_.currentChannel, e_.currentRow);
   e_.currentField = Next(e_.currentField);
   LoadCurrentCell();
   return true;
@@ -563,7 +566,7 @@ bool ChannelEditor::PreviousField() {
     ui_.ErrorBeep();
     return false;
   }
-  DrawCell(e_.currentChannel, e_.currentField, e_.currentRow, false);
+  DrawRow(e_.currentChannel, e_.currentRow);
   e_.currentField = Previous(e_.currentField);
   LoadCurrentCell();
   return true;
