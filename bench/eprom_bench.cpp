@@ -1,0 +1,59 @@
+// Verification and decoding of a full 7370 image: a 255-byte signature area that the
+// downward search finds last, and 501 live channels written in two programming runs.
+#include <benchmark/benchmark.h>
+
+#include "channels/channel_list.h"
+#include "eprom/image_check.h"
+#include "eprom/image_decoder.h"
+#include "tools/mkimage/mkimage.h"
+
+namespace tavir {
+namespace {
+
+EpromImage FullImage() {
+  mkimage::FactorySpec spec;
+  spec.type = Radio7370;
+  spec.signatureLength = 255;
+  spec.downward = true;
+  spec.chainStart = 0x0150;  // the signature area right behind the fixed program bytes
+  const std::vector<ChannelRecord> all = mkimage::SampleChannels(Radio7370, 501, 42);
+  spec.channels.assign(all.begin(), all.begin() + 250);
+  mkimage::ProgrammingRun run;
+  run.channels.assign(all.begin() + 250, all.end());
+  spec.runs = {run};
+  return mkimage::BuildFactoryImage(spec);
+}
+
+void BM_VerifyAndDecode7370(benchmark::State& state) {
+  const EpromImage image = FullImage();
+  for (auto _ : state) {
+    BlockDescriptors d{};
+    uint16_t writePos = 0, lastHeader = 0;
+    const ImageVerification v =
+        VerifyImage(ImageView(image.data(), kImageSize), 0x7370, d, writePos, lastHeader);
+    EpromImage copy = image;
+    ChannelList working, eprom;
+    ConfigurationRecords config;
+    std::string id;
+    DecodeImage(ImageSpan(copy.data(), kImageSize), Radio7370, false,
+                DecodeTarget{working, eprom, config, id});
+    working.SortList();
+    eprom.SortList();
+    if (v.failedStep != 0 || CountChannels(working.head()) != 501)
+      state.SkipWithError("image did not verify and decode");
+    benchmark::DoNotOptimize(working.first());
+  }
+}
+BENCHMARK(BM_VerifyAndDecode7370)->Unit(benchmark::kMicrosecond);
+
+void BM_SignatureSearchDownward255(benchmark::State& state) {
+  const EpromImage image = FullImage();
+  for (auto _ : state) {
+    const SignatureSearch s = FindSignature(ImageView(image.data(), kImageSize), 255, true);
+    benchmark::DoNotOptimize(s);
+  }
+}
+BENCHMARK(BM_SignatureSearchDownward255)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace tavir

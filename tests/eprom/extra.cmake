@@ -1,0 +1,15 @@
+# libFuzzer targets of the image code, built with clang and -DPROGRAMMER_FUZZ=ON (best with
+# -DPROGRAMMER_SANITIZE=ON): eprom_fuzz_verify, eprom_fuzz_decode, eprom_fuzz_mark.
+option(PROGRAMMER_FUZZ "Build the libFuzzer targets (clang only)" OFF)
+if(PROGRAMMER_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(eprom PRIVATE -fsanitize=fuzzer-no-link)
+  target_compile_options(channels PRIVATE -fsanitize=fuzzer-no-link)
+  foreach(mode VERIFY DECODE MARK)
+    string(TOLOWER ${mode} lower)
+    add_executable(eprom_fuzz_${lower} ${dir}/fuzz/image_fuzz.cpp)
+    target_compile_definitions(eprom_fuzz_${lower} PRIVATE FUZZ_${mode})
+    target_compile_options(eprom_fuzz_${lower} PRIVATE -fsanitize=fuzzer)
+    target_link_options(eprom_fuzz_${lower} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(eprom_fuzz_${lower} PRIVATE eprom)
+  endforeach()
+endif()

@@ -1,0 +1,181 @@
+// mkimage: writes a synthetic channel EPROM image for the demo and for manual tests.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+#include "tools/mkimage/mkimage.h"
+
+namespace {
+
+const char* kHelp =
+    "Usage: mkimage --model MODEL --out FILE [options]\n"
+    "Writes a synthetic channel EPROM image of a TAVIR transceiver.\n"
+    "\n"
+    "  --model MODEL      7340, 7340S, 7340B, 7370 or 7370S\n"
+    "  --out FILE         the data file to write\n"
+    "  --channels N       factory channels 1..N (default 10)\n"
+    "  --runs N           further programming runs, each changing a few channels and\n"
+    "                     adding a history date (default 0)\n"
+    "  --deleted N        the last run deletes the N highest channels (default 0)\n"
+    "  --signature N      length of the signature area, 1 to 255 (default 64)\n"
+    "  --downward         the signature search runs from the top of the image down\n"
+    "  --size KIB         32 or 64: a 64 KiB data file holds the image in its upper half\n"
+    "                     (default: the part size of the model)\n"
+    "  --order TEXT       order number of the general record (20 characters)\n"
+    "  --serial TEXT      serial number of the general record (10 characters)\n"
+    "  --older            the pre-Issue 3.0 layout (channels up to 99)\n"
+    "  --base4000         with --older: addresses offset by 4000h\n"
+    "  --seed N           the program area's bytes and the channels (default 1)\n"
+    "  --help             this text\n";
+
+bool ParseModel(const std::string& name, tavir::RadioType& type) {
+  static const struct {
+    const char* name;
+    tavir::RadioType type;
+  } kModels[] = {{"7340", tavir::Radio7340},
+                 {"7340S", tavir::Radio7340S},
+                 {"7340B", tavir::Radio7340B},
+                 {"7370", tavir::Radio7370},
+                 {"7370S", tavir::Radio7370S}};
+  for (const auto& m : kModels) {
+    if (name == m.name) {
+      type = m.type;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseInt(const char* text, int lo, int hi, int& value) {
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || v < lo || v > hi) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "mkimage: %s\n(see mkimage --help)\n", message.c_str());
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace tavir;
+  RadioType type = Radio7370;
+  bool haveModel = false;
+  std::string out;
+  int channels = 10, runs = 0, deleted = 0, signature = 64, size = 0, seed = 1;
+  bool downward = false, older = false, base4000 = false;
+  std::string order, serial;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (a == "--downward") {
+      downward = true;
+    } else if (a == "--older") {
+      older = true;
+    } else if (a == "--base4000") {
+      base4000 = true;
+    } else {
+      const char* v = value();
+      if (v == nullptr) return Fail("option " + a + " needs a value");
+      bool ok = true;
+      if (a == "--model") {
+        ok = haveModel = ParseModel(v, type);
+      } else if (a == "--out") {
+        out = v;
+      } else if (a == "--channels") {
+        ok = ParseInt(v, 0, 501, channels);
+      } else if (a == "--runs") {
+        ok = ParseInt(v, 0, 200, runs);
+      } else if (a == "--deleted") {
+        ok = ParseInt(v, 0, 501, deleted);
+      } else if (a == "--signature") {
+        ok = ParseInt(v, 1, 255, signature);
+      } else if (a == "--size") {
+        ok = ParseInt(v, 32, 64, size) && (size == 32 || size == 64);
+      } else if (a == "--seed") {
+        ok = ParseInt(v, 0, 1 << 30, seed);
+      } else if (a == "--order") {
+        order = v;
+      } else if (a == "--serial") {
+        serial = v;
+      } else {
+        return Fail("unknown option " + a);
+      }
+      if (!ok) return Fail("bad value for " + a + ": " + v);
+    }
+  }
+  if (!haveModel) return Fail("--model is required (7340, 7340S, 7340B, 7370 or 7370S)");
+  if (out.empty()) return Fail("--out is required");
+  const int maxChannels = LimitsFor(type, false).maxChannels;
+  if (channels > maxChannels)
+    return Fail("a " + std::string(ModelName(type)) + " holds at most " +
+                std::to_string(maxChannels) + " channels");
+  if (deleted > channels) return Fail("--deleted cannot exceed --channels");
+  if (size == 0) size = EpromSizeKiB(type);
+
+  EpromImage image;
+  try {
+    const std::vector<ChannelRecord> list =
+        mkimage::SampleChannels(type, channels, static_cast<uint32_t>(seed));
+    if (older) {
+      mkimage::OlderSpec spec;
+      spec.base4000 = base4000;
+      spec.channels = list;
+      for (ChannelRecord& r : spec.channels) r.rxTenHz = static_cast<uint8_t>(r.rxTenHz / 10 * 10);
+      spec.seed = static_cast<uint32_t>(seed);
+      image = mkimage::BuildOlderImage(spec);
+    } else {
+      mkimage::FactorySpec spec;
+      spec.type = type;
+      spec.signatureLength = signature;
+      spec.downward = downward;
+      spec.seed = static_cast<uint32_t>(seed);
+      spec.channels = list;
+      if (!order.empty()) spec.configuration.orderNumber = order;
+      if (!serial.empty()) spec.configuration.serialNumber = serial;
+      for (int r = 0; r < runs; ++r) {
+        mkimage::ProgrammingRun run;
+        run.date = DateTime{1993 + r % 60, 1 + r % 12, 1 + r % 28, 9, r % 60, 0};
+        // Each run retunes up to three channels.
+        for (int k = 0; k < 3 && k < channels; ++k) {
+          ChannelRecord c = list[(r * 3 + k) % channels];
+          c.rxKHz = static_cast<uint16_t>(LimitsFor(type, false).rxMinKHz + 100 * (r + 1) + k);
+          run.channels.push_back(c);
+        }
+        if (r == runs - 1)
+          for (int d = 0; d < deleted; ++d)
+            run.deleted.push_back(static_cast<uint16_t>(channels - d));
+        spec.runs.push_back(run);
+      }
+      if (runs == 0 && deleted > 0) {
+        mkimage::ProgrammingRun run;
+        for (int d = 0; d < deleted; ++d)
+          run.deleted.push_back(static_cast<uint16_t>(channels - d));
+        spec.runs.push_back(run);
+      }
+      image = mkimage::BuildFactoryImage(spec);
+    }
+  } catch (const std::invalid_argument& e) {
+    return Fail(e.what());
+  }
+  const std::vector<uint8_t> file = mkimage::DataFile(image, size);
+  std::ofstream f(out, std::ios::binary | std::ios::trunc);
+  f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  f.close();
+  if (!f) return Fail("cannot write " + out);
+  std::printf("%s: %s image, %d KiB, %d channels, %d runs%s\n", out.c_str(), ModelName(type), size,
+              channels, older ? 0 : runs,
+              older ? (base4000 ? ", older layout, base 4000h" : ", older layout") : "");
+  return 0;
+}
