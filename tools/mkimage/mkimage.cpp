@@ -225,7 +225,8 @@ EpromImage BuildOnce(const FactorySpec& spec, int chainStart, uint32_t seed,
   const int factoryComp = b.Omitted(BlockHistory) ? -1 : b.History(spec.factoryDate);
   b.Response();
   if (channelBlocks) b.Terminator();
-  if (factoryComp >= 0) b.Compensate(factoryComp);
+  // Without a history block the word goes into the image's last two bytes.
+  b.Compensate(factoryComp >= 0 ? factoryComp : kImageSize - 2);
   for (const ProgrammingRun& run : spec.runs) {
     b.MarkDeleted(run.deleted);
     b.Channels(run.channels);
