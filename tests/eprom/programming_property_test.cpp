@@ -1,0 +1,154 @@
+// Random working lists, edits and deletions, programmed run after run until the EPROM is
+// full, on images of every model: after every run the image verifies, sums to the model's
+// id, differs from the one before only by bits gone from 1 to 0, and reads back as exactly
+// the working list and the configuration that were programmed.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "channels/channel_data.h"
+#include "eprom/encoder.h"
+#include "eprom/image_builder.h"
+#include "eprom_fixtures.h"
+#include "shell/shell.h"
+#include "support/harness.h"
+
+namespace tavir {
+namespace {
+
+class ProgramUntilFull : public ::testing::TestWithParam<RadioType> {
+ protected:
+  test::Harness h;
+  std::mt19937 rng{static_cast<uint32_t>(1234 + GetParam())};
+  int Pick(int lo, int hi) {
+    return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1));
+  }
+
+  // What the main loop does after READ EPROM: a clean state, the image verified and decoded.
+  void Acquire(const EpromImage& image) {
+    ProgramState& s = h.state;
+    s.workingList.NewList();
+    s.epromList.NewList();
+    ResetConfiguration(s.configuration);
+    s.configuration.deletedChannels.clear();
+    s.operationFailed = false;
+    s.image = image;
+    s.imageLoaded = true;
+    s.linkOk = true;
+    VerifyAndDecode(h.state, h.sv(), false, false);
+    ApplyLimits(s);
+  }
+
+  // Edits as CHANNEL ENTRY and CONFIGURATION would make them.
+  void Edit(int run) {
+    ProgramState& s = h.state;
+    const RadioType type = GetParam();
+    const RadioLimits l = LimitsFor(type, false);
+    // Delete a few.
+    for (ChannelNode* n = s.workingList.first(); n != nullptr;) {
+      if (Pick(0, 9) == 0) {
+        s.configuration.deletedChannels.push_back(n->record.channelNumber);
+        s.configuration.channelsDeleted = true;
+        bool forward = false;
+        RemoveNode(n, forward);
+        if (!forward) break;
+      } else {
+        n = n->next;
+      }
+    }
+    // Retune a few.
+    for (ChannelNode* n = s.workingList.first(); n != nullptr; n = n->next)
+      if (Pick(0, 6) == 0) n->record.rxKHz = static_cast<uint16_t>(Pick(l.rxMinKHz, l.rxMaxKHz));
+    // Add a few, some of them numbers that were just deleted.
+    const int adds = Pick(0, 25);
+    for (int i = 0; i < adds && CountChannels(s.workingList.head()) < l.maxChannels; ++i) {
+      const auto number = static_cast<uint16_t>(Pick(1, std::min<int>(l.maxChannelNumber, 600)));
+      ChannelNode* at = s.workingList.head();
+      bool found = false;
+      FindChannel(static_cast<int16_t>(number), at, found);
+      if (found) continue;
+      InsertAfter(at, type);
+      at->record = mkimage::SampleChannels(type, 1, rng(), number)[0];
+    }
+    s.workingList.SortList();
+    if (run % 4 == 1) {
+      s.configuration.twoTonePairs[Pick(0, 3)] =
+          TonePair{static_cast<uint16_t>(Pick(900, 2000)), static_cast<uint16_t>(Pick(900, 2000))};
+      s.configuration.twoToneChanged = true;
+    }
+    if (run % 5 == 2) {
+      s.configuration.optionSN = !s.configuration.optionSN;
+      s.configuration.generalChanged = true;
+    }
+  }
+};
+
+TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
+  const RadioType type = GetParam();
+  h.PrepareState(type);
+  mkimage::FactorySpec spec;
+  spec.type = type;
+  spec.channels = mkimage::SampleChannels(type, 30, 99);
+  spec.chainStart = 0x4000;  // leaves room for some tens of runs
+  EpromImage current = mkimage::BuildFactoryImage(spec);
+  Acquire(current);
+  ASSERT_TRUE(h.state.epromVerified);
+
+  // The one key wait that is not scripted: the EPROM FULL notice at the end.
+  std::vector<std::string> unscripted;
+  h.keys.OnRead([&](int) {
+    if (h.keys.Remaining() != 0) return;
+    unscripted.push_back(h.Text(15, 12, 41));
+    h.keys.Key(' ');
+  });
+  int runs = 0;
+  bool full = false;
+  for (int run = 0; run < 400 && !full; ++run) {
+    Edit(run);
+    const std::vector<ChannelRecord> expected = test::Records(h.state.workingList);
+    const ConfigurationRecords config = h.state.configuration;
+    if (config.channelsDeleted) h.keys.Key('Y');
+    std::vector<EpromImage> sent;
+    h.state.operationFailed = false;
+    ProgramEpromWith(h.state, h.sv(),
+                     ProgrammingCalls{[](ProgramState& s, Services&) { s.fileDialogMode = 0; },
+                                      [&](ProgramState& s, Services&) {
+                                        sent.push_back(s.image);
+                                        s.operationFailed = false;
+                                      }});
+    if (h.state.operationFailed) {
+      ASSERT_TRUE(h.state.epromFull) << "run " << run << "\n" << h.Dump();
+      EXPECT_TRUE(sent.empty());
+      EXPECT_EQ(h.state.image, current);
+      EXPECT_EQ(unscripted, std::vector<std::string>{"      EPROM FULL !  No channels added.   "});
+      full = true;
+      break;
+    }
+    ASSERT_EQ(sent.size(), 1u);
+    ASSERT_TRUE(unscripted.empty()) << unscripted[0];
+    const EpromImage& next = sent[0];
+    ASSERT_TRUE(OnlyClearsBits(test::View(current), test::View(next))) << "run " << run;
+    ASSERT_EQ(ImageWordSum(test::View(next)), ModelIdOf(type)) << "run " << run;
+    ASSERT_EQ(test::Verified(next, type).result.failedStep, 0) << "run " << run;
+
+    current = next;
+    Acquire(current);
+    ASSERT_TRUE(h.state.epromVerified) << "run " << run;
+    ASSERT_EQ(test::Records(h.state.workingList), expected) << "run " << run;
+    ASSERT_EQ(test::Records(h.state.epromList), expected) << "run " << run;
+    EXPECT_EQ(h.state.configuration.twoTonePairs, config.twoTonePairs) << "run " << run;
+    EXPECT_EQ(h.state.configuration.optionSN, config.optionSN) << "run " << run;
+    ++runs;
+  }
+  EXPECT_TRUE(full);
+  EXPECT_GT(runs, 10);
+  RecordProperty("runs", runs);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryModel, ProgramUntilFull, ::testing::ValuesIn(test::kAllModels),
+                         [](const auto& info) {
+                           return std::string("Model") + ModelName(info.param);
+                         });
+
+}  // namespace
+}  // namespace tavir
