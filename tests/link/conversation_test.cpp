@@ -133,6 +133,20 @@ TEST_F(Conversation, APeerThatEchoesNothingGetsEveryCharacterElevenTimes) {
   EXPECT_LE(Ms(), 1004000u);
 }
 
+TEST_F(Conversation, APortThatRefusesToSendFailsAtOnce) {
+  // A line that went away under the program (an adapter pulled out): nothing can echo or
+  // acknowledge, so the step fails without the long waits of a silent programmer.
+  Opened();
+  peer.writeError = 5;
+  bool linkOk = true;
+  link.SendCommand("LB", linkOk);
+  EXPECT_FALSE(linkOk);
+  bool woke = true;
+  link.WakeProgrammer(woke);
+  EXPECT_FALSE(woke);
+  EXPECT_LT(Ms(), 1000u);
+}
+
 TEST_F(Conversation, AMissingEchoIsNoErrorWhenTheAcknowledgementComes) {
   peer.echo = false;
   Opened();
