@@ -173,7 +173,7 @@ TEST_F(Programming, OneChangedChannelGetsABlockOfItsOwn) {
 
 std::vector<uint8_t> GlobalRecord(uint8_t id, std::vector<uint8_t> data) {
   std::vector<uint8_t> r = {0x16, 0x16, 0x16, 0x16, id, static_cast<uint8_t>(data.size()), 0x00};
-  r.insert(r.end(), data.begin(), data.end());
+  for (uint8_t b : data) r.push_back(b);  // (insert trips a false array-bounds warning of GCC 12)
   return r;
 }
 

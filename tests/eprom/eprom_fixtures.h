@@ -64,7 +64,9 @@ struct Verified {
   Verified(const EpromImage& image, RadioType type) {
     result = VerifyImage(View(image), ModelIdOf(type), descriptors, writePos, lastHeaderPos);
   }
-  const BlockDescriptor& operator[](int type) const { return descriptors[DescriptorIndex(type)]; }
+  const BlockDescriptor& operator[](int type) const {
+    return descriptors.at(static_cast<size_t>(DescriptorIndex(type)));
+  }
 };
 
 inline mkimage::FactorySpec Spec(RadioType type, std::vector<ChannelRecord> channels = {}) {
