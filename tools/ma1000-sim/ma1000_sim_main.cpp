@@ -1,0 +1,252 @@
+// ma1000-sim: an MA1000 EPROM programmer on a pseudo-terminal, for the programmer's tests,
+// benchmarks and demo. See ma1000_device.h for what the device does.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ma1000_device.h"
+#include "platform/clock.h"
+#include "platform/serial_posix.h"
+
+namespace {
+
+volatile sig_atomic_t gStop = 0;
+volatile sig_atomic_t gGo = 0;
+
+void OnStop(int) {
+  gStop = 1;
+}
+void OnGo(int) {
+  gGo = gGo + 1;
+}
+
+const char kUsage[] =
+    "usage: ma1000-sim --eprom FILE --link PATH [options]\n"
+    "\n"
+    "Plays an MA1000 EPROM programmer on a pseudo-terminal whose slave is linked at PATH\n"
+    "(point PROGRAMMER_COM1 at it). The socket holds the EPROM in FILE (created blank when\n"
+    "missing); programming changes FILE with EPROM rules (bits only go from 1 to 0).\n"
+    "\n"
+    "  --eprom FILE        the EPROM in the socket (32768 or 65536 bytes)\n"
+    "  --link PATH         where to make the symbolic link to the pseudo-terminal\n"
+    "  --size 32|64        size of a new EPROM file in KiB (default 64)\n"
+    "  --baud N            pace the bytes sent at N baud (10 bits a byte); default unpaced\n"
+    "  --log FILE          write the conversation to FILE\n"
+    "  --copies DIR        where copy mode writes copy-1.bin, copy-2.bin, ... (default: beside\n"
+    "                      the EPROM file)\n"
+    "  --no-echo           echo no command characters\n"
+    "  --no-ack            acknowledge no command\n"
+    "  --no-prompt         send no ready prompt after a command\n"
+    "  --no-signature      DS cannot read the device signature\n"
+    "  --error CMD=TEXT    answer command CMD with the error text TEXT\n"
+    "  --drop P            lose a share P (0..1) of the bytes sent\n"
+    "  --corrupt P         flip a bit in a share P (0..1) of the bytes sent\n"
+    "  --stall-after N     fall silent after sending N bytes\n"
+    "  --fail-copy N       the N-th press of GO fails (may be repeated)\n"
+    "  --seed N            seed of the fault injection\n"
+    "\n"
+    "Signals: SIGUSR1 presses GO (copy mode, after Y96,F5); SIGTERM or SIGINT end the\n"
+    "simulator, which removes the link.\n";
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), {});
+  return true;
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string tmp = path + ".tmp";
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out) return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// The pseudo-terminal master, pacing what it sends at the line's rate when asked to.
+class PacedPort : public tavir::SerialPort {
+ public:
+  PacedPort(std::unique_ptr<tavir::SerialPort> inner, long baud)
+      : inner_(std::move(inner)), baud_(baud) {}
+  int GetOptions(tavir::LineOptions& o) override { return inner_->GetOptions(o); }
+  int SetOptions(const tavir::LineOptions& o) override { return inner_->SetOptions(o); }
+  int FlushInput() override { return inner_->FlushInput(); }
+  int FlushOutput() override { return inner_->FlushOutput(); }
+  int Write(const uint8_t* data, size_t length) override {
+    if (baud_ > 0) usleep(static_cast<useconds_t>(length * 10'000'000L / baud_));
+    return inner_->Write(data, length);
+  }
+  bool ReadByte(uint8_t& byte) override { return inner_->ReadByte(byte); }
+  bool WaitReadable(int ms) override { return inner_->WaitReadable(ms); }
+
+ private:
+  std::unique_ptr<tavir::SerialPort> inner_;
+  long baud_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string epromPath, linkPath, logPath, copiesDir;
+  int sizeKiB = 64;
+  long baud = 0;
+  tavir::sim::Faults faults;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "ma1000-sim: %s needs a value\n", a.c_str());
+        std::exit(2);
+      }
+      return argv[++i];
+    };
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--eprom") {
+      epromPath = value();
+    } else if (a == "--link") {
+      linkPath = value();
+    } else if (a == "--size") {
+      sizeKiB = std::atoi(value().c_str());
+    } else if (a == "--baud") {
+      baud = std::atol(value().c_str());
+    } else if (a == "--log") {
+      logPath = value();
+    } else if (a == "--copies") {
+      copiesDir = value();
+    } else if (a == "--no-echo") {
+      faults.noEcho = true;
+    } else if (a == "--no-ack") {
+      faults.noAck = true;
+    } else if (a == "--no-prompt") {
+      faults.noPrompt = true;
+    } else if (a == "--no-signature") {
+      faults.noSignature = true;
+    } else if (a == "--error") {
+      const std::string v = value();
+      const auto eq = v.find('=');
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "ma1000-sim: --error takes CMD=TEXT\n");
+        return 2;
+      }
+      faults.errorFor[v.substr(0, eq)] = v.substr(eq + 1);
+    } else if (a == "--drop") {
+      faults.dropRate = std::atof(value().c_str());
+    } else if (a == "--corrupt") {
+      faults.corruptRate = std::atof(value().c_str());
+    } else if (a == "--stall-after") {
+      faults.stallAfter = std::atol(value().c_str());
+    } else if (a == "--fail-copy") {
+      faults.failingCopies.push_back(std::atoi(value().c_str()));
+    } else if (a == "--seed") {
+      faults.seed = static_cast<unsigned>(std::atol(value().c_str()));
+    } else {
+      std::fprintf(stderr, "ma1000-sim: unknown option %s\n%s", a.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (epromPath.empty() || linkPath.empty() || (sizeKiB != 32 && sizeKiB != 64)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  std::vector<uint8_t> eprom;
+  if (!ReadFileBytes(epromPath, eprom)) {
+    eprom.assign(static_cast<size_t>(sizeKiB) * 1024, 0xFF);
+    if (!WriteFileBytes(epromPath, eprom)) {
+      std::fprintf(stderr, "ma1000-sim: cannot create %s: %s\n", epromPath.c_str(),
+                   std::strerror(errno));
+      return 1;
+    }
+  }
+  if (eprom.size() != 0x8000 && eprom.size() != 0x10000) {
+    std::fprintf(stderr, "ma1000-sim: %s holds %zu bytes; an EPROM holds 32768 or 65536\n",
+                 epromPath.c_str(), eprom.size());
+    return 1;
+  }
+  if (copiesDir.empty()) {
+    const auto slash = epromPath.rfind('/');
+    copiesDir = slash == std::string::npos ? "." : epromPath.substr(0, slash);
+  }
+
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+    std::fprintf(stderr, "ma1000-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+    return 1;
+  }
+  const std::string slave = ptsname(master);
+  // Keep the slave open (raw) so the master never sees a hang-up between conversations.
+  const int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  if (keep >= 0) {
+    termios t{};
+    tcgetattr(keep, &t);
+    cfmakeraw(&t);
+    tcsetattr(keep, TCSANOW, &t);
+  }
+  unlink(linkPath.c_str());
+  if (symlink(slave.c_str(), linkPath.c_str()) != 0) {
+    std::fprintf(stderr, "ma1000-sim: cannot link %s: %s\n", linkPath.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+
+  struct sigaction sa {};
+  sa.sa_handler = OnStop;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  sigaction(SIGHUP, &sa, nullptr);
+  sa.sa_handler = OnGo;
+  sigaction(SIGUSR1, &sa, nullptr);
+
+  std::FILE* log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "a");
+  tavir::SystemClock clock;
+  PacedPort port(tavir::PosixSerialPort::Adopt(master), baud);
+  tavir::sim::Ma1000Device device(eprom, faults, clock);
+  if (log != nullptr)
+    device.SetLog([log](const std::string& line) {
+      std::fprintf(log, "%s\n", line.c_str());
+      std::fflush(log);
+    });
+  device.OnProgrammed([&] {
+    if (!WriteFileBytes(epromPath, eprom))
+      std::fprintf(stderr, "ma1000-sim: cannot write %s\n", epromPath.c_str());
+  });
+  std::printf("ma1000-sim: %s -> %s, %zu KiB EPROM %s\n", linkPath.c_str(), slave.c_str(),
+              eprom.size() / 1024, epromPath.c_str());
+  std::fflush(stdout);
+
+  int goneDone = 0;
+  while (!gStop) {
+    device.Serve(port);
+    while (goneDone < gGo) {
+      ++goneDone;
+      const size_t before = device.Copies().size();
+      device.PressGo(port);
+      if (device.Copies().size() > before) {
+        const std::string path =
+            copiesDir + "/copy-" + std::to_string(device.Copies().size()) + ".bin";
+        WriteFileBytes(path, device.Copies().back());
+      }
+    }
+    port.WaitReadable(50);
+  }
+  unlink(linkPath.c_str());
+  if (log != nullptr) std::fclose(log);
+  if (keep >= 0) close(keep);
+  return 0;
+}
