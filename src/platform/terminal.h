@@ -25,6 +25,10 @@ class Terminal : public Keyboard, public Sound {
   void Stop();
   // Draws the console model now.
   void Render();
+  // Draws it when it changed since it was last drawn.
+  void RenderIfChanged() {
+    if (console_.Version() != drawnVersion_) Render();
+  }
 
   int ReadCode() override;
   bool KeyPressed() override;

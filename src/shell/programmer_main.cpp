@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/drives.h"
+#include "platform/presenting.h"
 #include "platform/printer_device.h"
 #include "platform/serial_posix.h"
 #include "platform/services.h"
@@ -59,9 +60,12 @@ int main(int argc, char** argv) {
   tavir::Console console;
   tavir::Terminal terminal(console);
   if (!terminal.Start()) return 1;
-  tavir::SystemClock clock;
+  tavir::SystemClock systemClock;
+  const auto present = [&terminal] { terminal.RenderIfChanged(); };
+  tavir::PresentingClock clock(systemClock, present);
   tavir::Drives drives = tavir::Drives::FromEnvironment();
-  tavir::PosixSerialKit serial = tavir::PosixSerialKit::FromEnvironment();
+  tavir::PosixSerialKit posixSerial = tavir::PosixSerialKit::FromEnvironment();
+  tavir::PresentingSerialKit serial(posixSerial, present);
   tavir::DevicePrinter printer = tavir::DevicePrinter::FromEnvironment();
   tavir::Ui ui(console, terminal, terminal);
   tavir::Services services{ui, clock, drives, serial, printer};
