@@ -74,7 +74,7 @@ void ShowInsertionPicture(Ui& ui) {
   ui.ClearWindow();
 }
 
-void ShowLinkError(Ui& ui, const std::string& reply) {
+void ShowLinkError(Ui& ui, const std::string& reply, const std::string& openReport) {
   ui.ClearWindow();
   if (reply.size() > 1) {
     ui.ShowAt("MA1000 Error message :-", 2, 19, false);
@@ -83,6 +83,7 @@ void ShowLinkError(Ui& ui, const std::string& reply) {
   }
   ui.ShowAt(" Reset MA1000, check cables and try again.   ", 12, 10, true);
   ui.ShowAt("           Hit a key to continue...          ", 12, 11, true);
+  if (!openReport.empty()) ui.ShowAt(openReport, 12, 13, false);
   ui.WaitKey();
 }
 
@@ -166,7 +167,7 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
     ui.ShowAt("   Downloading  !  ", 30, 20, true);
     link.SendCommand("R", s.linkOk);
     if (s.linkOk) link.ReceiveFile(s.epromDataFileName, 32, s.linkOk);
-    if (!s.linkOk) ShowLinkError(ui, reply);
+    if (!s.linkOk) ShowLinkError(ui, reply, link.OpenReport());
     link.CloseLink();
     ui.CursorOn();
   }
@@ -243,7 +244,7 @@ void ProgramDevice(ProgramState& s, Services& sv) {
   link.CloseLink();
   if (!linkOk && showErrorScreen && !fileFailed) {
     s.epromTypeSet = false;
-    ShowLinkError(ui, reply);
+    ShowLinkError(ui, reply, link.OpenReport());
   }
   s.operationFailed = !linkOk;
 }
@@ -299,7 +300,7 @@ void CopyEprom(ProgramState& s, Services& sv) {
         CopyMonitorStep(link.port(), sv.clock, ui);
       }
     }
-    if (!linkOk) ShowLinkError(ui, reply);
+    if (!linkOk) ShowLinkError(ui, reply, link.OpenReport());
   }
   link.CloseLink();
 }

@@ -22,7 +22,7 @@ void CopyEprom(ProgramState& s, Services& sv);
 // The MA1000's front panel with the EPROM in its socket; waits for RETURN.
 void ShowInsertionPicture(Ui& ui);
 // The link error screen, with the programmer's own text when there is one; waits for a key.
-void ShowLinkError(Ui& ui, const std::string& reply);
+void ShowLinkError(Ui& ui, const std::string& reply, const std::string& openReport = {});
 void ShowCopyInstructions(Ui& ui);
 
 // The text of a programmer's message as collected by the copy monitor ("~TEXT'"): without

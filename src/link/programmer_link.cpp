@@ -82,25 +82,32 @@ bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn) {
          static_cast<int64_t>(cellsDrawn) * totalBlocks;
 }
 
+void ProgrammerLink::ReportOpenError(const std::string& text) {
+  sv_.ui.Write(text);
+  if (!openReport_.empty()) openReport_ += "  ";
+  openReport_ += text;
+}
+
 void ProgrammerLink::OpenLink() {
   Ui& ui = sv_.ui;
   CloseLink();
+  openReport_.clear();
   int error = 0;
   port_ = sv_.serial.Open(s_.serial.comPort, kQueueSize, kQueueSize, error);
   if (!port_) {
-    ui.Write("Error in OpenA2 = " + std::to_string(error != 0 ? error : -1));
+    ReportOpenError("Error in OpenA2 = " + std::to_string(error != 0 ? error : -1));
     return;
   }
   LineOptions options;
   if (const int r = port_->GetOptions(options); r != 0)
-    ui.Write("Error in retopa2 = " + std::to_string(r));
+    ReportOpenError("Error in retopa2 = " + std::to_string(r));
   options.baudRate = s_.serial.baudRate;
   options.parity = 0;
   options.dataBits = 8;
   options.stopBits = 1;
   for (bool& sw : options.switches) sw = false;
   if (const int r = port_->SetOptions(options); r != 0)
-    ui.Write("Error in setopa2 = " + std::to_string(r));
+    ReportOpenError("Error in setopa2 = " + std::to_string(r));
   if (port_->FlushOutput() != 0) ui.Write("Flushing the output queue");
   FlushInputReported();
 }

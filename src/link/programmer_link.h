@@ -77,6 +77,10 @@ class ProgrammerLink {
   void OpenLink();
   void CloseLink();
   bool IsOpen() const { return port_ != nullptr; }
+  // What OpenLink reported of the kit's errors ("Error in OpenA2 = 2" ...), empty when the
+  // port opened cleanly; the link error screen repeats it, since the screen it was written
+  // on is cleared before the operator can read it.
+  const std::string& OpenReport() const { return openReport_; }
 
   // ESC until the '+' prompt answers, at most 100 attempts of at least 10 ms each. Runs
   // whatever linkOk is on entry; clears it on failure.
@@ -106,6 +110,8 @@ class ProgrammerLink {
   // Reads one byte, waiting at most waitMs for it; false when none came.
   bool ReadWithin(uint8_t& byte, int waitMs);
   void FlushInputReported();
+  void ReportOpenError(const std::string& text);
+  std::string openReport_;
   void SendRow(const EpromTypeRow& row, bool& linkOk);
 
   ProgramState& s_;

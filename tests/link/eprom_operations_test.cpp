@@ -180,9 +180,11 @@ TEST_F(Operations, AFailedReadEndsOnTheLinkErrorScreen) {
     hh.state.epromVerified = true;
     bool linkError = false;
     std::string errorRow;
+    std::string openRow;
     hh.keys.OnRead([&](int) {
       if (hh.Text(12, 10, 45) == " Reset MA1000, check cables and try again.   ") {
         linkError = true;
+        openRow = hh.Text(12, 13, 20);
         if (hh.Text(2, 19, 23) == "MA1000 Error message :-") errorRow = hh.Text(2, 20, 76);
       }
     });
@@ -200,6 +202,10 @@ TEST_F(Operations, AFailedReadEndsOnTheLinkErrorScreen) {
     if (c.errorText.empty()) {
       EXPECT_EQ(errorRow, "") << c.what;
     }
+    // The kit's own report of a port that did not open stays readable on the error screen.
+    EXPECT_EQ(openRow, std::string(c.what) == "port cannot open" ? "Error in OpenA2 = 16"
+                                                                 : std::string(20, ' '))
+        << c.what;
   }
 }
 
@@ -421,9 +427,11 @@ TEST_F(Programming, FailuresEndBeforeAnythingIsProgrammedFromAnIncompleteBuffer)
     c.setup(p);
     bool linkError = false;
     std::string errorRow;
+    std::string openRow;
     hh.keys.OnRead([&](int) {
       if (hh.Text(12, 10, 45) == " Reset MA1000, check cables and try again.   ") {
         linkError = true;
+        openRow = hh.Text(12, 13, 20);
         if (hh.Text(2, 19, 23) == "MA1000 Error message :-") errorRow = hh.Text(2, 20, 76);
       }
     });
