@@ -1,0 +1,132 @@
+#include "sim_rig.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "tmux_session.h"
+
+namespace tavir::test {
+namespace {
+
+int Spawn(const std::string& program, const std::vector<std::string>& args,
+          const std::string& out) {
+  std::vector<std::string> all{program};
+  all.insert(all.end(), args.begin(), args.end());
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (FILE* f = std::fopen(out.c_str(), "w")) {
+      dup2(fileno(f), 1);
+      dup2(fileno(f), 2);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int WaitFor(int pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+}  // namespace
+
+int RunTool(const std::string& program, const std::vector<std::string>& args,
+            const std::string& dir) {
+  const std::string path = BuildDir() + "/" + program;
+  const std::string name = std::filesystem::path(program).filename();
+  return WaitFor(Spawn(path, args, dir + "/" + name + ".out"));
+}
+
+SimRig::SimRig(const std::string& dir, const std::string& model,
+               const std::vector<std::string>& mkimageArgs, const std::vector<std::string>& simArgs)
+    : dir_(dir) {
+  bool blank = false;
+  for (const auto& a : mkimageArgs) blank = blank || a == "--none";
+  if (!blank) {
+    std::vector<std::string> args{"--model", model, "--out", EpromPath()};
+    args.insert(args.end(), mkimageArgs.begin(), mkimageArgs.end());
+    if (RunTool("mkimage", args, dir_) != 0) return;
+  }
+  started_ = Start(simArgs);
+}
+
+SimRig::~SimRig() {
+  Unplug();
+}
+
+bool SimRig::Start(const std::vector<std::string>& simArgs) {
+  std::vector<std::string> args{"--eprom",  EpromPath(), "--link",
+                                LinkPath(), "--log",     dir_ + "/ma1000.log"};
+  args.insert(args.end(), simArgs.begin(), simArgs.end());
+  std::filesystem::remove(LinkPath());
+  pid_ = Spawn(BuildDir() + "/tools/ma1000-sim/ma1000-sim", args, dir_ + "/ma1000-sim.out");
+  for (int i = 0; i < 500; ++i) {
+    if (std::filesystem::exists(LinkPath())) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = 0;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+bool SimRig::Restart(const std::vector<std::string>& simArgs) {
+  Unplug();
+  started_ = Start(simArgs);
+  return started_;
+}
+
+void SimRig::Unplug() {
+  if (pid_ > 0) {
+    kill(pid_, SIGTERM);
+    WaitFor(pid_);
+    pid_ = 0;
+  }
+}
+
+void SimRig::Go() {
+  if (pid_ > 0) kill(pid_, SIGUSR1);
+}
+
+std::vector<uint8_t> SimRig::Eprom() const {
+  return ReadBytes(EpromPath());
+}
+std::string SimRig::Log() const {
+  return ReadText(dir_ + "/ma1000.log");
+}
+
+std::vector<std::string> SimRig::ProgrammerEnv() const {
+  return {"PROGRAMMER_COM1=" + LinkPath(), "PROGRAMMER_PRINTER=" + PrinterPath()};
+}
+
+void WriteSerialSettings(const std::string& dir, int port, int baud) {
+  const char bytes[4] = {static_cast<char>(baud & 0xFF), static_cast<char>(baud >> 8),
+                         static_cast<char>(port), 0};
+  std::ofstream(dir + "/serial.437", std::ios::binary).write(bytes, 4);
+}
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace tavir::test
