@@ -521,7 +521,9 @@ bool ChannelEditor::PageDown() {
   return true;
 }
 
-bool ChannelEditor::NextField() {
+// Leaving a field checks it first; the frequencies are not left towards the neighbouring
+// field outside them (Options after RX, Chan before TX/RX) while the channel has none.
+bool ChannelEditor::LeaveField(bool forward) {
   if (ListEmpty()) {
     ShowMessage(kNoChannels);
     ui_.ErrorBeep();
@@ -529,9 +531,9 @@ bool ChannelEditor::NextField() {
   }
   ChannelRecord& record = e_.currentChannel->record;
   bool ok = ValidateField(e_.editBuffer, e_.currentField, e_.currentRow, record);
-  if (ok && e_.currentField == RxField) {
-    // The frequencies are not left while the channel has none.
-    e_.fieldCursor[RxField] = 1;
+  const int edge = forward ? RxField : TxRxField;
+  if (ok && e_.currentField == edge) {
+    e_.fieldCursor[edge] = 1;
     if (HasNoFrequency(record)) {
       ok = false;
       PlaceCursor();
@@ -542,34 +544,17 @@ bool ChannelEditor::NextField() {
     return false;
   }
   DrawRow(e_.currentChannel, e_.currentRow);
-  e_.currentField = Next(e_.currentField);
+  e_.currentField = forward ? Next(e_.currentField) : Previous(e_.currentField);
   LoadCurrentCell();
   return true;
 }
 
+bool ChannelEditor::NextField() {
+  return LeaveField(true);
+}
+
 bool ChannelEditor::PreviousField() {
-  if (ListEmpty()) {
-    ShowMessage(kNoChannels);
-    ui_.ErrorBeep();
-    return false;
-  }
-  ChannelRecord& record = e_.currentChannel->record;
-  bool ok = ValidateField(e_.editBuffer, e_.currentField, e_.currentRow, record);
-  if (ok && e_.currentField == TxRxField) {
-    e_.fieldCursor[TxRxField] = 1;
-    if (HasNoFrequency(record)) {
-      ok = false;
-      PlaceCursor();
-    }
-  }
-  if (!ok) {
-    ui_.ErrorBeep();
-    return false;
-  }
-  DrawRow(e_.currentChannel, e_.currentRow);
-  e_.currentField = Previous(e_.currentField);
-  LoadCurrentCell();
-  return true;
+  return LeaveField(false);
 }
 
 bool ChannelEditor::NewChannel() {

@@ -49,6 +49,7 @@ class ChannelEditor {
   bool PageDown();
   bool NextField();
   bool PreviousField();
+  bool LeaveField(bool forward);
   bool NewChannel();
   bool DeleteChannel();
   bool LeaveEditor();

@@ -123,6 +123,14 @@ class TransferBase : public FileTransfer {
     return true;
   }
   bool SendByte(uint8_t byte) { return Send(&byte, 1); }
+  // Counts a bad block, a refusal or a silence; true when the transfer has given up.
+  bool CountError(int error) {
+    if (++errors_ >= kRetries) {
+      Abort(error, true);
+      return true;
+    }
+    return false;
+  }
   void Abort(int error, bool tellPeer) {
     if (tellPeer) {
       static constexpr uint8_t kCancel[8] = {kCan, kCan, kCan, kCan, kCan, kCan, kCan, kCan};
@@ -152,6 +160,7 @@ class TransferBase : public FileTransfer {
   XferState state_ = XferState::Running;
   int blockNumber_ = 0;
   int error_ = kXferOk;
+  int errors_ = 0;
   bool lastWasCan_ = false;
 };
 
@@ -195,15 +204,6 @@ class Receiver : public TransferBase {
     if (!SendByte(request)) return;
     phase_ = Phase::AwaitHeader;
     timer_.Restart();
-  }
-
-  // Counts an error; true when the transfer has given up.
-  bool CountError(int error) {
-    if (++errors_ >= kRetries) {
-      Abort(error, true);
-      return true;
-    }
-    return false;
   }
 
   void AwaitHeader() {
@@ -340,7 +340,6 @@ class Receiver : public TransferBase {
   std::vector<uint8_t> block_;
   size_t blockSize_ = 128;
   int requests_ = 0;
-  int errors_ = 0;
   bool started_ = false;
   bool eotSeen_ = false;
 };
@@ -418,15 +417,6 @@ class Sender : public TransferBase {
     timer_.Restart();
   }
 
-  // Counts a refusal or a silence; true when the transfer has given up.
-  bool CountError(int error) {
-    if (++errors_ >= kRetries) {
-      Abort(error, true);
-      return true;
-    }
-    return false;
-  }
-
   void AwaitAck() {
     bool waited = false;
     for (size_t i = 0; i < kBytesPerStep; ++i) {
@@ -460,7 +450,6 @@ class Sender : public TransferBase {
   std::vector<uint8_t> frame_;
   Phase phase_ = Phase::AwaitStart;
   int next_ = 1;  // block to send; one past the last means EOT
-  int errors_ = 0;
 };
 
 }  // namespace
