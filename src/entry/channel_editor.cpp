@@ -401,7 +401,9 @@ bool ChannelEditor::CheckChannel() {
   return ok;
 }
 
-bool ChannelEditor::MoveUp() {
+// The list must hold a channel, and the current one must pass its checks, before the cursor
+// goes to another.
+bool ChannelEditor::ReadyToMove() {
   if (ListEmpty()) {
     ShowMessage(kNoChannels);
     ui_.ErrorBeep();
@@ -411,14 +413,24 @@ bool ChannelEditor::MoveUp() {
     ui_.ErrorBeep();
     return false;
   }
+  return true;
+}
+
+// True, with the beep and the message, when no channel lies further up (or down).
+bool ChannelEditor::StopsAtEnd(bool up) {
+  const ChannelNode* current = e_.currentChannel;
+  if (up ? !IsHead(current->prev) : current->next != nullptr) return false;
+  LoadCurrentCell();
+  ui_.ErrorBeep();
+  ShowMessage(up ? kFirstChannel : kLastChannel);
+  return true;
+}
+
+bool ChannelEditor::MoveUp() {
+  if (!ReadyToMove()) return false;
   ChannelNode*& current = e_.currentChannel;
   if (e_.currentRow <= kFirstRow) {
-    if (IsHead(current->prev)) {
-      LoadCurrentCell();
-      ui_.ErrorBeep();
-      ShowMessage(kFirstChannel);
-      return false;
-    }
+    if (StopsAtEnd(true)) return false;
     DrawCell(current, e_.currentField, e_.currentRow, false);
     ui_.InsertLineAt4();
     current = current->prev;
@@ -433,22 +445,9 @@ bool ChannelEditor::MoveUp() {
 }
 
 bool ChannelEditor::MoveDown() {
-  if (ListEmpty()) {
-    ShowMessage(kNoChannels);
-    ui_.ErrorBeep();
-    return false;
-  }
-  if (!CheckChannel()) {
-    ui_.ErrorBeep();
-    return false;
-  }
+  if (!ReadyToMove()) return false;
   ChannelNode*& current = e_.currentChannel;
-  if (current->next == nullptr) {
-    LoadCurrentCell();
-    ui_.ErrorBeep();
-    ShowMessage(kLastChannel);
-    return false;
-  }
+  if (StopsAtEnd(false)) return false;
   DrawCell(current, e_.currentField, e_.currentRow, false);
   if (e_.currentRow >= kLastCurrentRow) {
     ui_.DeleteLineAt4();
@@ -464,22 +463,9 @@ bool ChannelEditor::MoveDown() {
 }
 
 bool ChannelEditor::PageUp() {
-  if (ListEmpty()) {
-    ShowMessage(kNoChannels);
-    ui_.ErrorBeep();
-    return false;
-  }
-  if (!CheckChannel()) {
-    ui_.ErrorBeep();
-    return false;
-  }
+  if (!ReadyToMove()) return false;
   ChannelNode*& current = e_.currentChannel;
-  if (IsHead(current->prev)) {
-    LoadCurrentCell();
-    ui_.ErrorBeep();
-    ShowMessage(kFirstChannel);
-    return false;
-  }
+  if (StopsAtEnd(true)) return false;
   int steps = 0;
   do {
     current = current->prev;
@@ -493,22 +479,9 @@ bool ChannelEditor::PageUp() {
 }
 
 bool ChannelEditor::PageDown() {
-  if (ListEmpty()) {
-    ShowMessage(kNoChannels);
-    ui_.ErrorBeep();
-    return false;
-  }
-  if (!CheckChannel()) {
-    ui_.ErrorBeep();
-    return false;
-  }
+  if (!ReadyToMove()) return false;
   ChannelNode*& current = e_.currentChannel;
-  if (current->next == nullptr) {
-    LoadCurrentCell();
-    ui_.ErrorBeep();
-    ShowMessage(kLastChannel);
-    return false;
-  }
+  if (StopsAtEnd(false)) return false;
   int steps = 0;
   do {
     current = current->next;

@@ -50,6 +50,8 @@ class ChannelEditor {
   bool NextField();
   bool PreviousField();
   bool LeaveField(bool forward);
+  bool ReadyToMove();
+  bool StopsAtEnd(bool up);
   bool NewChannel();
   bool DeleteChannel();
   bool LeaveEditor();
