@@ -25,7 +25,9 @@ std::string Upper(std::string s) {
   return s;
 }
 
-bool SameName(const std::string& a, const std::string& b) { return Upper(a) == Upper(b); }
+bool SameName(const std::string& a, const std::string& b) {
+  return Upper(a) == Upper(b);
+}
 
 std::vector<std::string> SplitPath(const std::string& path) {
   std::vector<std::string> parts;
@@ -241,16 +243,25 @@ std::optional<std::string> Drives::PathForCreate(const std::string& dosName, int
   return *dir + "/" + r->parts.back();
 }
 
-bool Drives::Exists(const std::string& dosName) const { return Find(dosName).has_value(); }
+bool Drives::Exists(const std::string& dosName) const {
+  return Find(dosName).has_value();
+}
 
-int Drives::ReadAll(const std::string& dosName, std::vector<uint8_t>& bytes) const {
-  bytes.clear();
+// Opens an existing file; 0, or the DOS code of why not (152 a bad name, 3 no such
+// directory, 2 no such file).
+int Drives::OpenForReading(const std::string& dosName, FILE*& f) const {
   const auto r = Split(dosName);
   if (!r) return 152;
   const auto path = Find(dosName);
   if (!path) return HostDir(r->drive, r->parts, r->parts.empty() ? 0 : r->parts.size() - 1) ? 2 : 3;
-  FILE* f = std::fopen(path->c_str(), "rb");
-  if (f == nullptr) return IoCodeFromErrno(errno, true);
+  f = std::fopen(path->c_str(), "rb");
+  return f == nullptr ? IoCodeFromErrno(errno, true) : 0;
+}
+
+int Drives::ReadAll(const std::string& dosName, std::vector<uint8_t>& bytes) const {
+  bytes.clear();
+  FILE* f = nullptr;
+  if (const int code = OpenForReading(dosName, f); code != 0) return code;
   uint8_t buf[8192];
   size_t n = 0;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.insert(bytes.end(), buf, buf + n);
@@ -274,12 +285,8 @@ int Drives::WriteAll(const std::string& dosName, const std::vector<uint8_t>& byt
 int Drives::ReadRange(const std::string& dosName, uint64_t offset, size_t count,
                       std::vector<uint8_t>& bytes) const {
   bytes.clear();
-  const auto r = Split(dosName);
-  if (!r) return 152;
-  const auto path = Find(dosName);
-  if (!path) return HostDir(r->drive, r->parts, r->parts.empty() ? 0 : r->parts.size() - 1) ? 2 : 3;
-  FILE* f = std::fopen(path->c_str(), "rb");
-  if (f == nullptr) return IoCodeFromErrno(errno, true);
+  FILE* f = nullptr;
+  if (const int code = OpenForReading(dosName, f); code != 0) return code;
   int err = 0;
   if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) err = errno;
   if (err == 0 && count > 0) {

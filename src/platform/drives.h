@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -95,6 +96,7 @@ class Drives {
     std::vector<std::string> parts;  // DOS components below the root
   };
   std::optional<Resolved> Split(const std::string& dosName) const;
+  int OpenForReading(const std::string& dosName, std::FILE*& f) const;
   // Walks components case-insensitively on the host; nullopt when one is missing.
   std::optional<std::string> HostDir(char drive, const std::vector<std::string>& parts,
                                      size_t count) const;
