@@ -11,17 +11,17 @@ namespace tavir {
 namespace {
 
 EpromImage FullImage() {
-  mkimage::FactorySpec spec;
-  spec.type = Radio7370;
-  spec.signatureLength = 255;
-  spec.downward = true;
-  spec.chainStart = 0x0150;  // the signature area right behind the fixed program bytes
+  mkimage::FactorySpec plan;
+  plan.type = Radio7370;
+  plan.signatureLength = 255;
+  plan.downward = true;
+  plan.chainStart = 0x0150;  // the signature area right behind the fixed program bytes
   const std::vector<ChannelRecord> all = mkimage::SampleChannels(Radio7370, 501, 42);
-  spec.channels.assign(all.begin(), all.begin() + 250);
+  plan.channels.assign(all.begin(), all.begin() + 250);
   mkimage::ProgrammingRun run;
   run.channels.assign(all.begin() + 250, all.end());
-  spec.runs = {run};
-  return mkimage::BuildFactoryImage(spec);
+  plan.runs = {run};
+  return mkimage::BuildFactoryImage(plan);
 }
 
 void BM_VerifyAndDecode7370(benchmark::State& state) {

@@ -19,9 +19,9 @@ TEST(ChannelEntrySession, EnterDeleteLeaveAndSaveAsANewFile) {
   h.PrepareState(Radio7340);
   test::FakeMa1000 peer{h.clock};
   peer.Install(h.serial);
-  mkimage::FactorySpec spec;
-  spec.type = Radio7340;
-  const auto image = mkimage::BuildFactoryImage(spec);
+  mkimage::FactorySpec plan;
+  plan.type = Radio7340;
+  const auto image = mkimage::BuildFactoryImage(plan);
   peer.eprom.assign(image.begin(), image.begin() + 32768);
 
   std::vector<std::string> editorTitles;

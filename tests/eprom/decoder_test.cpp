@@ -189,15 +189,15 @@ TEST(DecodeChannels, TheSameBytesAreChannel300OnA7370AndChannel1OnA7340) {
 
 TEST(DecodeChannels, ALaterRecordWinsAndDeletedAndTerminatorRecordsAreSkipped) {
   for (RadioType type : test::kAllModels) {
-    mkimage::FactorySpec spec =
+    mkimage::FactorySpec plan =
         Spec(type, {Ch(type, 5, 3000), Ch(type, 7, 4000), Ch(type, 9, 5000)});
     mkimage::ProgrammingRun run1;
     run1.channels = {Ch(type, 5, 3100, 50)};
     mkimage::ProgrammingRun run2;
     run2.deleted = {7};
     run2.channels = {Ch(type, 11, 6000)};
-    spec.runs = {run1, run2};
-    EpromImage image = mkimage::BuildFactoryImage(spec);
+    plan.runs = {run1, run2};
+    EpromImage image = mkimage::BuildFactoryImage(plan);
     Decoded d(image, type);
     EXPECT_EQ(Numbers(d.working), std::vector<uint16_t>({5, 9, 11})) << ModelName(type);
     EXPECT_EQ(Records(d.working), Records(d.eprom));
@@ -274,21 +274,21 @@ TEST(DecodeConfiguration, GeneralOptionByteAndSuffix) {
 TEST(DecodeConfiguration, RoundTripOfListAndConfigurationForEveryModel) {
   for (RadioType type : test::kAllModels) {
     const int count = HasShortChannelNumbers(type) || type == Radio7340B ? 99 : 300;
-    mkimage::FactorySpec spec = Spec(type, mkimage::SampleChannels(type, count, 17 + type));
-    spec.configuration.orderNumber = "ORD-4711            ";
-    spec.configuration.serialNumber = "SN00012345";
-    spec.configuration.optionSN = true;
-    spec.configuration.optionH = type != Radio7340;
-    spec.configuration.variantCode = VariantC;
-    spec.configuration.twoTonePairs[2] = TonePair{1500, 1700};
-    spec.configuration.twoTonePairs[3] = TonePair{0xFFFF, 1234};
-    EpromImage image = mkimage::BuildFactoryImage(spec);
+    mkimage::FactorySpec plan = Spec(type, mkimage::SampleChannels(type, count, 17 + type));
+    plan.configuration.orderNumber = "ORD-4711            ";
+    plan.configuration.serialNumber = "SN00012345";
+    plan.configuration.optionSN = true;
+    plan.configuration.optionH = type != Radio7340;
+    plan.configuration.variantCode = VariantC;
+    plan.configuration.twoTonePairs[2] = TonePair{1500, 1700};
+    plan.configuration.twoTonePairs[3] = TonePair{0xFFFF, 1234};
+    EpromImage image = mkimage::BuildFactoryImage(plan);
     Decoded d(image, type);
-    EXPECT_EQ(Records(d.working), spec.channels) << ModelName(type);
-    EXPECT_EQ(Records(d.eprom), spec.channels) << ModelName(type);
-    EXPECT_EQ(d.configuration.twoTonePairs, spec.configuration.twoTonePairs);
+    EXPECT_EQ(Records(d.working), plan.channels) << ModelName(type);
+    EXPECT_EQ(Records(d.eprom), plan.channels) << ModelName(type);
+    EXPECT_EQ(d.configuration.twoTonePairs, plan.configuration.twoTonePairs);
     EXPECT_EQ(d.configuration.optionSN, true);
-    EXPECT_EQ(d.configuration.optionH, spec.configuration.optionH);
+    EXPECT_EQ(d.configuration.optionH, plan.configuration.optionH);
     EXPECT_EQ(d.configuration.variantCode, VariantC);
     EXPECT_EQ(d.configuration.variantFlag, false);
     EXPECT_EQ(d.out.info.orderText, "ORD-4711            ");
@@ -302,13 +302,13 @@ TEST(DecodeConfiguration, RoundTripOfListAndConfigurationForEveryModel) {
 }
 
 TEST(DecodeHistory, DatesInSlotOrderAndBlankSlotsSkipped) {
-  mkimage::FactorySpec spec = Spec(Radio7340);
+  mkimage::FactorySpec plan = Spec(Radio7340);
   for (int i = 0; i < 4; ++i) {
     mkimage::ProgrammingRun run;
     run.date = DateTime{1996 + i, 2 + i, 10 + i, 8, 30 + i, 5};
-    spec.runs.push_back(run);
+    plan.runs.push_back(run);
   }
-  EpromImage image = mkimage::BuildFactoryImage(spec);
+  EpromImage image = mkimage::BuildFactoryImage(plan);
   Decoded d(image, Radio7340);
   EXPECT_EQ(d.out.info.dateCount, 5);
   ASSERT_EQ(d.out.info.dates.size(), 5u);
@@ -317,14 +317,14 @@ TEST(DecodeHistory, DatesInSlotOrderAndBlankSlotsSkipped) {
 }
 
 TEST(DecodeHistory, NineRunsFillASecondHistoryBlock) {
-  mkimage::FactorySpec spec = Spec(Radio7370);
+  mkimage::FactorySpec plan = Spec(Radio7370);
   for (int i = 0; i < 9; ++i) {
     mkimage::ProgrammingRun run;
     run.date = DateTime{2000 + i, 1, 1, 0, 0, i};
-    spec.runs.push_back(run);
+    plan.runs.push_back(run);
   }
   mkimage::FactoryLayout layout;
-  EpromImage image = mkimage::BuildFactoryImage(spec, &layout);
+  EpromImage image = mkimage::BuildFactoryImage(plan, &layout);
   Decoded d(image, Radio7370);
   ASSERT_EQ(d.out.info.dateCount, 10);
   for (int i = 0; i < 9; ++i)
@@ -352,11 +352,11 @@ TEST(DecodeIdentity, TextsAreCutAndBoundedByTheItem) {
       {"no end mark inside the item", 4, "ABCDEFGH", 3, "ABCD", "", "UNKNOWN radio type "},
   };
   for (const Case& c : cases) {
-    mkimage::FactorySpec spec = Spec(Radio7370);
-    spec.identitySize = c.identitySize;
-    spec.heading = c.heading;
-    spec.radioTypeByte = c.radioByte;
-    EpromImage image = mkimage::BuildFactoryImage(spec);
+    mkimage::FactorySpec plan = Spec(Radio7370);
+    plan.identitySize = c.identitySize;
+    plan.heading = c.heading;
+    plan.radioTypeByte = c.radioByte;
+    EpromImage image = mkimage::BuildFactoryImage(plan);
     Decoded d(image, Radio7370);
     EXPECT_EQ(d.out.info.headingText, c.wantHeading) << c.name;
     EXPECT_EQ(d.epromId, c.wantId) << c.name;
@@ -408,11 +408,11 @@ TEST(DecodeChain, LoopsAndLinksOutsideEndTheWalkWithANotice) {
 
 TEST(MarkingMode, OnlyTheInUseBitsOfDeletedChannelsChange) {
   const RadioType type = Radio7370;
-  mkimage::FactorySpec spec = Spec(type, mkimage::SampleChannels(type, 6, 3));
+  mkimage::FactorySpec plan = Spec(type, mkimage::SampleChannels(type, 6, 3));
   mkimage::ProgrammingRun run;
   run.channels = {Ch(type, 2, 7000), Ch(type, 4, 7100)};
-  spec.runs = {run};
-  const EpromImage before = mkimage::BuildFactoryImage(spec);
+  plan.runs = {run};
+  const EpromImage before = mkimage::BuildFactoryImage(plan);
   EpromImage image = before;
 
   ChannelList working, eprom;
@@ -447,8 +447,8 @@ TEST(MarkingMode, OnlyTheInUseBitsOfDeletedChannelsChange) {
 
 TEST(OlderLayout, BaseZeroAndBase4000) {
   for (bool base4000 : {false, true}) {
-    mkimage::OlderSpec spec;
-    spec.base4000 = base4000;
+    mkimage::OlderSpec plan;
+    plan.base4000 = base4000;
     ChannelRecord a = OlderCh(3, 2182, 0, 0xFFFF, 0xFF);
     ChannelRecord b = OlderCh(12, 12345, 60, 8291, 10);
     b.optE = 0;
@@ -460,8 +460,8 @@ TEST(OlderLayout, BaseZeroAndBase4000) {
     ChannelRecord c = OlderCh(99, 16000, 90, 0xFFFF, 0xFF);
     c.sideband = 0;
     c.twoToneOff = 0;  // pair stays T1
-    spec.channels = {b, a, c};
-    EpromImage image = mkimage::BuildOlderImage(spec);
+    plan.channels = {b, a, c};
+    EpromImage image = mkimage::BuildOlderImage(plan);
     EXPECT_EQ(image[8] == 0xFF, base4000);
     Decoded d(image, Radio7340);
     EXPECT_TRUE(d.out.olderLayout);
@@ -497,13 +497,13 @@ TEST(OlderLayout, TextsTablesAndLimits) {
       {"long version cut to 35", 1, std::string(40, 'v'), "1", false, 1, std::string(35, 'v')},
   };
   for (const Case& c : cases) {
-    mkimage::OlderSpec spec;
+    mkimage::OlderSpec plan;
     for (int i = 0; i < c.channels; ++i)
-      spec.channels.push_back(OlderCh(static_cast<uint16_t>(i + 1), 3000, 0, 0xFFFF, 0xFF));
-    spec.version = c.version;
-    spec.order = c.order;
-    spec.recordLength = 9;
-    EpromImage image = mkimage::BuildOlderImage(spec);
+      plan.channels.push_back(OlderCh(static_cast<uint16_t>(i + 1), 3000, 0, 0xFFFF, 0xFF));
+    plan.version = c.version;
+    plan.order = c.order;
+    plan.recordLength = 9;
+    EpromImage image = mkimage::BuildOlderImage(plan);
     Decoded d(image, Radio7340S);
     EXPECT_EQ(d.out.olderFailed, c.failed) << c.name;
     EXPECT_EQ(d.out.olderDecoded, !c.failed) << c.name;
@@ -529,9 +529,9 @@ TEST(OlderLayout, BrokenPointersFailWithoutReadingOutside) {
       {"table at 0", [](EpromImage& i) { i[0x130] = 0, i[0x131] = 0; }},
   };
   for (const Case& c : cases) {
-    mkimage::OlderSpec spec;
-    spec.channels = {OlderCh(1, 3000, 0, 0xFFFF, 0xFF)};
-    EpromImage image = mkimage::BuildOlderImage(spec);
+    mkimage::OlderSpec plan;
+    plan.channels = {OlderCh(1, 3000, 0, 0xFFFF, 0xFF)};
+    EpromImage image = mkimage::BuildOlderImage(plan);
     c.spoil(image);
     Decoded d(image, Radio7340);
     EXPECT_TRUE(d.out.olderLayout) << c.name;
@@ -552,9 +552,9 @@ class DecodeScreen : public ::testing::Test {
 
 TEST_F(DecodeScreen, ReadEpromShowsTheNoticeThenTheInformationAndSetsTheNames) {
   h.PrepareState(Radio7370S);
-  mkimage::FactorySpec spec = Spec(Radio7370S, mkimage::SampleChannels(Radio7370S, 3, 9));
-  spec.version = "V3.22A-1";
-  h.state.image = mkimage::BuildFactoryImage(spec);
+  mkimage::FactorySpec plan = Spec(Radio7370S, mkimage::SampleChannels(Radio7370S, 3, 9));
+  plan.version = "V3.22A-1";
+  h.state.image = mkimage::BuildFactoryImage(plan);
   h.keys.Key('x');
   h.keys.OnRead([&](int) { EXPECT_TRUE(h.ScreenHas(" EPROM Information. ")); });
   const bool older = DecodeEprom(h.state, h.sv(), true, false);
@@ -567,9 +567,9 @@ TEST_F(DecodeScreen, ReadEpromShowsTheNoticeThenTheInformationAndSetsTheNames) {
 
 TEST_F(DecodeScreen, ProgressNoticeWithoutInformationWhenTheOlderLayoutFails) {
   h.PrepareState(Radio7340);
-  mkimage::OlderSpec spec;
-  spec.channels.assign(100, OlderCh(1, 3000, 0, 0xFFFF, 0xFF));
-  h.state.image = mkimage::BuildOlderImage(spec);
+  mkimage::OlderSpec plan;
+  plan.channels.assign(100, OlderCh(1, 3000, 0, 0xFFFF, 0xFF));
+  h.state.image = mkimage::BuildOlderImage(plan);
   h.state.currentFileName = "KEEP.40";
   h.keys.Key('x');
   h.keys.OnRead([&](int) {
@@ -585,9 +585,9 @@ TEST_F(DecodeScreen, ProgressNoticeWithoutInformationWhenTheOlderLayoutFails) {
 
 TEST_F(DecodeScreen, OlderLayoutDecodedReturnsTrueAndNamesTheFile) {
   h.PrepareState(Radio7340);
-  mkimage::OlderSpec spec;
-  spec.channels = {OlderCh(4, 3000, 0, 0xFFFF, 0xFF)};
-  h.state.image = mkimage::BuildOlderImage(spec);
+  mkimage::OlderSpec plan;
+  plan.channels = {OlderCh(4, 3000, 0, 0xFFFF, 0xFF)};
+  h.state.image = mkimage::BuildOlderImage(plan);
   EXPECT_TRUE(DecodeEprom(h.state, h.sv(), false, false));
   EXPECT_TRUE(h.state.olderFormatDecoded);
   EXPECT_EQ(h.state.currentFileName, "PROMFILE.40");

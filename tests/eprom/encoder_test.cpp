@@ -62,9 +62,9 @@ class Programming : public ::testing::Test {
     s.epromFull = false;
     s.descriptors = BlockDescriptors{};
   }
-  void Load(const mkimage::FactorySpec& spec) {
-    h.PrepareState(spec.type);
-    h.state.image = mkimage::BuildFactoryImage(spec, &layout);
+  void Load(const mkimage::FactorySpec& plan) {
+    h.PrepareState(plan.type);
+    h.state.image = mkimage::BuildFactoryImage(plan, &layout);
     h.state.imageLoaded = true;
     h.state.linkOk = true;
     VerifyAndDecode(h.state, h.sv(), false, false);
@@ -191,8 +191,8 @@ TEST_F(Programming, AGlobalConfigurationFileSuppliesTheRecordsInOrder) {
     file.insert(file.end(), r.begin(), r.end());
   test::WriteFile(h.DriveRoot('C') / "SITE.GCF", file);
   chosenFile = "SITE.GCF";
-  mkimage::FactorySpec spec = Spec(Radio7370, mkimage::SampleChannels(Radio7370, 5, 3));
-  Load(spec);
+  mkimage::FactorySpec plan = Spec(Radio7370, mkimage::SampleChannels(Radio7370, 5, 3));
+  Load(plan);
   Channel(2).optS ^= 1;
   h.state.configuration.orderNumber = "ORDER 77";
   h.state.configuration.serialNumber = "S-1";
@@ -286,9 +286,9 @@ TEST_F(Programming, ThreeHundredChangedChannelsGoInTwoBlocksInOrder) {
 }
 
 TEST_F(Programming, AFullHistoryStartsANewHistoryBlock) {
-  mkimage::FactorySpec spec = Spec(Radio7340B);
-  for (int i = 0; i < 7; ++i) spec.runs.push_back(mkimage::ProgrammingRun{});
-  Load(spec);
+  mkimage::FactorySpec plan = Spec(Radio7340B);
+  for (int i = 0; i < 7; ++i) plan.runs.push_back(mkimage::ProgrammingRun{});
+  Load(plan);
   ASSERT_EQ(h.state.descriptors[BlockHistory].count, 0x00);
   Program();
   ASSERT_FALSE(h.state.operationFailed);
@@ -305,9 +305,9 @@ TEST_F(Programming, CompensationWordAtEvenAndOddOffsets) {
   std::set<int> parities;
   for (int runs = 0; runs < 2; ++runs) {
     Fresh();
-    mkimage::FactorySpec spec = Spec(Radio7370S);
-    spec.runs.resize(static_cast<size_t>(runs));
-    Load(spec);
+    mkimage::FactorySpec plan = Spec(Radio7370S);
+    plan.runs.resize(static_cast<size_t>(runs));
+    Load(plan);
     const BlockDescriptor history = h.state.descriptors[BlockHistory];
     Program();
     ASSERT_FALSE(h.state.operationFailed);
@@ -349,9 +349,9 @@ TEST_F(Programming, ATerminatorOnProgrammedBytesIsEpromFull) {
 }
 
 TEST_F(Programming, ARunThatWouldPassTheImageEndStopsAsEpromFull) {
-  mkimage::FactorySpec spec = Spec(Radio7370);
-  spec.chainStart = 0x7A00;
-  Load(spec);
+  mkimage::FactorySpec plan = Spec(Radio7370);
+  plan.chainStart = 0x7A00;
+  Load(plan);
   ChannelNode* n = h.state.workingList.head();
   for (const ChannelRecord& r : mkimage::SampleChannels(Radio7370, 100, 6)) {
     InsertAfter(n, Radio7370);
@@ -387,11 +387,11 @@ TEST_F(Programming, AnsweringNoToTheDeletionLeavesEverythingAsItWas) {
 
 TEST_F(Programming, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenAgain) {
   const std::vector<ChannelRecord> list = mkimage::SampleChannels(Radio7370, 6, 8);
-  mkimage::FactorySpec spec = Spec(Radio7370, list);
+  mkimage::FactorySpec plan = Spec(Radio7370, list);
   mkimage::ProgrammingRun run;
   run.channels = {list[2]};  // channel 3 recorded twice
-  spec.runs = {run};
-  Load(spec);
+  plan.runs = {run};
+  Load(plan);
   Delete(3);
   Delete(5);
   // Channel 3 entered again with its old values.
@@ -427,12 +427,12 @@ TEST_F(Programming, AChainWithoutABlockToCopyIsNotProgrammed) {
   };
   for (const Case& c : cases) {
     Fresh();
-    mkimage::FactorySpec spec = Spec(Radio7370);
-    spec.omit = {c.omitted};
+    mkimage::FactorySpec plan = Spec(Radio7370);
+    plan.omit = {c.omitted};
     test::WriteFile(h.DriveRoot('C') / "NAC.GCF", GlobalRecord(6, Seq(4, 1)));
     chosenFile = c.file;
     h.PrepareState(Radio7370);
-    h.state.image = mkimage::BuildFactoryImage(spec);
+    h.state.image = mkimage::BuildFactoryImage(plan);
     VerifyAndDecode(h.state, h.sv(), false, false);
     ASSERT_TRUE(h.state.epromVerified);
     before = h.state.image;

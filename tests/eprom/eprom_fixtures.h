@@ -70,10 +70,10 @@ struct Verified {
 };
 
 inline mkimage::FactorySpec Spec(RadioType type, std::vector<ChannelRecord> channels = {}) {
-  mkimage::FactorySpec spec;
-  spec.type = type;
-  spec.channels = std::move(channels);
-  return spec;
+  mkimage::FactorySpec plan;
+  plan.type = type;
+  plan.channels = std::move(channels);
+  return plan;
 }
 
 // Sets a byte and keeps the word sum: the program-area word at 0x20 takes the difference.

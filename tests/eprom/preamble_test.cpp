@@ -13,13 +13,13 @@ class Preamble : public ::testing::Test {
   test::Harness h;
   void LoadOlder() {
     h.PrepareState(Radio7340);
-    mkimage::OlderSpec spec;
+    mkimage::OlderSpec plan;
     ChannelRecord r = ChannelRecord::Default(Radio7340);
     r.channelNumber = 4;
     r.rxKHz = 3000;
     r.rxTenHz = 0;
-    spec.channels = {r};
-    h.state.image = mkimage::BuildOlderImage(spec);
+    plan.channels = {r};
+    h.state.image = mkimage::BuildOlderImage(plan);
     h.state.imageLoaded = true;  // read by an earlier operation, not decoded yet
   }
 };

@@ -86,11 +86,11 @@ class ProgramUntilFull : public ::testing::TestWithParam<RadioType> {
 TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
   const RadioType type = GetParam();
   h.PrepareState(type);
-  mkimage::FactorySpec spec;
-  spec.type = type;
-  spec.channels = mkimage::SampleChannels(type, 30, 99);
-  spec.chainStart = 0x4000;  // leaves room for some tens of runs
-  EpromImage current = mkimage::BuildFactoryImage(spec);
+  mkimage::FactorySpec plan;
+  plan.type = type;
+  plan.channels = mkimage::SampleChannels(type, 30, 99);
+  plan.chainStart = 0x4000;  // leaves room for some tens of runs
+  EpromImage current = mkimage::BuildFactoryImage(plan);
   Acquire(current);
   ASSERT_TRUE(h.state.epromVerified);
 

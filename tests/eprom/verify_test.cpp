@@ -120,11 +120,11 @@ TEST(Signature, RunningSumAgreesWithTryingEveryStart) {
 TEST(FactoryImages, VerifyForEveryModelAndOnlyForIt) {
   for (RadioType type : test::kAllModels) {
     for (bool downward : {false, true}) {
-      mkimage::FactorySpec spec = Spec(type, mkimage::SampleChannels(type, 12, 5));
-      spec.downward = downward;
-      spec.fiftyBlock = true;
+      mkimage::FactorySpec plan = Spec(type, mkimage::SampleChannels(type, 12, 5));
+      plan.downward = downward;
+      plan.fiftyBlock = true;
       mkimage::FactoryLayout layout;
-      const EpromImage image = mkimage::BuildFactoryImage(spec, &layout);
+      const EpromImage image = mkimage::BuildFactoryImage(plan, &layout);
       Verified v(image, type);
       EXPECT_EQ(v.result.failedStep, 0) << ModelName(type);
       EXPECT_EQ(v.result.checksum, ModelIdOf(type));
@@ -356,8 +356,8 @@ TEST_F(VerifyScreen, OtherStepsReportTheirNumberBesideTheVerifyingLine) {
   for (const Case& c : cases) {
     test::Harness hh;
     hh.PrepareState(Radio7370);
-    mkimage::FactorySpec spec = Spec(Radio7370);
-    EpromImage image = mkimage::BuildFactoryImage(spec);
+    mkimage::FactorySpec plan = Spec(Radio7370);
+    EpromImage image = mkimage::BuildFactoryImage(plan);
     c.spoil(image);
     hh.state.image = image;
     hh.keys.Key(13);

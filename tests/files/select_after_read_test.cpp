@@ -30,12 +30,12 @@ TEST(SelectAfterRead, FileChannelsAreAddedToTheEpromChannels) {
   h.state.channelDrive = "a:";
   test::FakeMa1000 peer{h.clock};
   peer.Install(h.serial);
-  mkimage::FactorySpec spec;
-  spec.type = Radio7370;
-  spec.epromId = "52-83417";
-  spec.version = "V3.22";
-  spec.channels = {Channel(Radio7370, 1, 2182), Channel(Radio7370, 2, 4125)};
-  const auto image = mkimage::BuildFactoryImage(spec);
+  mkimage::FactorySpec plan;
+  plan.type = Radio7370;
+  plan.epromId = "52-83417";
+  plan.version = "V3.22";
+  plan.channels = {Channel(Radio7370, 1, 2182), Channel(Radio7370, 2, 4125)};
+  const auto image = mkimage::BuildFactoryImage(plan);
   peer.eprom.assign(image.begin(), image.begin() + std::min<size_t>(image.size(), 32768));
 
   // The pair on the channel drive: one channel the EPROM has too, two new ones.

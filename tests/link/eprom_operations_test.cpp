@@ -25,10 +25,10 @@ std::vector<uint8_t> Head(const std::vector<uint8_t>& v, size_t n = 32768) {
 }
 
 std::vector<uint8_t> Image(RadioType type, uint32_t seed) {
-  mkimage::FactorySpec spec;
-  spec.type = type;
-  spec.seed = seed;
-  return Head(mkimage::BuildFactoryImage(spec));
+  mkimage::FactorySpec plan;
+  plan.type = type;
+  plan.seed = seed;
+  return Head(mkimage::BuildFactoryImage(plan));
 }
 
 // What the operator saw whenever a key was asked for.

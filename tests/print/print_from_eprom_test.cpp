@@ -33,17 +33,17 @@ TEST(PrintFromEprom, ReadEpromThenPrintChannelsToAFilePrinter) {
   h.PrepareState(Radio7370);
   test::FakeMa1000 peer{h.clock};
   peer.Install(h.serial);
-  mkimage::FactorySpec spec;
-  spec.type = Radio7370;
-  spec.epromId = "52-83417";
-  spec.version = "V3.22";
+  mkimage::FactorySpec plan;
+  plan.type = Radio7370;
+  plan.epromId = "52-83417";
+  plan.version = "V3.22";
   ChannelRecord inhibited = Channel(Radio7370, 12, 8291, 8291);
   inhibited.txEnabled = 0;
   ChannelRecord toned = Channel(Radio7370, 300, 16420, 0xFFFF);
   toned.twoToneOff = 0;
   toned.twoTonePair = 3;  // T1
-  spec.channels = {Channel(Radio7370, 1, 2182, 2182), inhibited, toned};
-  peer.eprom = Head(mkimage::BuildFactoryImage(spec));
+  plan.channels = {Channel(Radio7370, 1, 2182, 2182), inhibited, toned};
+  peer.eprom = Head(mkimage::BuildFactoryImage(plan));
 
   test::TempDir paper;
   const auto sheet = paper.path() / "sheet.prn";

@@ -1,5 +1,6 @@
 #include "ma1000_device.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/xmodem.h"
@@ -22,17 +23,43 @@ Ma1000Device::Ma1000Device(std::vector<uint8_t>& eprom, Faults faults, Clock& cl
       rng_(faults_.seed),
       lastBlockAddress_(static_cast<uint32_t>(eprom.size() - 1)) {}
 
-void Ma1000Device::Send(SerialPort& port, const std::string& bytes) {
+// The port as a transfer sees it: what the transfer sends goes through the device's fault
+// injection like every other byte.
+class Ma1000Device::FaultyPort : public SerialPort {
+ public:
+  FaultyPort(Ma1000Device& device, SerialPort& inner) : device_(device), inner_(inner) {}
+  int GetOptions(LineOptions& o) override { return inner_.GetOptions(o); }
+  int SetOptions(const LineOptions& o) override { return inner_.SetOptions(o); }
+  int FlushInput() override { return inner_.FlushInput(); }
+  int FlushOutput() override { return inner_.FlushOutput(); }
+  int Write(const uint8_t* data, size_t length) override {
+    return device_.Send(inner_, data, length);
+  }
+  bool ReadByte(uint8_t& byte) override { return inner_.ReadByte(byte); }
+  bool WaitReadable(int ms) override { return inner_.WaitReadable(ms); }
+
+ private:
+  Ma1000Device& device_;
+  SerialPort& inner_;
+};
+
+int Ma1000Device::Send(SerialPort& port, const uint8_t* data, size_t length) {
   std::uniform_real_distribution<double> chance(0.0, 1.0);
-  for (char c : bytes) {
-    if (faults_.stallAfter >= 0 && sent_ >= faults_.stallAfter) return;
+  int error = 0;
+  for (size_t i = 0; i < length; ++i) {
+    if (Stalled()) break;
     ++sent_;
     if (faults_.dropRate > 0 && chance(rng_) < faults_.dropRate) continue;
-    uint8_t b = static_cast<uint8_t>(c);
+    uint8_t b = data[i];
     if (faults_.corruptRate > 0 && chance(rng_) < faults_.corruptRate)
       b ^= static_cast<uint8_t>(1u << (rng_() % 8));
-    port.Write(&b, 1);
+    if (const int e = port.Write(&b, 1); e != 0) error = e;
   }
+  return error;
+}
+
+void Ma1000Device::Send(SerialPort& port, const std::string& bytes) {
+  Send(port, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 void Ma1000Device::Reply(SerialPort& port, const std::string& command, const std::string& error) {
@@ -50,7 +77,7 @@ bool Ma1000Device::Serve(SerialPort& port) {
   uint8_t b = 0;
   while (port.ReadByte(b)) {
     any = true;
-    if (faults_.stallAfter >= 0 && sent_ >= faults_.stallAfter) continue;
+    if (Stalled()) continue;
     if (b == 0x1B) {
       line_.clear();
       pending_.clear();
@@ -87,17 +114,20 @@ void Ma1000Device::Command(SerialPort& port, const std::string& line) {
     }
   }
   if (!faults_.noAck) Send(port, ".");
-  if (line == "DS") {
+  if (faults_.errorFor.count(line) != 0) {
+    // The command fails before it does anything.
+    Reply(port, line, "");
+  } else if (line == "DS") {
     Reply(port, line, faults_.noSignature ? "NO SIGNATURE" : "");
   } else if (line == "LB") {
     buffer_ = eprom_;
     Reply(port, line, "");
   } else if (line == "R") {
     std::vector<uint8_t> data = buffer_;
-    Transfer(port, true, data);
-    Reply(port, line, "");
+    Reply(port, line, Transfer(port, true, data) ? "" : "TRANSFER FAILED");
   } else if (line == "W") {
     std::vector<uint8_t> data;
+    DropLineEnd(port);
     if (Transfer(port, false, data)) {
       const size_t room = std::min<size_t>(lastBlockAddress_ + 1, buffer_.size() - firstAddress_);
       for (size_t i = 0; i < data.size() && i < room; ++i) buffer_[firstAddress_ + i] = data[i];
@@ -124,8 +154,14 @@ void Ma1000Device::Parameter(SerialPort& port, const std::string& line) {
   pending_.clear();
   if (!faults_.noAck) Send(port, ".");
   std::string error;
-  if (command == "I1") {
+  if (faults_.errorFor.count(command) != 0) {
+    // The setting fails and is not taken.
+  } else if (command == "I1") {
     if (!DeviceNameFits(line, eprom_.size())) error = "WRONG DEVICE";
+  } else if (command == "IA") {
+    if (line != "QP" && line != "NS") error = "BAD ALGORITHM";
+  } else if (command == "I9") {
+    if (line != "N" && line != "Y") error = "BAD SETTING";
   } else if (command == "I2" || command == "I5") {
     unsigned value = 0;
     char extra = 0;
@@ -140,9 +176,18 @@ void Ma1000Device::Parameter(SerialPort& port, const std::string& line) {
   Reply(port, command, error);
 }
 
+// The host ends the W line with CR LF; the LF must not reach the receiver, which would take
+// it for a broken block, wait for a quiet line and ask again. Nothing else is due before
+// the receiver's first request, so whatever comes in that short while goes.
+void Ma1000Device::DropLineEnd(SerialPort& port) {
+  uint8_t b = 0;
+  if (!port.ReadByte(b) && port.WaitReadable(20)) port.ReadByte(b);
+}
+
 bool Ma1000Device::Transfer(SerialPort& port, bool send, std::vector<uint8_t>& data) {
+  FaultyPort line(*this, port);
   auto t =
-      MakeMemoryTransfer(port, clock_, send ? XferDirection::Send : XferDirection::Receive, data);
+      MakeMemoryTransfer(line, clock_, send ? XferDirection::Send : XferDirection::Receive, data);
   if (!t) return false;
   if (!send) t->SetCheckMode(XferCheck::Crc16);
   XferState state = XferState::Running;
@@ -154,18 +199,25 @@ bool Ma1000Device::Transfer(SerialPort& port, bool send, std::vector<uint8_t>& d
   return state == XferState::Completed;
 }
 
+// Byte by byte, as the programmer pulses and verifies a part: each byte takes the bits it
+// can clear; the first one that does not read back as the buffer ends the run.
 std::string Ma1000Device::Program() {
-  const size_t end = std::min<size_t>(firstAddress_ + lastBlockAddress_ + 1, eprom_.size());
+  const size_t end = std::min<size_t>(firstAddress_ + size_t{lastBlockAddress_} + 1, eprom_.size());
+  bool changed = false;
+  std::string error;
   for (size_t a = firstAddress_; a < end; ++a) {
-    if ((eprom_[a] & buffer_[a]) != buffer_[a]) {
+    const uint8_t programmed = eprom_[a] & buffer_[a];
+    changed = changed || programmed != eprom_[a];
+    eprom_[a] = programmed;
+    if (programmed != buffer_[a]) {
       char text[40];
       std::snprintf(text, sizeof text, "PROG FAIL AT %04zX", a);
-      return text;
+      error = text;
+      break;
     }
   }
-  for (size_t a = firstAddress_; a < end; ++a) eprom_[a] = buffer_[a];
-  if (onProgrammed_) onProgrammed_();
-  return "";
+  if (changed && onProgrammed_) onProgrammed_();
+  return error;
 }
 
 void Ma1000Device::PressGo(SerialPort& port) {

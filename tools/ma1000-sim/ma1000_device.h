@@ -10,18 +10,23 @@
 //   apostrophes and then '+'.
 // - DS reads the device signature (fails with --no-signature); I1 takes a device name of the
 //   socket's size (27256, NMC27C256, HN27C256, UPD27C256 for 32 KiB; 27512, MBM27C512,
-//   AM27C512, UPD27C512 for 64 KiB).
+//   AM27C512, UPD27C512 for 64 KiB); IA takes the algorithm QP or NS; I9 takes N or Y.
 // - The buffer is as large as the device. LB loads the device into the buffer. R sends the
 //   whole buffer by XMODEM (checksum or CRC-16 as the receiver asks). W receives a file by
 //   XMODEM into the buffer from the first device address (I2) on, at most up to the last
-//   block address (I5) past it. DB tests the whole device for blank (all 0xFF). PB programs
-//   the window from the buffer with EPROM rules: a bit can only go from 1 to 0; a byte that
-//   would need a 0 to become 1 fails the whole command with an error text and nothing is
-//   programmed.
+//   block address (I5) past it; the LF that closes the W line is taken off the line first,
+//   so the receiver starts on a quiet line. A transfer that breaks off ends with an error
+//   text. DB tests the whole device for blank (all 0xFF). PB programs the window from the
+//   buffer byte by byte and verifies each byte as a real part would: a bit can only go from
+//   1 to 0, so a byte that would need a 0 to become 1 keeps the bits it could clear and
+//   fails the command with "PROG FAIL AT xxxx" (its address); the bytes after it stay as
+//   they were.
 // - Y96,F5 puts the device into stand-alone copy mode: each press of GO (PressGo) programs
 //   a blank copy EPROM from the buffer; a copy that fails sends an error text.
 // Faults can be injected: no echo, no acknowledgement, no prompt, an error text for a
-// command, lost or corrupted bytes, and a stall after a number of bytes.
+// command (the command then fails and does none of its work), lost or corrupted bytes, and
+// a stall after a number of bytes. Lost and corrupted bytes and the stall touch every byte
+// the device sends, XMODEM transfers included; the same seed gives the same faults.
 #pragma once
 
 #include <cstdint>
@@ -67,12 +72,18 @@ class Ma1000Device {
   void OnProgrammed(std::function<void()> f) { onProgrammed_ = std::move(f); }
 
  private:
+  class FaultyPort;
+
+  // Sends through the fault injection; returns the port's last error, 0 when none.
+  int Send(SerialPort& port, const uint8_t* data, size_t length);
   void Send(SerialPort& port, const std::string& bytes);
+  bool Stalled() const { return faults_.stallAfter >= 0 && sent_ >= faults_.stallAfter; }
   void Reply(SerialPort& port, const std::string& command, const std::string& error);
   void Command(SerialPort& port, const std::string& line);
   void Parameter(SerialPort& port, const std::string& line);
   bool Transfer(SerialPort& port, bool send, std::vector<uint8_t>& data);
   std::string Program();
+  void DropLineEnd(SerialPort& port);
 
   std::vector<uint8_t>& eprom_;
   std::vector<uint8_t> buffer_;

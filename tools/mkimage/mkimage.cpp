@@ -30,22 +30,22 @@ uint16_t WordSum(const EpromImage& img) {
 
 class ChainBuilder {
  public:
-  ChainBuilder(const FactorySpec& spec, int chainStart, uint32_t seed, FactoryLayout& layout)
-      : spec_(spec), layout_(layout), img_(kImageBufferSize, 0xFF), writePos_(chainStart) {
-    const int n = spec.signatureLength;
+  ChainBuilder(const FactorySpec& plan, int chainStart, uint32_t seed, FactoryLayout& layout)
+      : spec_(plan), layout_(layout), img_(kImageBufferSize, 0xFF), writePos_(chainStart) {
+    const int n = plan.signatureLength;
     const int sigStart = chainStart - n - 2;
     std::mt19937 rng(seed);
     for (int i = 0; i < sigStart + n; ++i) img_[i] = static_cast<uint8_t>(rng());
     img_[kSignatureLengthByte] = static_cast<uint8_t>(n);
-    img_[kFormatByte] = static_cast<uint8_t>(0x09 | (spec.downward ? 0x40 : 0));
-    img_[kParameterByte45] = spec.byte45;
+    img_[kFormatByte] = static_cast<uint8_t>(0x09 | (plan.downward ? 0x40 : 0));
+    img_[kParameterByte45] = plan.byte45;
     img_[46] = 0x34;
     img_[47] = 0x12;
-    const bool shortNumbers = HasShortChannelNumbers(spec.type);
-    const int sizes[9] = {spec.identitySize,
+    const bool shortNumbers = HasShortChannelNumbers(plan.type);
+    const int sizes[9] = {plan.identitySize,
                           kChannelRecordBytes,
                           shortNumbers ? 34 : 35,
-                          spec.historyItemSize,
+                          plan.historyItemSize,
                           20,
                           shortNumbers ? 19 : 21,
                           2,
@@ -214,20 +214,20 @@ class ChainBuilder {
   std::vector<int> recordOffsets_;
 };
 
-EpromImage BuildOnce(const FactorySpec& spec, int chainStart, uint32_t seed,
+EpromImage BuildOnce(const FactorySpec& plan, int chainStart, uint32_t seed,
                      FactoryLayout& layout) {
   layout = FactoryLayout{};
-  ChainBuilder b(spec, chainStart, seed, layout);
+  ChainBuilder b(plan, chainStart, seed, layout);
   if (!b.Omitted(BlockZero)) b.Identity();
   const bool channelBlocks = !b.Omitted(BlockChannels);
-  if (channelBlocks) b.Channels(spec.channels);
+  if (channelBlocks) b.Channels(plan.channels);
   b.Configuration();
-  const int factoryComp = b.Omitted(BlockHistory) ? -1 : b.History(spec.factoryDate);
+  const int factoryComp = b.Omitted(BlockHistory) ? -1 : b.History(plan.factoryDate);
   b.Response();
   if (channelBlocks) b.Terminator();
   // Without a history block the word goes into the image's last two bytes.
   b.Compensate(factoryComp >= 0 ? factoryComp : kImageSize - 2);
-  for (const ProgrammingRun& run : spec.runs) {
+  for (const ProgrammingRun& run : plan.runs) {
     b.MarkDeleted(run.deleted);
     b.Channels(run.channels);
     const int comp = b.History(run.date);
@@ -249,23 +249,23 @@ int NaiveSignatureStart(const EpromImage& image, int n, bool downward) {
   return -1;
 }
 
-EpromImage BuildFactoryImage(const FactorySpec& spec, FactoryLayout* layout) {
-  if (spec.signatureLength < 1 || spec.signatureLength > 255)
+EpromImage BuildFactoryImage(const FactorySpec& plan, FactoryLayout* layout) {
+  if (plan.signatureLength < 1 || plan.signatureLength > 255)
     throw std::invalid_argument("signature length must be 1 to 255");
-  if (spec.chainStart - spec.signatureLength - 2 < kSizeTable + 9)
+  if (plan.chainStart - plan.signatureLength - 2 < kSizeTable + 9)
     throw std::invalid_argument("the chain must start behind the program area's fixed bytes");
-  if (spec.identitySize < 1 || spec.identitySize > 255 || spec.historyItemSize < 7 ||
-      spec.historyItemSize > 255)
+  if (plan.identitySize < 1 || plan.identitySize > 255 || plan.historyItemSize < 7 ||
+      plan.historyItemSize > 255)
     throw std::invalid_argument("item sizes out of range");
   FactoryLayout local;
   FactoryLayout& out = layout != nullptr ? *layout : local;
   // Program bytes may by chance hold an earlier (or, searching down, a later) place whose
   // bytes sum to the word behind them; another program area or a shifted chain avoids it.
   for (int attempt = 0; attempt < 64; ++attempt) {
-    const int chainStart = spec.chainStart + (spec.downward ? attempt / 2 : 0);
+    const int chainStart = plan.chainStart + (plan.downward ? attempt / 2 : 0);
     EpromImage img =
-        BuildOnce(spec, chainStart, spec.seed + static_cast<uint32_t>(attempt) * 7919u, out);
-    if (NaiveSignatureStart(img, spec.signatureLength, spec.downward) == out.signatureStart)
+        BuildOnce(plan, chainStart, plan.seed + static_cast<uint32_t>(attempt) * 7919u, out);
+    if (NaiveSignatureStart(img, plan.signatureLength, plan.downward) == out.signatureStart)
       return img;
   }
   throw std::invalid_argument("no layout found whose signature area is the one searched for");
@@ -296,15 +296,15 @@ std::vector<uint8_t> OlderRecord(const ChannelRecord& r, int length) {
   return b;
 }
 
-EpromImage BuildOlderImage(const OlderSpec& spec) {
-  if (spec.recordLength < 9 || spec.recordLength > 16)
+EpromImage BuildOlderImage(const OlderSpec& plan) {
+  if (plan.recordLength < 9 || plan.recordLength > 16)
     throw std::invalid_argument("older records are 9 to 16 bytes");
   EpromImage img(kImageBufferSize, 0xFF);
-  const int base = spec.base4000 ? 0x4000 : 0;
-  std::mt19937 rng(spec.seed);
+  const int base = plan.base4000 ? 0x4000 : 0;
+  std::mt19937 rng(plan.seed);
   for (int i = 0; i < base + 0x100; ++i) img[i] = static_cast<uint8_t>(rng());
   img[kFormatByte] = 0x00;  // not the block-chain format
-  if (spec.base4000) img[8] = 0xFF;
+  if (plan.base4000) img[8] = 0xFF;
   auto word = [&](int at, int value) {
     img[at] = static_cast<uint8_t>((value >> 8) & 0xFF);
     img[at + 1] = static_cast<uint8_t>(value & 0xFF);
@@ -317,20 +317,20 @@ EpromImage BuildOlderImage(const OlderSpec& spec) {
   word(p2 + 2, p3 - base);
   word(p3, table - base);
   int textAt = base + 0x160;
-  const std::string* texts[5] = {&spec.order, &spec.epromId, &spec.title, &spec.version,
-                                 &spec.heading};
+  const std::string* texts[5] = {&plan.order, &plan.epromId, &plan.title, &plan.version,
+                                 &plan.heading};
   for (int i = 0; i < 5; ++i) {
     word(h + 2 + 2 * i, textAt - base);
     for (char c : *texts[i]) img[textAt++] = static_cast<uint8_t>(c);
     img[textAt++] = 0x04;
   }
-  img[table - 1] = static_cast<uint8_t>(spec.recordLength);
+  img[table - 1] = static_cast<uint8_t>(plan.recordLength);
   int q = table;
-  for (const ChannelRecord& r : spec.channels) {
-    const std::vector<uint8_t> rec = OlderRecord(r, spec.recordLength);
-    if (q + spec.recordLength >= kImageSize) throw std::invalid_argument("the table is too long");
+  for (const ChannelRecord& r : plan.channels) {
+    const std::vector<uint8_t> rec = OlderRecord(r, plan.recordLength);
+    if (q + plan.recordLength >= kImageSize) throw std::invalid_argument("the table is too long");
     std::copy(rec.begin(), rec.end(), img.begin() + q);
-    q += spec.recordLength;
+    q += plan.recordLength;
   }
   img[q] = 0xFF;  // the end mark
   return img;

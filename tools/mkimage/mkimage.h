@@ -66,8 +66,8 @@ struct FactoryLayout {
 };
 
 // A 32 KiB image (kImageBufferSize bytes, the rest 0xFF) whose word sum is the model's id.
-// Throws std::invalid_argument when the spec cannot be laid out in the image.
-EpromImage BuildFactoryImage(const FactorySpec& spec, FactoryLayout* layout = nullptr);
+// Throws std::invalid_argument when the plan cannot be laid out in the image.
+EpromImage BuildFactoryImage(const FactorySpec& plan, FactoryLayout* layout = nullptr);
 
 struct OlderSpec {
   bool base4000 = false;
@@ -80,7 +80,7 @@ struct OlderSpec {
   std::string heading = "TAVIR 7340 HF SSB TRANSCEIVER";
   uint32_t seed = 7;
 };
-EpromImage BuildOlderImage(const OlderSpec& spec);
+EpromImage BuildOlderImage(const OlderSpec& plan);
 
 // The record an older image holds for a channel, and the channel as it decodes back.
 std::vector<uint8_t> OlderRecord(const ChannelRecord& r, int length);

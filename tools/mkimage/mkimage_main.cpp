@@ -129,21 +129,21 @@ int main(int argc, char** argv) {
     const std::vector<ChannelRecord> list =
         mkimage::SampleChannels(type, channels, static_cast<uint32_t>(seed));
     if (older) {
-      mkimage::OlderSpec spec;
-      spec.base4000 = base4000;
-      spec.channels = list;
-      for (ChannelRecord& r : spec.channels) r.rxTenHz = static_cast<uint8_t>(r.rxTenHz / 10 * 10);
-      spec.seed = static_cast<uint32_t>(seed);
-      image = mkimage::BuildOlderImage(spec);
+      mkimage::OlderSpec plan;
+      plan.base4000 = base4000;
+      plan.channels = list;
+      for (ChannelRecord& r : plan.channels) r.rxTenHz = static_cast<uint8_t>(r.rxTenHz / 10 * 10);
+      plan.seed = static_cast<uint32_t>(seed);
+      image = mkimage::BuildOlderImage(plan);
     } else {
-      mkimage::FactorySpec spec;
-      spec.type = type;
-      spec.signatureLength = signature;
-      spec.downward = downward;
-      spec.seed = static_cast<uint32_t>(seed);
-      spec.channels = list;
-      if (!order.empty()) spec.configuration.orderNumber = order;
-      if (!serial.empty()) spec.configuration.serialNumber = serial;
+      mkimage::FactorySpec plan;
+      plan.type = type;
+      plan.signatureLength = signature;
+      plan.downward = downward;
+      plan.seed = static_cast<uint32_t>(seed);
+      plan.channels = list;
+      if (!order.empty()) plan.configuration.orderNumber = order;
+      if (!serial.empty()) plan.configuration.serialNumber = serial;
       for (int r = 0; r < runs; ++r) {
         mkimage::ProgrammingRun run;
         run.date = DateTime{1993 + r % 60, 1 + r % 12, 1 + r % 28, 9, r % 60, 0};
@@ -156,15 +156,15 @@ int main(int argc, char** argv) {
         if (r == runs - 1)
           for (int d = 0; d < deleted; ++d)
             run.deleted.push_back(static_cast<uint16_t>(channels - d));
-        spec.runs.push_back(run);
+        plan.runs.push_back(run);
       }
       if (runs == 0 && deleted > 0) {
         mkimage::ProgrammingRun run;
         for (int d = 0; d < deleted; ++d)
           run.deleted.push_back(static_cast<uint16_t>(channels - d));
-        spec.runs.push_back(run);
+        plan.runs.push_back(run);
       }
-      image = mkimage::BuildFactoryImage(spec);
+      image = mkimage::BuildFactoryImage(plan);
     }
   } catch (const std::invalid_argument& e) {
     return Fail(e.what());
