@@ -15,8 +15,8 @@
 namespace tavir::test {
 namespace {
 
-int Spawn(const std::string& program, const std::vector<std::string>& args,
-          const std::string& out) {
+int Spawn(const std::string& program, const std::vector<std::string>& args, const std::string& out,
+          const std::string& cwd = "") {
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   const pid_t pid = fork();
@@ -28,6 +28,7 @@ int Spawn(const std::string& program, const std::vector<std::string>& args,
       dup2(fileno(f), 1);
       dup2(fileno(f), 2);
     }
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
@@ -47,6 +48,13 @@ int RunTool(const std::string& program, const std::vector<std::string>& args,
   const std::string path = BuildDir() + "/" + program;
   const std::string name = std::filesystem::path(program).filename();
   return WaitFor(Spawn(path, args, dir + "/" + name + ".out"));
+}
+
+int RunToolIn(const std::string& dir, const std::string& program,
+              const std::vector<std::string>& args) {
+  const std::string path = BuildDir() + "/" + program;
+  const std::string name = std::filesystem::path(program).filename();
+  return WaitFor(Spawn(path, args, dir + "/" + name + ".out", dir));
 }
 
 SimRig::SimRig(const std::string& dir, const std::string& model,
@@ -91,11 +99,23 @@ bool SimRig::Restart(const std::vector<std::string>& simArgs) {
 }
 
 void SimRig::Unplug() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    WaitFor(pid_);
-    pid_ = 0;
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  // The simulator ends between commands; in the middle of a transfer it would go on to its
+  // end, so after a short grace the plug is pulled for good.
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    ended = waitpid(pid_, &status, WNOHANG) == pid_;
+    if (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  if (!ended) {
+    kill(pid_, SIGKILL);
+    WaitFor(pid_);
+    std::error_code ec;
+    std::filesystem::remove(LinkPath(), ec);
+  }
+  pid_ = 0;
 }
 
 void SimRig::Go() {

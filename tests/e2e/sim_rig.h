@@ -51,5 +51,8 @@ std::string ReadText(const std::string& path);
 // Runs a program of the build with arguments; its exit status (output to <dir>/<name>.out).
 int RunTool(const std::string& program, const std::vector<std::string>& args,
             const std::string& dir);
+// The same with dir as the program's working directory, as an operator runs it there.
+int RunToolIn(const std::string& dir, const std::string& program,
+              const std::vector<std::string>& args);
 
 }  // namespace tavir::test
