@@ -113,9 +113,18 @@ void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName)
 
   const auto companion = CompanionName(fileName);
   std::vector<uint8_t> bytes;
+  ConfigurationRecords& c = s.configuration;
+  const auto pairsBefore = c.twoTonePairs;
+  const bool optionSnBefore = c.optionSN;
   if (!companion || sv.drives.ReadRange(prefix + *companion, 0, kCompanionReadSize, bytes) != 0 ||
-      !ApplyCompanion(bytes, s.configuration))
+      !ApplyCompanion(bytes, c)) {
     ShowCompanionReadError(sv.ui);
+    return;
+  }
+  // Settings the file brought in are changes like the operator's own: the next programming
+  // writes them, so the radio gets the tone pairs and option SN that the screens show.
+  if (c.twoTonePairs != pairsBefore) c.twoToneChanged = true;
+  if (c.optionSN != optionSnBefore) c.generalChanged = true;
 }
 
 }  // namespace tavir

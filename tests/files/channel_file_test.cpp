@@ -214,6 +214,29 @@ TEST_F(ChannelFileTest, EmptyListSavesAnEmptyChannelFileAndLoadsBack) {
   EXPECT_TRUE(h.state.configuration.optionSN);
 }
 
+// Settings a file brings in are programmed next time like the operator's own edits; a file
+// with the settings already in memory marks nothing.
+TEST_F(ChannelFileTest, LoadedSettingsThatDifferAreMarkedForProgramming) {
+  struct Case {
+    bool newPair;
+    bool newSn;
+  };
+  for (const Case c :
+       {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
+    SCOPED_TRACE(testing::Message() << "pair " << c.newPair << " sn " << c.newSn);
+    h.state.configuration = ConfigurationRecords{};
+    ConfigurationRecords file;
+    if (c.newPair) file.twoTonePairs[1] = TonePair{0x0600, 0x0700};
+    file.optionSN = c.newSn;
+    WriteFile(driveA / "SET.40", FileOf({Channel(1)}));
+    WriteFile(driveA / "SET.GL0", CompanionBytes(file));
+    ReadChannelFile(h.state, h.sv(), "SET.40");
+    EXPECT_EQ(h.state.configuration.twoTonePairs, file.twoTonePairs);
+    EXPECT_EQ(h.state.configuration.twoToneChanged, c.newPair);
+    EXPECT_EQ(h.state.configuration.generalChanged, c.newSn);
+  }
+}
+
 TEST_F(ChannelFileTest, SingleBlankNameDoesNothing) {
   AddChannels(h.state.workingList, {Channel(1)});
   WriteChannelFile(h.state, h.sv(), " ");
