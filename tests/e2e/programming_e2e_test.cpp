@@ -24,6 +24,8 @@ struct ModelCase {
   size_t partSize;
 };
 
+void PrintTo(const ModelCase& m, std::ostream* os) { *os << m.name; }
+
 ChannelRecord Channel(RadioType type, uint16_t number, uint16_t rxKHz) {
   ChannelRecord r = ChannelRecord::Default(type);
   r.spare0 = 0;
