@@ -49,10 +49,15 @@ int Ma1000Device::Send(SerialPort& port, const uint8_t* data, size_t length) {
   for (size_t i = 0; i < length; ++i) {
     if (Stalled()) break;
     ++sent_;
-    if (faults_.dropRate > 0 && chance(rng_) < faults_.dropRate) continue;
+    if (faults_.dropRate > 0 && chance(rng_) < faults_.dropRate) {
+      ++lost_;
+      continue;
+    }
     uint8_t b = data[i];
-    if (faults_.corruptRate > 0 && chance(rng_) < faults_.corruptRate)
+    if (faults_.corruptRate > 0 && chance(rng_) < faults_.corruptRate) {
       b ^= static_cast<uint8_t>(1u << (rng_() % 8));
+      ++corrupted_;
+    }
     if (const int e = port.Write(&b, 1); e != 0) error = e;
   }
   return error;
@@ -190,12 +195,18 @@ bool Ma1000Device::Transfer(SerialPort& port, bool send, std::vector<uint8_t>& d
       MakeMemoryTransfer(line, clock_, send ? XferDirection::Send : XferDirection::Receive, data);
   if (!t) return false;
   if (!send) t->SetCheckMode(XferCheck::Crc16);
+  const long sentBefore = sent_, lostBefore = lost_, corruptedBefore = corrupted_;
   XferState state = XferState::Running;
   while ((state = t->Step()) == XferState::Running) {
   }
   if (log_)
     log_(std::string("  ") + (send ? "sent " : "received ") + std::to_string(data.size()) +
          " bytes, " + (state == XferState::Completed ? "completed" : "aborted"));
+  // On a noisy line: what the transfer put on it, so that repeated blocks can be told.
+  if (log_ && (faults_.dropRate > 0 || faults_.corruptRate > 0))
+    log_("  line: " + std::to_string(sent_ - sentBefore) + " bytes, " +
+         std::to_string(corrupted_ - corruptedBefore) + " corrupted, " +
+         std::to_string(lost_ - lostBefore) + " lost");
   return state == XferState::Completed;
 }
 

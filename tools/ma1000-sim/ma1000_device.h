@@ -26,7 +26,9 @@
 // Faults can be injected: no echo, no acknowledgement, no prompt, an error text for a
 // command (the command then fails and does none of its work), lost or corrupted bytes, and
 // a stall after a number of bytes. Lost and corrupted bytes and the stall touch every byte
-// the device sends, XMODEM transfers included; the same seed gives the same faults.
+// the device sends, XMODEM transfers included; the same seed gives the same faults. With lost
+// or corrupted bytes the log tells after each transfer how many bytes it put on the line and
+// how many of them were lost or corrupted, so that repeated blocks show.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +99,8 @@ class Ma1000Device {
   bool copyMode_ = false;
   int goPresses_ = 0;
   long sent_ = 0;
+  long lost_ = 0;       // bytes the line lost
+  long corrupted_ = 0;  // bytes that went with a bit flipped
   std::vector<std::vector<uint8_t>> copies_;
   std::function<void(const std::string&)> log_;
   std::function<void()> onProgrammed_;
