@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,13 +89,20 @@ Cells ChannelRow(const std::string& screen, const std::string& chan) {
   return {};
 }
 
-// The programming dates listed on the EPROM Information screen.
+// The programming dates listed on the EPROM Information screen, as "dd/mm/yyyy   hh:mm:ss".
 std::vector<std::string> ListedDates(const std::string& screen) {
-  static const std::regex date(R"(\d\d/\d\d/\d{4}   \d\d:\d\d:\d\d)");
+  const std::string shape = "99/99/9999   99:99:99";
   std::vector<std::string> out;
-  for (auto it = std::sregex_iterator(screen.begin(), screen.end(), date);
-       it != std::sregex_iterator(); ++it)
-    out.push_back(it->str());
+  for (size_t at = 0; at + shape.size() <= screen.size(); ++at) {
+    bool fits = true;
+    for (size_t i = 0; i < shape.size() && fits; ++i) {
+      const char c = screen[at + i];
+      fits = shape[i] == '9' ? c >= '0' && c <= '9' : c == shape[i];
+    }
+    if (!fits) continue;
+    out.push_back(screen.substr(at, shape.size()));
+    at += shape.size() - 1;
+  }
   return out;
 }
 
