@@ -575,6 +575,9 @@ TEST(Ma1000Faults, StallSilencesTheDeviceForGoodAfterNBytes) {
   EXPECT_EQ(r.Say("DS"), "DS.");
   EXPECT_EQ(r.Send(std::string(1, kEsc)), "");
   EXPECT_EQ(r.Say("DS"), "");
+  // Silent means dead, not mute: a command still sent does nothing.
+  EXPECT_EQ(r.Say("Y96,F5"), "");
+  EXPECT_FALSE(r.device.CopyMode());
 
   // In the middle of a transfer: the device sends exactly N bytes, the host gives up.
   Faults mid;
