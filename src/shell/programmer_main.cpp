@@ -1,4 +1,5 @@
 // programmer: the channel-EPROM tool for the TAVIR 7340/7370 transceivers.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -56,6 +57,10 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+
+  // A write past a file-size limit (ulimit -f) fails with EFBIG, which the drives report as a
+  // full disk, instead of killing the program in the middle of a save.
+  std::signal(SIGXFSZ, SIG_IGN);
 
   tavir::Console console;
   tavir::Terminal terminal(console);
