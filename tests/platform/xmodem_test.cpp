@@ -40,6 +40,33 @@ TEST(XmodemCheck, KnownValues) {
   EXPECT_EQ(XmodemChecksum(p, text.size()), static_cast<uint8_t>(0x1DD & 0xFF));
 }
 
+// The CRC as XMODEM defines it, one bit at a time: the reference for the table-driven one.
+uint16_t BitwiseCrc16(const std::vector<uint8_t>& data) {
+  uint16_t crc = 0;
+  for (uint8_t byte : data) {
+    crc = static_cast<uint16_t>(crc ^ (byte << 8));
+    for (int bit = 0; bit < 8; ++bit)
+      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+  }
+  return crc;
+}
+
+TEST(XmodemCheck, CrcMatchesTheBitwiseDefinition) {
+  // Every byte value alone and after a prefix, so that each table entry is used from a
+  // non-zero register too, and whole blocks of random data.
+  for (int value = 0; value < 256; ++value) {
+    for (const std::vector<uint8_t>& data :
+         {std::vector<uint8_t>{static_cast<uint8_t>(value)},
+          std::vector<uint8_t>{0xA5, 0x3C, static_cast<uint8_t>(value)}}) {
+      EXPECT_EQ(XmodemCrc16(data.data(), data.size()), BitwiseCrc16(data)) << value;
+    }
+  }
+  for (size_t size : {size_t{128}, size_t{1024}, size_t{1000}}) {
+    const auto data = Pattern(size, static_cast<uint32_t>(size));
+    EXPECT_EQ(XmodemCrc16(data.data(), data.size()), BitwiseCrc16(data)) << size;
+  }
+}
+
 struct RoundTripCase {
   XferCheck mode;
   size_t size;
