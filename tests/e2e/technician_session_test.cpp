@@ -178,8 +178,10 @@ class TechnicianSession : public ::testing::Test {
     t.Keys("Enter");
     ASSERT_TRUE(Shows(t, "Programming Completed Successfully !", 60s));
     t.Keys("Enter");
-    // The state starts afresh for the next EPROM, the model stays.
+    // The state starts afresh for the next EPROM, the model stays, and the highlight is
+    // still on PROGRAM EPROM (its caption heads the help area).
     ASSERT_TRUE(Shows(t, "Channels:0"));
+    EXPECT_EQ(WindowRow(Settled(t), 14).substr(0, 16), " PROGRAM EPROM  ") << t.Screen();
   }
   TempDir work_;
 };
@@ -282,6 +284,8 @@ TEST_F(TechnicianSession, LandMobile7370FromReadToCopies) {
   EXPECT_NE(Settled(t).find("Page 1 Of 1 Page  1 Files"), std::string::npos) << t.Screen();
   t.Keys("Enter");
   ASSERT_TRUE(Shows(t, "Channels:6"));
+  // Back in the menu the highlight has moved on to READ EPROM.
+  EXPECT_EQ(WindowRow(Settled(t), 14).substr(0, 16), " READ EPROM     ") << t.Screen();
 
   // CONFIGURATION: T1's lower tone becomes 700 Hz, option SN is enabled.
   Choose(t, "c", "Up");
