@@ -262,6 +262,10 @@ class Receiver : public TransferBase {
         return;
       }
       block_.push_back(byte);
+      // The rest of what is waiting, without a look at the clock for each byte (for the
+      // 1029 bytes of a long block that cost more than all the rest of its handling); the
+      // timer restarts at the last of them, as it would have after each.
+      while (block_.size() < total && port_.ReadByte(byte)) block_.push_back(byte);
       timer_.Restart();
     }
     lastWasCan_ = false;
