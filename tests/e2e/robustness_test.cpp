@@ -116,13 +116,13 @@ TEST_F(Robustness, AProgrammerUnpluggedDuringAReadGivesTheLinkErrorAndTheNextRea
   ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
   const auto part = sim.Eprom();
   TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
-  StartAt(t, "Right Right Enter");  // 7370
+  ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
   Choose(t, "r");
   ASSERT_TRUE(t.WaitFor(kInsertion)) << t.Screen();
   t.Keys("Enter");
   ASSERT_TRUE(WaitForCells(t, 2, seconds(15))) << t.Screen();
   sim.Unplug();
-  LinkErrorThenMenu(t, seconds(20));
+  ASSERT_NO_FATAL_FAILURE(LinkErrorThenMenu(t, seconds(20)));
   EXPECT_NE(t.Screen().find("Channels:0"), std::string::npos) << t.Screen();
   // The plug really went in the middle: the data file holds only part of the EPROM.
   EXPECT_LT(ReadBytes(DataFile()).size(), part.size());
@@ -133,10 +133,10 @@ TEST_F(Robustness, AProgrammerUnpluggedDuringAReadGivesTheLinkErrorAndTheNextRea
   Choose(t, "p");  // PRINT CHANNELS
   ASSERT_TRUE(t.WaitFor(kInsertion)) << t.Screen();
   t.Keys("Enter");
-  LinkErrorThenMenu(t, seconds(10));
+  ASSERT_NO_FATAL_FAILURE(LinkErrorThenMenu(t, seconds(10)));
 
   ASSERT_TRUE(sim.Restart());
-  ReadThrough(t);
+  ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
   EXPECT_NE(t.Screen().find("Channels:5"), std::string::npos) << t.Screen();
   EXPECT_EQ(ReadBytes(DataFile()), part);
   EXPECT_EQ(sim.Eprom(), part);
@@ -148,8 +148,8 @@ TEST_F(Robustness, AProgrammerUnpluggedWhileProgrammingLeavesThePartAsItWas) {
   ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
   const auto part = sim.Eprom();
   TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
-  StartAt(t, "Right Right Enter");  // 7370
-  ReadThrough(t);
+  ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
+  ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
   // A slow line from here on, so the 32 KiB of the run take seconds to go across.
   ASSERT_TRUE(sim.Restart({"--baud", "1200"}));
   Choose(t, "r", "Right");  // PROGRAM EPROM, beside READ EPROM
@@ -158,7 +158,7 @@ TEST_F(Robustness, AProgrammerUnpluggedWhileProgrammingLeavesThePartAsItWas) {
   ASSERT_TRUE(t.WaitFor("Sending 32k data to MA1000...", seconds(15))) << t.Screen();
   ASSERT_TRUE(WaitForCells(t, 3, seconds(15))) << t.Screen();
   sim.Unplug();
-  LinkErrorThenMenu(t, seconds(20));
+  ASSERT_NO_FATAL_FAILURE(LinkErrorThenMenu(t, seconds(20)));
   EXPECT_EQ(t.Screen().find("Programming Completed Successfully !"), std::string::npos);
   // Nothing was programmed from what had come across.
   EXPECT_EQ(sim.Eprom(), part);
@@ -196,8 +196,8 @@ TEST_F(Robustness, AProgrammerThatFallsSilentGivesTheLinkErrorAndTheOldImageIsNo
   ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
   const auto first = sim.Eprom();
   TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
-  StartAt(t, "Right Right Enter");  // 7370
-  ReadThrough(t);
+  ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
+  ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
   ASSERT_NE(t.Screen().find("Channels:5"), std::string::npos) << t.Screen();
 
   // Another part in the socket, and a programmer that falls silent after the 26 bytes that
@@ -212,7 +212,7 @@ TEST_F(Robustness, AProgrammerThatFallsSilentGivesTheLinkErrorAndTheOldImageIsNo
   Choose(t, "r");
   ASSERT_TRUE(t.WaitFor(kInsertion)) << t.Screen();
   t.Keys("Enter");
-  LinkErrorThenMenu(t, seconds(20));
+  ASSERT_NO_FATAL_FAILURE(LinkErrorThenMenu(t, seconds(20)));
   EXPECT_NE(sim.Log().rfind("> LB\n"), std::string::npos) << sim.Log();
   EXPECT_EQ(ReadBytes(DataFile()), first) << "the data file was not asked for";
 
@@ -221,11 +221,11 @@ TEST_F(Robustness, AProgrammerThatFallsSilentGivesTheLinkErrorAndTheOldImageIsNo
   Choose(t, "p");  // PRINT CHANNELS
   ASSERT_TRUE(t.WaitFor(kInsertion)) << t.Screen();
   t.Keys("Enter");
-  LinkErrorThenMenu(t, seconds(10));
+  ASSERT_NO_FATAL_FAILURE(LinkErrorThenMenu(t, seconds(10)));
   EXPECT_FALSE(std::filesystem::exists(sim.PrinterPath()));
 
   ASSERT_TRUE(sim.Restart());
-  ReadThrough(t);
+  ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
   EXPECT_NE(t.Screen().find("Channels:8"), std::string::npos) << t.Screen();
   EXPECT_EQ(ReadBytes(DataFile()), second);
   EXPECT_EQ(sim.Eprom(), second);
@@ -250,8 +250,8 @@ TEST_F(Robustness, AFullDiskWhileSavingLeavesTheEarlierFilePairIntact) {
   SimRig sim(Dir(), "7370", {"--channels", "0"});
   ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
   TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
-  StartAt(t, "Right Right Enter");  // 7370
-  ReadThrough(t);
+  ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
+  ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
   // Two channels saved as a new file pair.
   Choose(t, "c");  // CHANNEL ENTRY
   ASSERT_TRUE(t.WaitFor("Filename : PROMFILE")) << t.Screen();
@@ -286,7 +286,7 @@ TEST_F(Robustness, AFullDiskWhileSavingLeavesTheEarlierFilePairIntact) {
   const rlimit full{64, limit.rlim_max};
   ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &full, nullptr), 0);
   t.Keys("Escape");
-  SaveAgain(t);
+  ASSERT_NO_FATAL_FAILURE(SaveAgain(t));
   ASSERT_TRUE(t.WaitFor(" Write error - disk maybe full, hit a key to continue.. site.70"))
       << t.Screen();
   t.Keys("Enter");
@@ -301,7 +301,7 @@ TEST_F(Robustness, AFullDiskWhileSavingLeavesTheEarlierFilePairIntact) {
   Choose(t, "c");
   ASSERT_TRUE(t.WaitFor("Channels:3")) << t.Screen();
   t.Keys("Escape");
-  SaveAgain(t);
+  ASSERT_NO_FATAL_FAILURE(SaveAgain(t));
   ASSERT_TRUE(t.WaitFor(kMainMenu)) << t.Screen();
   EXPECT_EQ(ReadBytes(channelFile).size(), 3u * 27);
   EXPECT_EQ(ReadBytes(companionFile), companion);
@@ -368,7 +368,7 @@ TEST_F(Robustness, ACorruptPartIsNeitherVerifiedNorProgrammed) {
     ASSERT_NE(ProgramByteNotABlockType(image), 0u);
   }
   TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
-  StartAt(t, "Right Right Enter");  // 7370
+  ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
   for (const Corruption& c : kCorruptions) {
     SCOPED_TRACE(c.what);
     std::vector<uint8_t> part = good;
@@ -442,8 +442,8 @@ TEST_F(Robustness, CorruptChannelFilesAreReportedAndLeftAsTheyWere) {
   SimRig sim(Dir(), "7370", {"--channels", "0"});
   ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
   TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
-  StartAt(t, "Right Right Enter");  // 7370
-  ReadThrough(t);
+  ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
+  ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
   const std::vector<uint8_t> companion = {0x05, 0x40, 0x07, 0x66, 0x04, 0xEE, 0x07, 0x66,
                                           0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                           0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
@@ -499,7 +499,7 @@ TEST_F(Robustness, CorruptChannelFilesAreReportedAndLeftAsTheyWere) {
     std::filesystem::remove(companionPath);
   }
   // Still usable: the EPROM reads as before.
-  ReadThrough(t);
+  ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
   EXPECT_EQ(ReadBytes(DataFile()), sim.Eprom());
   Leave(t);
 }
@@ -539,7 +539,7 @@ TEST_P(NoisyLine, AReadEitherBringsTheWholePartOrFailsCleanly) {
   ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
   const auto part = sim.Eprom();
   TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
-  StartAt(t, "Right Right Enter");  // 7370
+  ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
   Choose(t, "r");
   ASSERT_TRUE(t.WaitFor(kInsertion)) << t.Screen();
   t.Keys("Enter");
@@ -566,7 +566,7 @@ TEST_P(NoisyLine, AReadEitherBringsTheWholePartOrFailsCleanly) {
     EXPECT_LT(ReadBytes(DataFile()).size(), part.size());
     EXPECT_NE(t.Screen().find("Channels:0"), std::string::npos) << t.Screen();
     ASSERT_TRUE(sim.Restart());
-    ReadThrough(t);
+    ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
     EXPECT_EQ(ReadBytes(DataFile()), part);
   }
   EXPECT_EQ(sim.Eprom(), part);
