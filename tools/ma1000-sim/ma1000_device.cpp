@@ -43,9 +43,13 @@ class Ma1000Device::FaultyPort : public SerialPort {
   SerialPort& inner_;
 };
 
+// The faults are decided byte by byte; what survives goes to the line in one write, as the
+// bytes were handed over, so that a paced line takes its time once for them and not once
+// for every byte (each pause overshoots a little, and on a block of 132 bytes that adds up).
 int Ma1000Device::Send(SerialPort& port, const uint8_t* data, size_t length) {
   std::uniform_real_distribution<double> chance(0.0, 1.0);
-  int error = 0;
+  std::vector<uint8_t> out;
+  out.reserve(length);
   for (size_t i = 0; i < length; ++i) {
     if (Stalled()) break;
     ++sent_;
@@ -58,9 +62,9 @@ int Ma1000Device::Send(SerialPort& port, const uint8_t* data, size_t length) {
       b ^= static_cast<uint8_t>(1u << (rng_() % 8));
       ++corrupted_;
     }
-    if (const int e = port.Write(&b, 1); e != 0) error = e;
+    out.push_back(b);
   }
-  return error;
+  return out.empty() ? 0 : port.Write(out.data(), out.size());
 }
 
 void Ma1000Device::Send(SerialPort& port, const std::string& bytes) {
