@@ -1,7 +1,8 @@
 // libFuzzer target: the scan of a global configuration file. The first input byte is the
 // record id looked for, the next two give the start byte in the EPROM record (-8 to 263, so
-// both ends of the allowed range are crossed); the rest is the file. The outcome is checked
-// against a search for the five-byte marker-and-id pattern, and the EPROM record bytes the
+// both ends of the allowed range are crossed); the file is 20 x (byte 3) copies of byte 4,
+// so that short inputs reach the end of the scanned part, followed by the rest. The outcome is
+// checked against a search for the five-byte marker-and-id pattern, and the EPROM record bytes the
 // scan must not write are checked to be untouched.
 #include <algorithm>
 #include <array>
@@ -46,10 +47,11 @@ Expected Reference(const std::vector<uint8_t>& file, uint8_t id, int startByte) 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 3) return 0;
+  if (size < 5) return 0;
   const uint8_t id = data[0];
   const int startByte = ((data[1] << 8 | data[2]) % 272) - 8;
-  const std::vector<uint8_t> file(data + 3, data + size);
+  std::vector<uint8_t> file(20 * size_t{data[3]}, data[4]);
+  file.insert(file.end(), data + 5, data + size);
 
   EpromRecord record;
   record.fill(kSentinel);
