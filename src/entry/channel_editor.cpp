@@ -59,7 +59,7 @@ std::string EntryModelLabel(RadioType type) {
   return "";
 }
 
-ChannelEditor::ChannelEditor(ProgramState& s, Services& sv) : s_(s), sv_(sv), ui_(sv.ui) {
+ChannelEditor::ChannelEditor(ProgramState& s, Services& sv) : s_(s), ui_(sv.ui) {
   e_.currentChannel = s_.workingList.head();
 }
 

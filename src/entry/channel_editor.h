@@ -86,7 +86,6 @@ class ChannelEditor {
   void ForgetDeletionsKeptInList();
 
   ProgramState& s_;
-  Services& sv_;
   Ui& ui_;
   EntryState e_;
 };
