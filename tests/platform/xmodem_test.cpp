@@ -19,7 +19,7 @@ using testing::Frame;
 using testing::MemoryLine;
 using testing::RunPair;
 
-constexpr uint8_t kSoh = 0x01, kEot = 0x04, kAck = 0x06, kNak = 0x15, kCan = 0x18;
+constexpr uint8_t kEot = 0x04, kAck = 0x06, kNak = 0x15, kCan = 0x18;
 
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed = 1) {
   std::vector<uint8_t> v(size);
