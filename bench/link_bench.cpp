@@ -190,16 +190,24 @@ XferTimes FollowFile(int fd, const fs::path& path, int limitMs) {
   return t;
 }
 
-// Waits until a file holds the text; false when it did not within the limit.
-bool AwaitText(const fs::path& path, const std::string& text, int limitMs) {
+// Waits until a file holds the text at least `count` times; false when it did not within
+// the limit.
+bool AwaitCount(const fs::path& path, const std::string& text, size_t count, int limitMs) {
   const auto deadline = Steady::now() + std::chrono::milliseconds(limitMs);
   while (Steady::now() < deadline) {
     std::ifstream in(path);
     const std::string content{std::istreambuf_iterator<char>(in), {}};
-    if (content.find(text) != std::string::npos) return true;
+    size_t found = 0;
+    for (size_t at = content.find(text); at != std::string::npos; at = content.find(text, at + 1))
+      ++found;
+    if (found >= count) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
+}
+
+bool AwaitText(const fs::path& path, const std::string& text, int limitMs) {
+  return AwaitCount(path, text, 1, limitMs);
 }
 
 // sx on the pty master, rx on the slave. rx creates its file at start, before its first
@@ -489,6 +497,7 @@ void BM_ReadEprom9600(benchmark::State& state) {
 
   double wall = 0, floor = 0, pausesMade = 0;
   uint64_t bytes = 0, writes = 0;
+  size_t transfers = 0;
   for (auto _ : state) {
     count = LineCount{};
     clock.pausedMs = 0;
@@ -513,6 +522,16 @@ void BM_ReadEprom9600(benchmark::State& state) {
     writes += count.writes;
     floor += ReadFloorPausesSeconds() + LineSeconds(count.in + count.out);
     pausesMade += clock.pausedMs / 1000.0;
+    // The read is over for the program once it has sent its last ACK; the simulator ends
+    // its side when that ACK has come through the pty. A conversation opened before then
+    // would flush the ACK out of the line as it opens the port, and the simulator would sit
+    // in its transfer waiting for it. An operator's key always comes in between; here the
+    // next read waits for the simulator's log to report the transfer (outside the time).
+    ++transfers;
+    if (!AwaitCount(dir.path() / "ma1000.log", "completed", transfers, 5000)) {
+      state.SkipWithError("the simulator did not see the end of the transfer");
+      return;
+    }
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["wall_s"] = wall / n;
