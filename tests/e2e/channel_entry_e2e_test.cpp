@@ -19,11 +19,7 @@ TEST(ChannelEntryInATerminal, EnterDeleteLeaveAndSaveAsANewFile) {
   SimRig sim(work.str(), "7340", {"--channels", "0"});
   ASSERT_TRUE(sim.Started()) << ReadText(work.str() + "/ma1000-sim.out");
   TmuxSession t(BuildDir() + "/programmer", work.str(), sim.ProgrammerEnv());
-  ASSERT_TRUE(t.WaitFor("TAVIR OPTION 437HX PROGRAMMER")) << t.Screen();
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("SELECT TCVR TYPE")) << t.Screen();
-  t.Keys("Right Enter");  // 7340
-  ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
+  ASSERT_TRUE(t.ToMainMenu("Right Enter")) << t.Screen();  // 7340
   t.Literal("c");
   t.Keys("Enter");  // CHANNEL ENTRY: the last item with a C
   ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();

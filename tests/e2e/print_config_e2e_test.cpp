@@ -77,11 +77,7 @@ TEST_F(PrintAndConfigure, TheSheetIsPrintedAndAChangedToneIsProgrammed) {
   Decoded before;
   DecodeUpperHalf(sim.Eprom(), before);
   TmuxSession t(BuildDir() + "/programmer", work_.str(), sim.ProgrammerEnv());
-  ASSERT_TRUE(t.WaitFor("TAVIR OPTION 437HX PROGRAMMER")) << t.Screen();
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("SELECT TCVR TYPE")) << t.Screen();
-  t.Keys("Right Right Enter");
-  ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
+  ASSERT_TRUE(t.ToMainMenu("Right Right Enter")) << t.Screen();  // 7370
   ReadEprom(t, "No. of Channels  :   5");
 
   // PRINT CHANNELS: order and serial numbers, then the sheet goes to the printer.

@@ -16,14 +16,6 @@ class ProgrammerOnSimulator : public ::testing::Test {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     WriteSerialSettings(work_.str());
   }
-  // Banner, model menu (by its position) and the main menu.
-  void StartAt(TmuxSession& t, const std::string& modelKeys) {
-    ASSERT_TRUE(t.WaitFor("TAVIR OPTION 437HX PROGRAMMER")) << t.Screen();
-    t.Keys("Enter");
-    ASSERT_TRUE(t.WaitFor("SELECT TCVR TYPE")) << t.Screen();
-    t.Keys(modelKeys);
-    ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
-  }
   std::string Program() const { return BuildDir() + "/programmer"; }
   TempDir work_;
 };
@@ -32,7 +24,7 @@ TEST_F(ProgrammerOnSimulator, ReadEpromShowsTheInformationOfTheImageInTheSocket)
   SimRig sim(work_.str(), "7370", {"--channels", "5", "--runs", "2"});
   ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
   TmuxSession t(Program(), work_.str(), sim.ProgrammerEnv());
-  StartAt(t, "Right Right Enter");  // 7370
+  ASSERT_TRUE(t.ToMainMenu("Right Right Enter")) << t.Screen();  // 7370
   t.Literal("r");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();
@@ -66,7 +58,7 @@ TEST_F(ProgrammerOnSimulator, VerifyOfAnotherModelsEpromSaysWhoseItIs) {
   ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
   TmuxSession t(Program(), work_.str(), sim.ProgrammerEnv());
   // 7370 selected; a 7340 image in the upper half of a 64 KiB part.
-  StartAt(t, "Right Right Enter");
+  ASSERT_TRUE(t.ToMainMenu("Right Right Enter")) << t.Screen();
   t.Literal("v");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();
@@ -87,7 +79,7 @@ TEST_F(ProgrammerOnSimulator, AProgrammerThatNeverAnswersGivesTheLinkErrorScreen
   SimRig sim(work_.str(), "7370", {}, {"--stall-after", "0"});
   ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
   TmuxSession t(Program(), work_.str(), sim.ProgrammerEnv());
-  StartAt(t, "Right Right Enter");
+  ASSERT_TRUE(t.ToMainMenu("Right Right Enter")) << t.Screen();
   t.Literal("r");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();

@@ -24,7 +24,9 @@ struct ModelCase {
   size_t partSize;
 };
 
-void PrintTo(const ModelCase& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const ModelCase& m, std::ostream* os) {
+  *os << m.name;
+}
 
 ChannelRecord Channel(RadioType type, uint16_t number, uint16_t rxKHz) {
   ChannelRecord r = ChannelRecord::Default(type);
@@ -71,13 +73,6 @@ class ProgramThroughSimulator : public ::testing::TestWithParam<ModelCase> {
     if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
     WriteSerialSettings(work_.str());
   }
-  void StartAt(TmuxSession& t) {
-    ASSERT_TRUE(t.WaitFor("TAVIR OPTION 437HX PROGRAMMER")) << t.Screen();
-    t.Keys("Enter");
-    ASSERT_TRUE(t.WaitFor("SELECT TCVR TYPE")) << t.Screen();
-    t.Keys(GetParam().modelKeys);
-    ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
-  }
   // READ EPROM up to the information screen.
   std::string Read(TmuxSession& t) {
     t.Literal("r");
@@ -111,7 +106,7 @@ TEST_P(ProgramThroughSimulator, AFileIsProgrammedAndTheNextReadShowsIt) {
   WriteFile(work_.path() / m.companionFile, {companion.begin(), companion.end()});
 
   TmuxSession t(BuildDir() + "/programmer", work_.str(), sim.ProgrammerEnv());
-  StartAt(t);
+  ASSERT_TRUE(t.ToMainMenu(m.modelKeys)) << t.Screen();
   std::string info = Read(t);
   ASSERT_NE(info.find("No. of Channels  :   3"), std::string::npos) << info;
   t.Keys("Enter");
@@ -190,11 +185,7 @@ TEST_F(ProgrammingRefused, TheProgrammersTextIsShownAndNothingChanges) {
   ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
   const std::vector<uint8_t> before = sim.Eprom();
   TmuxSession t(BuildDir() + "/programmer", work_.str(), sim.ProgrammerEnv());
-  ASSERT_TRUE(t.WaitFor("TAVIR OPTION 437HX PROGRAMMER")) << t.Screen();
-  t.Keys("Enter");
-  ASSERT_TRUE(t.WaitFor("SELECT TCVR TYPE")) << t.Screen();
-  t.Keys("Right Right Enter");
-  ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
+  ASSERT_TRUE(t.ToMainMenu("Right Right Enter")) << t.Screen();  // 7370
   t.Literal("r");
   t.Keys("Right Enter");  // PROGRAM EPROM reads the part first
   ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();

@@ -76,11 +76,7 @@ class Robustness : public ::testing::Test {
 
   // Banner, SELECT TCVR TYPE (by the keys that reach the model) and the main menu.
   static void StartAt(TmuxSession& t, const std::string& modelKeys) {
-    ASSERT_TRUE(t.WaitFor("TAVIR OPTION 437HX PROGRAMMER")) << t.Screen();
-    t.Keys("Enter");
-    ASSERT_TRUE(t.WaitFor("SELECT TCVR TYPE")) << t.Screen();
-    t.Keys(modelKeys);
-    ASSERT_TRUE(t.WaitFor(kMainMenu)) << t.Screen();
+    ASSERT_TRUE(t.ToMainMenu(modelKeys)) << t.Screen();
   }
   // A main-menu item by its letter (the last item with that letter), then further keys.
   static void Choose(TmuxSession& t, const std::string& letter, const std::string& keys = "") {

@@ -150,11 +150,7 @@ class TechnicianSession : public ::testing::Test {
 
   // Banner, then the model by its place on SELECT TCVR TYPE, up to the main menu.
   void Start(TmuxSession& t, const std::string& modelKeys, const std::string& label) {
-    ASSERT_TRUE(Shows(t, "TAVIR OPTION 437HX PROGRAMMER"));
-    t.Keys("Enter");
-    ASSERT_TRUE(Shows(t, "SELECT TCVR TYPE"));
-    t.Keys(modelKeys);
-    ASSERT_TRUE(Shows(t, "SELECT FUNCTION"));
+    ASSERT_TRUE(t.ToMainMenu(modelKeys)) << t.Screen();
     ASSERT_TRUE(Shows(t, label));
   }
   // A main-menu item by its key letter and arrow keys from there, then RETURN.

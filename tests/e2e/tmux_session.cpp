@@ -120,6 +120,14 @@ int TmuxSession::Pid(const std::string& program) {
   return 0;
 }
 
+bool TmuxSession::ToMainMenu(const std::string& modelKeys) {
+  if (!WaitFor("TAVIR OPTION 437HX PROGRAMMER")) return false;
+  Keys("Enter");
+  if (!WaitFor("SELECT TCVR TYPE")) return false;
+  Keys(modelKeys);
+  return WaitFor("SELECT FUNCTION");
+}
+
 bool TmuxSession::AlternateScreenOn() {
   return Tmux("display-message -p -t 0 '#{alternate_on}'").rfind("1", 0) == 0;
 }

@@ -29,6 +29,9 @@ class TmuxSession {
   // Waits for the command to end; its exit status, or -1 after the limit.
   int WaitExit(std::chrono::milliseconds limit = std::chrono::milliseconds(10000));
   bool AlternateScreenOn();
+  // The programmer's way in: the banner, SELECT TCVR TYPE answered with modelKeys (the arrows
+  // to the model and RETURN), up to the main menu; false if a screen did not come.
+  bool ToMainMenu(const std::string& modelKeys);
   // Process id of the running program of that name (in the session's directory), or 0.
   int Pid(const std::string& program);
   void Resize(int cols, int rows);
