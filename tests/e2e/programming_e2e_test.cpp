@@ -28,18 +28,6 @@ void PrintTo(const ModelCase& m, std::ostream* os) {
   *os << m.name;
 }
 
-ChannelRecord Channel(RadioType type, uint16_t number, uint16_t rxKHz) {
-  ChannelRecord r = ChannelRecord::Default(type);
-  r.spare0 = 0;
-  r.spare1 = number;
-  r.channelNumber = number;
-  r.rxKHz = rxKHz;
-  r.rxTenHz = 0;
-  r.txKHz = rxKHz;
-  r.txTenHz = 0;
-  return r;
-}
-
 // The channels and configuration decoded from the image part of a simulated EPROM.
 struct Decoded {
   int failedStep = -1;
@@ -94,8 +82,8 @@ TEST_P(ProgramThroughSimulator, AFileIsProgrammedAndTheNextReadShowsIt) {
 
   // The prepared pair: channel 2 changed, 10 and 11 new, tone pair 2 set.
   std::vector<uint8_t> channels;
-  for (const auto& r :
-       {Channel(m.type, 2, 6215), Channel(m.type, 10, 8291), Channel(m.type, 11, 12290)}) {
+  for (const auto& r : {SimplexChannel(m.type, 2, 6215), SimplexChannel(m.type, 10, 8291),
+                        SimplexChannel(m.type, 11, 12290)}) {
     const auto b = r.ToBytes();
     channels.insert(channels.end(), b.begin(), b.end());
   }

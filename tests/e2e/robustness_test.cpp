@@ -371,11 +371,7 @@ TEST_F(Robustness, ACorruptPartIsNeitherVerifiedNorProgrammed) {
     std::vector<uint8_t> image(part.begin() + 0x8000, part.end());
     c.apply(image);
     std::copy(image.begin(), image.end(), part.begin() + 0x8000);
-    {
-      std::ofstream out(sim.EpromPath(), std::ios::binary | std::ios::trunc);
-      out.write(reinterpret_cast<const char*>(part.data()),
-                static_cast<std::streamsize>(part.size()));
-    }
+    WriteFile(sim.EpromPath(), part);
     ASSERT_TRUE(sim.Restart());
     const std::string report = " Verify Error : " + std::to_string(c.step);
 
@@ -447,13 +443,8 @@ TEST_F(Robustness, CorruptChannelFilesAreReportedAndLeftAsTheyWere) {
     SCOPED_TRACE(f.what);
     const std::string name = std::string(f.what) + ".70";
     const std::string path = Dir() + "/" + name, companionPath = Dir() + "/" + f.what + ".GL3";
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(f.bytes.data()),
-               static_cast<std::streamsize>(f.bytes.size()));
-    if (f.withCompanion)
-      std::ofstream(companionPath, std::ios::binary)
-          .write(reinterpret_cast<const char*>(companion.data()),
-                 static_cast<std::streamsize>(companion.size()));
+    WriteFile(path, f.bytes);
+    if (f.withCompanion) WriteFile(companionPath, companion);
 
     Choose(t, "s");  // SELECT FILE
     ASSERT_TRUE(t.WaitFor("files only (Y/N) ? (Y)")) << t.Screen();

@@ -133,12 +133,6 @@ int Word(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8;
 }
 
-void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
 class TechnicianSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -498,11 +492,11 @@ TEST_F(TechnicianSession, AnOldChannelFileUpdatedLoadsIntoTheProgrammer) {
        {OldRecord(7, 2182, 0, 0xFFFF, 0xFF, 1, 1, 2), OldRecord(12, 4125, 50, 4417, 0, 0, 1, 1),
         OldRecord(3, 1650, 0, 0xFFFF, 0xFF, 1, 0, 2)})
     old.insert(old.end(), r.begin(), r.end());
-  WriteBytes(Dir() + "/CHANS.ISO", old);
+  WriteFile(Dir() + "/CHANS.ISO", old);
   const std::vector<uint8_t> config = {0x04, 0x57, 0x07, 0x66, 0x04, 0xEE, 0x07, 0x66,
                                        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                        1,    0,    0,    0,    0,    0};
-  WriteBytes(Dir() + "/CHANS.GLO", config);
+  WriteFile(Dir() + "/CHANS.GLO", config);
 
   ASSERT_EQ(RunToolIn(Dir(), "update", {"CHANS"}), 0) << ReadText(Dir() + "/update.out");
   const std::string said = ReadText(Dir() + "/update.out");

@@ -11,18 +11,6 @@
 namespace tavir {
 namespace {
 
-ChannelRecord Channel(RadioType type, uint16_t number, uint16_t rxKHz) {
-  ChannelRecord r = ChannelRecord::Default(type);
-  r.spare0 = 0;
-  r.spare1 = number;
-  r.channelNumber = number;
-  r.rxKHz = rxKHz;
-  r.rxTenHz = 0;
-  r.txKHz = rxKHz;
-  r.txTenHz = 0;
-  return r;
-}
-
 TEST(SelectAfterRead, FileChannelsAreAddedToTheEpromChannels) {
   test::Harness h;
   h.PrepareState(Radio7370);
@@ -34,14 +22,16 @@ TEST(SelectAfterRead, FileChannelsAreAddedToTheEpromChannels) {
   plan.type = Radio7370;
   plan.epromId = "52-83417";
   plan.version = "V3.22";
-  plan.channels = {Channel(Radio7370, 1, 2182), Channel(Radio7370, 2, 4125)};
+  plan.channels = {test::SimplexChannel(Radio7370, 1, 2182),
+                   test::SimplexChannel(Radio7370, 2, 4125)};
   const auto image = mkimage::BuildFactoryImage(plan);
   peer.eprom.assign(image.begin(), image.begin() + std::min<size_t>(image.size(), 32768));
 
   // The pair on the channel drive: one channel the EPROM has too, two new ones.
   std::vector<uint8_t> channels;
   for (const auto& r :
-       {Channel(Radio7370, 2, 6215), Channel(Radio7370, 10, 8291), Channel(Radio7370, 11, 12290)}) {
+       {test::SimplexChannel(Radio7370, 2, 6215), test::SimplexChannel(Radio7370, 10, 8291),
+        test::SimplexChannel(Radio7370, 11, 12290)}) {
     const auto b = r.ToBytes();
     channels.insert(channels.end(), b.begin(), b.end());
   }

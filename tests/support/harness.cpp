@@ -36,7 +36,8 @@ TempDir::TempDir() {
   static std::mt19937_64 rng{std::random_device{}()};
   const auto base = std::filesystem::temp_directory_path();
   for (;;) {
-    path_ = base / ("tavir-test-" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000007));
+    path_ = base /
+            ("tavir-test-" + std::to_string(getpid()) + "-" + std::to_string(rng() % 1000000007));
     std::error_code ec;
     if (std::filesystem::create_directory(path_, ec)) break;
   }
@@ -77,7 +78,9 @@ std::filesystem::path Harness::AddDrive(char letter) {
   return dirs_.back()->path();
 }
 
-std::filesystem::path Harness::DriveRoot(char letter) const { return roots_[letter - 'A']; }
+std::filesystem::path Harness::DriveRoot(char letter) const {
+  return roots_[letter - 'A'];
+}
 
 bool Harness::ScreenHas(std::string_view text) const {
   for (int r = 1; r <= kScreenRows; ++r)
@@ -101,7 +104,20 @@ void Harness::PrepareState(RadioType type) {
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+ChannelRecord SimplexChannel(RadioType type, uint16_t number, uint16_t kHz) {
+  ChannelRecord r = ChannelRecord::Default(type);
+  r.spare0 = 0;
+  r.spare1 = number;
+  r.channelNumber = number;
+  r.rxKHz = kHz;
+  r.rxTenHz = 0;
+  r.txKHz = kHz;
+  r.txTenHz = 0;
+  return r;
 }
 
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path) {

@@ -164,4 +164,7 @@ class Harness {
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::filesystem::path& path);
 
+// A simplex channel of the model on a whole number of kHz.
+ChannelRecord SimplexChannel(RadioType type, uint16_t number, uint16_t kHz);
+
 }  // namespace tavir::test
