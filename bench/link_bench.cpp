@@ -431,10 +431,10 @@ double LineSeconds(uint64_t bytes) {
 class Simulator {
  public:
   explicit Simulator(const fs::path& dir) : link_(dir / "com1") {
-    mkimage::FactorySpec spec;
-    spec.type = Radio7340;
-    spec.channels = mkimage::SampleChannels(Radio7340, 120, 7);
-    EpromImage image = mkimage::BuildFactoryImage(spec);
+    mkimage::FactorySpec plan;
+    plan.type = Radio7340;
+    plan.channels = mkimage::SampleChannels(Radio7340, 120, 7);
+    EpromImage image = mkimage::BuildFactoryImage(plan);
     image.resize(kImageSize);
     eprom_ = image;
     WriteBytes(dir / "eprom.bin", image);
