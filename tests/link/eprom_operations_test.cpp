@@ -36,8 +36,26 @@ struct Sightings {
   bool linkError = false;
   std::string errorRow;  // row 20 under "MA1000 Error message :-"
   bool errorRowReverse = false;
+  std::string openRow;  // row 13: what the kit reported when the port would not open
   std::vector<std::string> screens;
 };
+
+// Records every screen, and what the link error screen showed, each time a key is read.
+void Watch(test::Harness& h, Sightings& seen) {
+  h.keys.OnRead([&h, &seen](int) {
+    seen.screens.push_back(h.Dump());
+    if (h.Text(12, 10, 45) == " Reset MA1000, check cables and try again.   " &&
+        h.IsReverse(12, 10) &&
+        h.Text(12, 11, 45) == "           Hit a key to continue...          ") {
+      seen.linkError = true;
+      seen.openRow = h.Text(12, 13, 20);
+      if (h.Text(2, 19, 23) == "MA1000 Error message :-") {
+        seen.errorRow = h.Text(2, 20, 76);
+        seen.errorRowReverse = h.IsReverse(2, 20);
+      }
+    }
+  });
+}
 
 class Operations : public ::testing::Test {
  protected:
@@ -46,18 +64,7 @@ class Operations : public ::testing::Test {
     h.PrepareState(type);
     peer.Install(h.serial);
     peer.eprom = Image(type, 7);
-    h.keys.OnRead([this](int) {
-      seen.screens.push_back(h.Dump());
-      if (h.Text(12, 10, 45) == " Reset MA1000, check cables and try again.   " &&
-          h.IsReverse(12, 10) &&
-          h.Text(12, 11, 45) == "           Hit a key to continue...          ") {
-        seen.linkError = true;
-        if (h.Text(2, 19, 23) == "MA1000 Error message :-") {
-          seen.errorRow = h.Text(2, 20, 76);
-          seen.errorRowReverse = h.IsReverse(2, 20);
-        }
-      }
-    });
+    Watch(h, seen);
   }
   bool Saw(const std::string& text) const {
     for (const auto& s : seen.screens)
@@ -178,33 +185,25 @@ TEST_F(Operations, AFailedReadEndsOnTheLinkErrorScreen) {
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", earlier);
     hh.state.imageLoaded = true;
     hh.state.epromVerified = true;
-    bool linkError = false;
-    std::string errorRow;
-    std::string openRow;
-    hh.keys.OnRead([&](int) {
-      if (hh.Text(12, 10, 45) == " Reset MA1000, check cables and try again.   ") {
-        linkError = true;
-        openRow = hh.Text(12, 13, 20);
-        if (hh.Text(2, 19, 23) == "MA1000 Error message :-") errorRow = hh.Text(2, 20, 76);
-      }
-    });
+    Sightings seen;
+    Watch(hh, seen);
     hh.keys.Enter();
     hh.keys.Type(c.keys);
     ReadEprom(hh.state, hh.sv(), true);
     EXPECT_FALSE(hh.state.linkOk) << c.what;
     EXPECT_FALSE(hh.state.imageLoaded) << c.what;
     EXPECT_FALSE(hh.state.epromVerified) << c.what;
-    EXPECT_TRUE(linkError) << c.what;
+    EXPECT_TRUE(seen.linkError) << c.what;
     EXPECT_EQ(hh.keys.Remaining(), 0u) << c.what;
     EXPECT_EQ(Head(hh.state.image), earlier) << c.what << ": the image is left as it was";
     EXPECT_EQ(p.opens, p.closes) << c.what;
-    EXPECT_EQ(errorRow.substr(0, c.errorText.size()), c.errorText) << c.what;
+    EXPECT_EQ(seen.errorRow.substr(0, c.errorText.size()), c.errorText) << c.what;
     if (c.errorText.empty()) {
-      EXPECT_EQ(errorRow, "") << c.what;
+      EXPECT_EQ(seen.errorRow, "") << c.what;
     }
     // The kit's own report of a port that did not open stays readable on the error screen.
-    EXPECT_EQ(openRow, std::string(c.what) == "port cannot open" ? "Error in OpenA2 = 16"
-                                                                 : std::string(20, ' '))
+    EXPECT_EQ(seen.openRow, std::string(c.what) == "port cannot open" ? "Error in OpenA2 = 16"
+                                                                      : std::string(20, ' '))
         << c.what;
   }
 }
@@ -425,16 +424,8 @@ TEST_F(Programming, FailuresEndBeforeAnythingIsProgrammedFromAnIncompleteBuffer)
     hh.PrepareState(Radio7370);
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", Image(Radio7370, 45));
     c.setup(p);
-    bool linkError = false;
-    std::string errorRow;
-    std::string openRow;
-    hh.keys.OnRead([&](int) {
-      if (hh.Text(12, 10, 45) == " Reset MA1000, check cables and try again.   ") {
-        linkError = true;
-        openRow = hh.Text(12, 13, 20);
-        if (hh.Text(2, 19, 23) == "MA1000 Error message :-") errorRow = hh.Text(2, 20, 76);
-      }
-    });
+    Sightings seen;
+    Watch(hh, seen);
     hh.keys.Enter();
     if (!c.errorScreen) hh.keys.Esc();
     if (c.errorScreen) hh.keys.Key(' ');
@@ -442,12 +433,12 @@ TEST_F(Programming, FailuresEndBeforeAnythingIsProgrammedFromAnIncompleteBuffer)
     ProgramDevice(hh.state, hh.sv());
     EXPECT_TRUE(hh.state.operationFailed);
     EXPECT_EQ(p.CommandTrail(), c.trail);
-    EXPECT_EQ(linkError, c.errorScreen);
+    EXPECT_EQ(seen.linkError, c.errorScreen);
     EXPECT_FALSE(hh.state.epromTypeSet);
     EXPECT_EQ(hh.keys.Remaining(), 0u);
-    EXPECT_EQ(errorRow.substr(0, c.errorText.size()), c.errorText);
+    EXPECT_EQ(seen.errorRow.substr(0, c.errorText.size()), c.errorText);
     if (c.errorText.empty()) {
-      EXPECT_EQ(errorRow, "");
+      EXPECT_EQ(seen.errorRow, "");
     }
   }
 }
