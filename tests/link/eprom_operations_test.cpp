@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "link/data_file.h"
 #include "support/fake_serial.h"
@@ -29,6 +31,96 @@ std::vector<uint8_t> Image(RadioType type, uint32_t seed) {
   plan.type = type;
   plan.seed = seed;
   return Head(mkimage::BuildFactoryImage(plan));
+}
+
+// One text the rule places on a screen: column, row, the text (as written in the source, box
+// characters included) and its video.
+struct Placed {
+  int col, row;
+  std::string text;
+  bool reverse;
+};
+
+// The console's own code of each character of a UTF-8 text.
+std::string Cp437Of(const std::string& utf8) {
+  std::string out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const auto lead = static_cast<uint8_t>(utf8[i]);
+    const size_t len = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::string ch = utf8.substr(i, len);
+    int code = len == 1 ? lead : -1;
+    for (int c = 128; c < 256 && code < 0; ++c)
+      if (ch == Cp437ToUtf8(static_cast<uint8_t>(c))) code = c;
+    EXPECT_GE(code, 0) << "no console code for " << ch;
+    out.push_back(static_cast<char>(code));
+    i += len;
+  }
+  return out;
+}
+
+// The whole window holds exactly the placed texts in their video, blanks everywhere else.
+void ExpectWindow(const Console& screen, const std::vector<Placed>& placed, const char* what) {
+  const int width = screen.WindowWidth(), height = screen.WindowHeight();
+  std::vector<std::string> text(static_cast<size_t>(height), std::string(width, ' '));
+  std::vector<std::string> video(static_cast<size_t>(height), std::string(width, '.'));
+  for (const Placed& p : placed) {
+    const std::string bytes = Cp437Of(p.text);
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      const int col = p.col + static_cast<int>(i);
+      ASSERT_LE(col, width) << what;
+      text[static_cast<size_t>(p.row - 1)][static_cast<size_t>(col - 1)] = bytes[i];
+      video[static_cast<size_t>(p.row - 1)][static_cast<size_t>(col - 1)] = p.reverse ? 'R' : '.';
+    }
+  }
+  for (int row = 1; row <= height; ++row) {
+    std::string shownVideo;
+    for (int col = 1; col <= width; ++col)
+      shownVideo.push_back(screen.WindowAttr(col, row) == 0x70 ? 'R' : '.');
+    EXPECT_EQ(Cp437String(screen.WindowText(1, row, width)),
+              Cp437String(text[static_cast<size_t>(row - 1)]))
+        << what << ", row " << row;
+    EXPECT_EQ(shownVideo, video[static_cast<size_t>(row - 1)]) << what << ", video of row " << row;
+  }
+}
+
+// A line to the programmer that tells the test each command line as it is sent.
+class WatchedPort : public SerialPort {
+ public:
+  WatchedPort(std::unique_ptr<SerialPort> inner, std::function<void(const std::string&)> onLine)
+      : inner_(std::move(inner)), onLine_(std::move(onLine)) {}
+  int GetOptions(LineOptions& o) override { return inner_->GetOptions(o); }
+  int SetOptions(const LineOptions& o) override { return inner_->SetOptions(o); }
+  int FlushInput() override { return inner_->FlushInput(); }
+  int FlushOutput() override { return inner_->FlushOutput(); }
+  int Write(const uint8_t* data, size_t length) override {
+    for (size_t i = 0; i < length; ++i) {
+      if (data[i] == '\r') {
+        onLine_(line_);
+        line_.clear();
+      } else if (data[i] >= ' ' && data[i] < 127) {
+        line_.push_back(static_cast<char>(data[i]));
+      }
+    }
+    return inner_->Write(data, length);
+  }
+  bool ReadByte(uint8_t& byte) override { return inner_->ReadByte(byte); }
+  bool WaitReadable(int ms) override { return inner_->WaitReadable(ms); }
+
+ private:
+  std::unique_ptr<SerialPort> inner_;
+  std::function<void(const std::string&)> onLine_;
+  std::string line_;
+};
+
+// Every port the kit opens from now on tells onLine its command lines.
+void WatchCommands(test::TestSerialKit& kit, std::function<void(const std::string&)> onLine) {
+  auto inner = kit.factory;
+  kit.factory = [inner, onLine](int com, int& error) -> std::unique_ptr<SerialPort> {
+    auto port = inner(com, error);
+    if (!port) return port;
+    return std::make_unique<WatchedPort>(std::move(port), onLine);
+  };
 }
 
 // What the operator saw whenever a key was asked for.
@@ -128,6 +220,35 @@ TEST_F(Operations, TheInsertionPictureWaitsForReturn) {
   EXPECT_NE(first.find(" Hit Return when ready.. "), std::string::npos);
   EXPECT_EQ(peer.opens, 1);
   EXPECT_TRUE(h.state.linkOk);
+}
+
+TEST_F(Operations, TheInsertionPictureFillsTheWindowInItsVideo) {
+  std::vector<Console> shown;
+  h.keys.OnRead([&](int) { shown.push_back(h.console); });
+  h.keys.Enter();
+  ReadEprom(h.state, h.sv(), true);
+  ASSERT_FALSE(shown.empty());
+  const std::string inner(50, ' ');
+  const std::string socket = "║                               ┤               ├  ║";
+  std::vector<Placed> picture = {
+      {4, 2, "Make sure EPROM is correctly inserted into the Microcontrol MA1000", false},
+      {4, 3, "as shown below.", false},
+      {14, 4, "╔══════════════════════════════════════════════════╗", true},
+      {14, 5, "║                              MA1000 PROGRAMMER   ║", true},
+      {14, 6, "║          █                                       ║", true},
+      {14, 7, "║          GO                  █        █          ║", true},
+      {14, 8, "║                              ▌┌───────────────┐  ║", true},
+      {14, 9, "║ NB: The top two pin positions▌├───────────────┤  ║", true},
+      {14, 10, "║     are not used.            ▀┼─────┬───┬─────┼  ║", true},
+      {14, 11, "║                               ┤     └───┘     ├  ║", true},
+      {14, 12, "║                               ┤   52-83XXX    ├  ║", true},
+      {14, 20, "║       microcontrol            └───────────────┘  ║", true},
+      {14, 21, "║" + inner + "║", true},
+      {14, 22, "╚══════════════════════════════════════════════════╝", true},
+      {26, 23, " Hit Return when ready.. ", true},
+  };
+  for (int row = 13; row <= 19; ++row) picture.push_back({14, row, socket, true});
+  ExpectWindow(shown.front(), picture, "insertion picture");
 }
 
 TEST_F(Operations, AReadOfAKnownImageIsFree) {
@@ -504,6 +625,61 @@ TEST_F(Copying, TheProgrammerIsSetForCopiesWithoutAWindow) {
   EXPECT_EQ(h.Text(3, 9, 52), "  will emit a short \"peep\". If a long \"chirp\" sound ");
   EXPECT_EQ(peer.opens, 1);
   EXPECT_EQ(peer.closes, 1);
+}
+
+TEST_F(Copying, EachScreenOfTheCopyHoldsItsTextsInTheirVideo) {
+  std::vector<Console> atKeys;
+  std::vector<Console> atLoad;
+  h.keys.OnRead([&](int) { atKeys.push_back(h.console); });
+  WatchCommands(h.serial, [&](const std::string& line) {
+    if (line.ends_with("LB")) atLoad.push_back(h.console);
+  });
+  h.keys.Type("xz");
+  h.keys.Esc();
+  CopyEprom(h.state, h.sv());
+  ASSERT_EQ(atKeys.size(), 3u);
+  ASSERT_EQ(atLoad.size(), 1u);
+  ExpectWindow(atKeys[0],
+               {{12, 10, "       Insert the master EPROM to COPY       ", true},
+                {12, 11, "    Hit a key to continue ESCape to exit...  ", true}},
+               "first prompt");
+  ExpectWindow(atLoad[0], {{12, 10, "       Loading EPROM to copy...   ", true}}, "loading");
+  const std::vector<Placed> instructions = {
+      {3, 4, "  You may now insert the copy EPROM to program. ", false},
+      {3, 5, "  When the EPROM is in place, press the GO button ", false},
+      {3, 6, "  The red LED should flash quickly for 5-10 seconds ", false},
+      {3, 7, "  then remain on for 20-180 seconds (depending on ", false},
+      {3, 8, "  EPROM size) on successful completion the MA1000 ", false},
+      {3, 9, "  will emit a short \"peep\". If a long \"chirp\" sound ", false},
+      {3, 10, "  is heard an error has ocurred - details of the error ", false},
+      {3, 11, "  will be shown below. ", false},
+      {3, 13, "  Repeat the process of replacing the EPROMs with another", false},
+      {3, 14, "  blank EPROM and push the GO button when ready to make another", false},
+      {3, 15, "  copy.", false},
+      {3, 16, "  NOTE: To change EPROM type hit \"C\" ! ", false},
+      {3, 18, "                 To EXIT hit ESCape...                 ", true},
+  };
+  ExpectWindow(atKeys[1], instructions, "copy instructions");
+  ExpectWindow(atKeys[2], instructions, "copy instructions, at the ESC");
+}
+
+TEST_F(Copying, AShorterMessageReplacesTheWholeOfTheLongerOne) {
+  peer.On("Y96,F5", PeerReply{true, '.', "+'A MUCH LONGER FIRST MESSAGE''SHORT'", 20});
+  std::vector<std::string> rows;
+  h.keys.OnRead([&](int n) {
+    if (n >= 2) rows.push_back(h.Text(1, 20, 75));
+  });
+  h.keys.Type("xzzzzz");
+  h.keys.Esc();
+  CopyEprom(h.state, h.sv());
+  ASSERT_FALSE(rows.empty());
+  const std::string longer = " A MUCH LONGER FIRST MESSAGE" + std::string(47, ' ');
+  const std::string shorter = " SHORT" + std::string(69, ' ');
+  EXPECT_EQ(rows.front(), longer);
+  EXPECT_EQ(h.Text(1, 20, 75), shorter);
+  EXPECT_TRUE(h.IsReverse(2, 20));
+  EXPECT_TRUE(h.IsReverse(6, 20));
+  EXPECT_FALSE(h.IsReverse(7, 20));
 }
 
 TEST_F(Copying, TheTypeChangesOnEitherCase) {
