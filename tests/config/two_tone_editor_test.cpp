@@ -260,6 +260,75 @@ TEST_F(TwoToneEditorTest, UnusedPairWithoutTonesRaisesNoWarning) {
   EXPECT_EQ(Beeps(), 0);
 }
 
+TEST_F(TwoToneEditorTest, AUsedPairWarnsOnlyWithoutBothTonesAndTheWarningIsBlankedAfter) {
+  struct Case {
+    const char* name;
+    int pair;      // 0..3 for T1..T4
+    uint8_t code;  // what a channel record carries for that pair
+    TonePair tones;
+    bool warns;
+  };
+  // 2777 is 600 Hz, 1111 is 1500 Hz; 0xFFFF is no tone.
+  const Case cases[] = {
+      {"T1", 0, 3, {0xFFFF, 0xFFFF}, true}, {"T1", 0, 3, {0xFFFF, 2777}, false},
+      {"T1", 0, 3, {1111, 0xFFFF}, false},  {"T2", 1, 2, {0xFFFF, 0xFFFF}, true},
+      {"T2", 1, 2, {0xFFFF, 2777}, false},  {"T2", 1, 2, {1111, 0xFFFF}, false},
+      {"T3", 2, 1, {0xFFFF, 0xFFFF}, true}, {"T3", 2, 1, {1111, 0xFFFF}, false},
+      {"T4", 3, 0, {0xFFFF, 0xFFFF}, true}, {"T4", 3, 0, {0xFFFF, 2777}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.warns ? " without tones" : " with one tone"));
+    test::Harness fresh;
+    fresh.PrepareState(Radio7370);
+    // Every other pair has both its tones.
+    fresh.state.configuration.twoTonePairs = {
+        {{1344, 1894}, {1262, 1894}, {1111, 2777}, {1111, 2777}}};
+    fresh.state.configuration.twoTonePairs[static_cast<size_t>(c.pair)] = c.tones;
+    ChannelNode* ref = fresh.state.workingList.head();
+    InsertAfter(ref, Radio7370);
+    ref->record.channelNumber = 9;
+    ref->record.twoToneOff = 0;
+    ref->record.twoTonePair = c.code;
+    const std::string t = c.name;
+    bool warned = false, blanked = false;
+    fresh.keys.OnRead([&](int reads) {
+      if (reads == 1) {
+        warned =
+            fresh.Row(18) == "   WARNING ! " + t +
+                                 " is assigned to channel(s) but has no frequencies assigned !  " &&
+            fresh.Row(19) == " PLEASE correct this by assigning frequencies or remove " + t +
+                                 " from all channels." &&
+            fresh.Row(20) ==
+                "        HIT ESCape to exit two tone or any other key to continue.            ";
+        for (int row = 18; row <= 20; ++row) {
+          EXPECT_EQ(fresh.IsReverse(1, row), c.warns) << "row " << row;
+          EXPECT_EQ(fresh.IsReverse(77, row), c.warns) << "row " << row;
+        }
+      }
+      if (reads == 2) {  // the editor again, after a key other than ESC at the warning
+        blanked = true;
+        for (int row = 18; row <= 20; ++row) {
+          EXPECT_EQ(fresh.Row(row), std::string(77, ' ')) << "row " << row;
+          for (int col = 1; col <= 77; ++col)
+            if (fresh.IsReverse(col, row)) {
+              ADD_FAILURE() << "reverse video left at " << col << "," << row;
+              break;
+            }
+        }
+      }
+    });
+    fresh.keys.Esc();
+    if (c.warns) fresh.keys.Key(' ').Esc().Esc();
+    TwoToneEditor(fresh.state, fresh.sv());
+    EXPECT_EQ(warned, c.warns);
+    EXPECT_EQ(blanked, c.warns);
+    int beeps = 0;
+    for (const auto& tone : fresh.sound.tones) beeps += tone == kErrorBeep;
+    EXPECT_EQ(beeps, c.warns ? 2 : 0);
+    EXPECT_EQ(fresh.keys.Remaining(), 0u);
+  }
+}
+
 TEST_F(TwoToneEditorTest, T3WarningReturnKeepsTheEditorEscLeaves) {
   AddChannel(5, 1);  // channel 5 uses T3, which is 0/0
   h.keys.Esc();
@@ -276,8 +345,10 @@ TEST_F(TwoToneEditorTest, T3WarningReturnKeepsTheEditorEscLeaves) {
       EXPECT_EQ(Beeps(), 1);
     }
     if (reads == 2) {  // RETURN kept the editor: warning gone, values shown again
-      EXPECT_EQ(h.Row(18), std::string(77, ' '));
-      EXPECT_FALSE(h.IsReverse(1, 18));
+      for (int row = 18; row <= 20; ++row) {
+        EXPECT_EQ(h.Row(row), std::string(77, ' ')) << "row " << row;
+        EXPECT_FALSE(h.IsReverse(1, row)) << "row " << row;
+      }
       EXPECT_EQ(h.Text(17, 10, 8), " T3 = 0 ");
     }
   });
