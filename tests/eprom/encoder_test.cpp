@@ -327,25 +327,38 @@ TEST_F(Programming, CompensationWordAtEvenAndOddOffsets) {
 }
 
 TEST_F(Programming, ATerminatorOnProgrammedBytesIsEpromFull) {
-  Load(Spec(Radio7370, mkimage::SampleChannels(Radio7370, 3, 5)));
-  const int terminator = writePosBefore + 8 * HistorySize();
-  h.state.image[terminator + 6 + 9] = 0x7F;  // a byte of the blank area already programmed
-  before = h.state.image;
-  h.keys.Key(' ');
-  h.keys.OnRead([&](int) {
-    EXPECT_EQ(h.Text(15, 12, 41), "      EPROM FULL !  No channels added.   ");
-    EXPECT_EQ(h.Text(15, 13, 41), "           Hit any key to continue.      ");
-    EXPECT_TRUE(h.IsReverse(15, 13));
-  });
-  Program();
-  EXPECT_TRUE(h.state.operationFailed);
-  EXPECT_TRUE(h.state.epromFull);
-  EXPECT_FALSE(h.state.imageLoaded);
-  EXPECT_TRUE(h.state.epromVerified);
-  EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(h.state.image, before);
-  EXPECT_EQ(h.state.writePos, writePosBefore);
-  EXPECT_EQ(h.keys.ReadCount(), 1);
+  // A byte of the blank area already programmed, under one of the terminator's bytes
+  // (00 20 FF ... FF): any value but FF is full, also one that the terminator byte could
+  // still be burnt over.
+  struct Case {
+    int at;  // within the terminator record
+    uint8_t value;
+  };
+  const Case cases[] = {{9, 0x7F}, {0, 0x7F}, {0, 0x00}, {1, 0x20}, {1, 0xA0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "byte " << c.at << " = " << int(c.value));
+    Fresh();
+    h.keys = test::TestKeyboard{};
+    Load(Spec(Radio7370, mkimage::SampleChannels(Radio7370, 3, 5)));
+    const int terminator = writePosBefore + 8 * HistorySize();
+    h.state.image[terminator + 6 + c.at] = c.value;
+    before = h.state.image;
+    h.keys.Key(' ');
+    h.keys.OnRead([&](int) {
+      EXPECT_EQ(h.Text(15, 12, 41), "      EPROM FULL !  No channels added.   ");
+      EXPECT_EQ(h.Text(15, 13, 41), "           Hit any key to continue.      ");
+      EXPECT_TRUE(h.IsReverse(15, 13));
+    });
+    Program();
+    EXPECT_TRUE(h.state.operationFailed);
+    EXPECT_TRUE(h.state.epromFull);
+    EXPECT_FALSE(h.state.imageLoaded);
+    EXPECT_TRUE(h.state.epromVerified);
+    EXPECT_TRUE(sent.empty());
+    EXPECT_EQ(h.state.image, before);
+    EXPECT_EQ(h.state.writePos, writePosBefore);
+    EXPECT_EQ(h.keys.ReadCount(), 1);
+  }
 }
 
 TEST_F(Programming, ARunThatWouldPassTheImageEndStopsAsEpromFull) {
