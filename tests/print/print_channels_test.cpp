@@ -285,6 +285,7 @@ TEST_F(PrintChannelsTest, PrinterStoppingDuringTheCopyGivesAMessageAndTheFileIsE
     EXPECT_EQ(fresh.keys.Remaining(), 0u) << writes;
     const std::string report = WriteReport(fresh.state);
     const std::vector<std::string> lines = ReportLines(report);
+    ASSERT_GE(lines.size(), static_cast<size_t>(writes)) << writes;
     std::string firstLines;
     for (int i = 0; i < writes; ++i) firstLines += lines[static_cast<size_t>(i)] + "\r\n";
     EXPECT_EQ(printer.printed, firstLines) << writes;

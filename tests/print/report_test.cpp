@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "channels/channel_list.h"
-#include "config/tones.h"
 #include "support/harness.h"
 
 namespace tavir {
@@ -183,6 +183,7 @@ TEST_F(ReportTest, ModelLinesAndIdentificationWithoutSuffixOnThe7340s) {
   for (const auto& c : cases) {
     Prepare(c.type, 0);
     const std::vector<std::string> lines = Lines(WriteReport(h.state));
+    ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[1], std::string(c.model) + "     Selective call option");
     const std::string id = std::string(13, ' ') + "43700123" + (c.suffix ? "-1XX" : "") +
                            " Iss 3.22  " + (c.suffix ? "           " : "               ") +
@@ -215,6 +216,7 @@ TEST_F(ReportTest, SmallSheetsInTwoBlocks) {
   for (const auto& c : cases) {
     Prepare(c.type, c.n);
     const std::vector<std::string> lines = Lines(WriteReport(h.state));
+    ASSERT_GE(lines.size(), 8u) << c.n << " channels";
     std::vector<std::string> rows(lines.begin() + 8, lines.end());
     std::vector<std::string> expected = SmallSheetRows(c.n);
     expected.push_back("\f");
@@ -226,6 +228,7 @@ TEST_F(ReportTest, SmallSheetsInTwoBlocks) {
 TEST_F(ReportTest, TwentyFiveChannelsAsTheOperatorSeesThem) {
   Prepare(Radio7340S, 25);
   const std::vector<std::string> lines = Lines(WriteReport(h.state));
+  ASSERT_EQ(lines.size(), 32u);
   // Rows 1 to 5 hold 1-5 beside 21-25, rows 6 to 20 the left column only.
   EXPECT_EQ(lines[8], Cell(1) + " " + Cell(21));
   EXPECT_EQ(lines[12], Cell(5) + " " + Cell(25));
@@ -235,13 +238,13 @@ TEST_F(ReportTest, TwentyFiveChannelsAsTheOperatorSeesThem) {
   EXPECT_EQ(lines[28], Cell(20) + " ");
   EXPECT_EQ(lines[29], " ");
   EXPECT_EQ(lines[30], "\f");
-  EXPECT_EQ(lines.size(), 32u);
 }
 
 TEST_F(ReportTest, FortyFiveChannelsStartTheSecondBlockAtChannel41) {
   Prepare(Radio7340, 45);
   const std::string report = WriteReport(h.state);
   const std::vector<std::string> lines = Lines(report);
+  ASSERT_EQ(lines.size(), 38u);
   EXPECT_EQ(lines[28], Cell(20) + " " + Cell(40));
   EXPECT_EQ(lines[29], "\n");
   EXPECT_EQ(lines[30], " ");
@@ -262,6 +265,7 @@ TEST_F(ReportTest, PagesOfEightyFromOneHundredChannelsOn) {
          at = report.find(kReportHeading, at + 1))
       ++headings;
     const std::vector<std::string> lines = Lines(report);
+    ASSERT_GE(lines.size(), 8u) << n;
     std::vector<std::string> expected(lines.begin(), lines.begin() + 7);
     expected.push_back(std::string(kReportHeading) + kReportHeading);
     int p = 0, pages = 0;
@@ -309,6 +313,7 @@ TEST_F(ReportTest, PagesOfEightyFromOneHundredChannelsOn) {
 TEST_F(ReportTest, OneHundredChannels) {
   Prepare(Radio7370, 100);
   const std::vector<std::string> lines = Lines(WriteReport(h.state));
+  ASSERT_EQ(lines.size(), 75u);
   EXPECT_EQ(lines[8], Cell(1) + " " + Cell(41));
   EXPECT_EQ(lines[17], Cell(10) + " " + Cell(50));
   EXPECT_EQ(lines[18], "");
@@ -318,7 +323,6 @@ TEST_F(ReportTest, OneHundredChannels) {
   EXPECT_EQ(lines[53], "");
   EXPECT_EQ(lines[54], Cell(81));
   EXPECT_EQ(lines[73], Cell(100) + "\r\f\f");
-  EXPECT_EQ(lines.size(), 75u);
 }
 
 TEST_F(ReportTest, InhibitedAndReceiveOnlyChannels) {
@@ -326,6 +330,7 @@ TEST_F(ReportTest, InhibitedAndReceiveOnlyChannels) {
   h.state.workingList.first()->record.txEnabled = 0;
   h.state.workingList.first()->next->record.txKHz = 0xFFFF;
   const std::vector<std::string> lines = Lines(WriteReport(h.state));
+  ASSERT_EQ(lines.size(), 12u);
   // Cell and the blank before the (empty) right column.
   EXPECT_EQ(lines[8], "   1  INHIBIT  2001.01" + std::string(17 + 1, ' '));
   EXPECT_EQ(lines[9], "   2  2002.02" + std::string(9 + 1 + 16 + 1, ' '));
@@ -333,21 +338,22 @@ TEST_F(ReportTest, InhibitedAndReceiveOnlyChannels) {
 
 TEST_F(ReportTest, ToneLines) {
   struct Case {
-    std::vector<int> pairsUsed;  // 0..3 for T1..T4
+    std::vector<uint8_t> pairsUsed;  // as the records carry them: 3 T1, 2 T2, 1 T3, 0 T4
     std::string first, second;
   };
   const std::string b24(24, ' '), b45(45, ' '), b47(47, ' '), b61(61, ' ');
   // T1 880/1240, T2 880/1320 (the defaults), T3 300/2800 (which reads back as 2801), T4 a
   // single 600 Hz tone.
   const Case cases[] = {
-      {{0, 1}, b47 + "T1: 880/1240 Hz", b45 + "  T2: 880/1320 Hz"},
-      {{0, 1, 2, 3},
+      {{3, 2}, b47 + "T1: 880/1240 Hz", b45 + "  T2: 880/1320 Hz"},
+      {{3, 2, 1, 0},
        b47 + "T1: 880/1240  T3: 300/2801 Hz",
        b45 + "  T2: 880/1320  T4: 600/   0 Hz"},
-      {{2}, b24 + "T3: 300/2801 Hz", b61},
-      {{3}, b24, b61 + "T4: 600/   0 Hz"},
-      {{1, 3}, b24, b45 + "  T2: 880/1320  T4: 600/   0 Hz"},
-      {{0}, b47 + "T1: 880/1240 Hz", b61},
+      {{1}, b24 + "T3: 300/2801 Hz", b61},
+      {{0}, b24, b61 + "T4: 600/   0 Hz"},
+      {{2, 0}, b24, b45 + "  T2: 880/1320  T4: 600/   0 Hz"},
+      {{3}, b47 + "T1: 880/1240 Hz", b61},
+      {{2}, b24, b45 + "  T2: 880/1320 Hz"},
       {{}, b24, b61},
   };
   for (const auto& c : cases) {
@@ -355,12 +361,14 @@ TEST_F(ReportTest, ToneLines) {
     h.state.configuration.twoTonePairs[2] = {595, 5554};
     h.state.configuration.twoTonePairs[3] = {0xFFFF, 2777};
     uint16_t number = 1;
-    for (int p : c.pairsUsed) {
+    for (uint8_t code : c.pairsUsed) {
       ChannelNode* n = Add(number++);
       n->record.twoToneOff = 0;
-      n->record.twoTonePair = TonePairCode(p);
+      n->record.twoTonePair = code;
     }
     const std::vector<std::string> lines = Lines(WriteReport(h.state));
+    // Header, heading, one row per channel (or the no-channels line), form feed, end.
+    ASSERT_EQ(lines.size(), 10 + std::max<size_t>(c.pairsUsed.size(), 1));
     EXPECT_EQ(lines[5], c.first) << c.pairsUsed.size() << " pairs used";
     EXPECT_EQ(lines[6], c.second) << c.pairsUsed.size() << " pairs used";
   }
@@ -373,6 +381,7 @@ TEST_F(ReportTest, UsedPairWithoutTonesIsLeftOut) {
   n->record.twoToneOff = 0;
   n->record.twoTonePair = 3;  // T1
   const std::vector<std::string> lines = Lines(WriteReport(h.state));
+  ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[5], std::string(24, ' '));
 }
 
@@ -385,6 +394,7 @@ TEST_F(ReportTest, EpromTextsReachThePrinterWithoutControlBytes) {
       5);
   const std::string report = WriteReport(h.state);
   const std::vector<std::string> lines = Lines(report);
+  ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[2], std::string(13, ' ') + "AB  [2J -1XX Iss  E               Self ident:");
   EXPECT_EQ(report.find('\x1b'), std::string::npos);
   // The only form feed is the one that closes the sheet.
