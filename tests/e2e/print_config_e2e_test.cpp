@@ -91,20 +91,27 @@ TEST_F(PrintAndConfigure, TheSheetIsPrintedAndAChangedToneIsProgrammed) {
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
   const std::string sheet = ReadText(sim.PrinterPath());
-  EXPECT_NE(sheet.find("Order Number   : ORD7"), std::string::npos) << sheet;
-  EXPECT_NE(sheet.find("Tcvr Serial No : S99"), std::string::npos) << sheet;
-  size_t headings = 0;
-  for (size_t at = sheet.find(kReportHeading); at != std::string::npos;
-       at = sheet.find(kReportHeading, at + 1))
-    ++headings;
-  EXPECT_EQ(headings, 2u) << sheet;
-  int cells = 0;
-  for (const ChannelNode* n = before.list.first(); n != nullptr; n = n->next, ++cells)
-    EXPECT_NE(sheet.find(ChannelCell(n->record)), std::string::npos)
-        << ChannelCell(n->record) << "\n"
-        << sheet;
-  EXPECT_EQ(cells, 5);
-  EXPECT_EQ(sheet.find('\x1b'), std::string::npos);
+  // The simulator's five channels (transmit / receive kHz, options on):
+  //   1: 23318.63 / 350.39, A             2: 5056.16 / 351.02, A S O W, T4
+  //   3: 4449.37 / 352.96, S W            4: inhibited / 2548.98, LU S O W
+  //   5: 7240.13 / 21749.99, S O
+  // T4 has no tones, so no tone line names a pair; SN is off.
+  const std::string heading = "Chan TxRxFreq  RxFreq  Options Enabled  ";
+  const std::string expected =
+      "\r\n"
+      "TAVIR 7370 - OPTION 437HX EPROM PROGRAMMER     Selective call option\r\n"
+      "             52-83417-1XX Iss 3.22             Self ident:\r\n"
+      "Tcvr Serial No : S99                           Called Address:\r\n"
+      "Order Number   : ORD7                \r\n" +
+      std::string(24, ' ') + "\r\n" + std::string(61, ' ') + "\r\n" + heading + heading +
+      "\r\n"
+      "   1 23318.63   350.39 A                \r\n"
+      "   2  5056.16   351.02 A     S O W T4   \r\n"
+      "   3  4449.37   352.96       S   W      \r\n"
+      "   4  INHIBIT  2548.98    LU S O W      \r\n"
+      "   5  7240.13 21749.99       S O        \r\n"
+      "\f\r\n";
+  EXPECT_EQ(sheet, expected);
   EXPECT_FALSE(std::filesystem::exists(work_.path() / kReportFileName));
 
   // T1's first tone becomes 1000 Hz.
