@@ -2,6 +2,7 @@
 // killed half way through its new file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,22 +16,52 @@ namespace {
 
 TEST(UpdateUnderAFileSizeLimit, TheFailedWriteIsReportedAndTheOldFileStays) {
   TempDir work;
-  // Forty old 23-byte records: the new file (27 bytes each) passes a 512-byte limit.
-  std::vector<uint8_t> old;
+  // Forty old 23-byte records: the new file (27 bytes each, 1080 bytes) passes a one-block
+  // file-size limit.
+  std::vector<uint8_t> old, converted;
   for (uint8_t chan = 1; chan <= 40; ++chan) {
     const uint8_t head[7] = {chan, 0x86, 0x08, 0x00, 0xFF, 0xFF, 0xFF};
     old.insert(old.end(), head, head + 7);
     old.insert(old.end(), 16, 1);
+    // The new record: spare0 0, spare1 and the channel number as 16-bit words, then the
+    // frequencies and the option bytes as they were.
+    const uint8_t newHead[11] = {0x00, chan, 0x00, chan, 0x00, 0x86, 0x08, 0x00, 0xFF, 0xFF, 0xFF};
+    converted.insert(converted.end(), newHead, newHead + 11);
+    converted.insert(converted.end(), 16, 1);
   }
   WriteFile(work.path() / "BIG.ISO", old);
+  const std::vector<uint8_t> config = {'G', 'L', 'O', 0x00, 0x7F};
+  WriteFile(work.path() / "BIG.GLO", config);
   const std::string command = "cd '" + work.str() + "' && (ulimit -f 1; exec '" + BuildDir() +
                               "/update' BIG) > update.out 2>&1; echo $? > status";
   ASSERT_EQ(std::system(command.c_str()), 0);
   const int status = std::atoi(ReadText(work.str() + "/status").c_str());
-  EXPECT_NE(status, 0) << ReadText(work.str() + "/update.out");
+  const std::string out = ReadText(work.str() + "/update.out");
+  EXPECT_NE(status, 0) << out;
   EXPECT_LT(status, 128) << "killed by signal " << status - 128;  // not SIGXFSZ
-  EXPECT_FALSE(ReadText(work.str() + "/update.out").empty());
+  // The banner, then one line that names the file that could not be written; the
+  // conversion never reaches the configuration file.
+  const std::string banner =
+      "TAVIR 437HX Channel File Updater from V2.0\n"
+      "==========================================\n"
+      "\n";
+  ASSERT_EQ(out.substr(0, banner.size()), banner) << out;
+  const std::string rest = out.substr(banner.size());
+  EXPECT_EQ(std::count(rest.begin(), rest.end(), '\n'), 1) << out;
+  EXPECT_EQ(rest.back(), '\n') << out;
+  EXPECT_NE(rest.find("BIG.40"), std::string::npos) << out;
+  EXPECT_EQ(rest.find("Finished Conversion."), std::string::npos) << out;
+  EXPECT_EQ(rest.find("Global file not found."), std::string::npos) << out;
   EXPECT_EQ(ReadBytes(work.str() + "/BIG.ISO"), old);
+  EXPECT_EQ(ReadBytes(work.str() + "/BIG.GLO"), config);
+  EXPECT_FALSE(std::filesystem::exists(work.path() / "BIG.GL0"));
+  // What was written before the limit stays: the start of the converted records.
+  ASSERT_TRUE(std::filesystem::exists(work.path() / "BIG.40"));
+  const std::vector<uint8_t> written = ReadBytes(work.str() + "/BIG.40");
+  EXPECT_FALSE(written.empty());
+  ASSERT_LT(written.size(), converted.size());
+  EXPECT_TRUE(std::equal(written.begin(), written.end(), converted.begin()))
+      << written.size() << " bytes";
 }
 
 }  // namespace
