@@ -33,7 +33,7 @@ std::vector<uint8_t> Image(RadioType type, uint32_t seed) {
   return Head(mkimage::BuildFactoryImage(plan));
 }
 
-// One text the rule places on a screen: column, row, the text (as written in the source, box
+// One text a screen shows: column, row, the text (as written in the source, box
 // characters included) and its video.
 struct Placed {
   int col, row;
