@@ -32,12 +32,7 @@ class RecordFile {
       int code = 0;
       return drives_.PathForCreate(name, code) ? 2 : (code != 0 ? code : 3);
     }
-    f_ = std::fopen(path->c_str(), "rb");
-    if (f_ == nullptr) return IoCodeFromErrno(errno, true);
-    struct stat st {};
-    if (fstat(fileno(f_), &st) != 0) return IoCodeFromErrno(errno, true);
-    if (!S_ISREG(st.st_mode)) return 5;
-    return 0;
+    return OpenRegularFile(*path, f_);
   }
 
   int Create(const std::string& name) {
