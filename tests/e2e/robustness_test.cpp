@@ -111,6 +111,10 @@ TEST_F(Robustness, AProgrammerUnpluggedDuringAReadGivesTheLinkErrorAndTheNextRea
   SimRig sim(Dir(), "7370", {"--channels", "5"}, {"--baud", "9600"});
   ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
   const auto part = sim.Eprom();
+  // The data file of an EPROM read before.
+  std::vector<uint8_t> earlier(65536);
+  for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<uint8_t>(i * 7 + 3);
+  WriteFile(DataFile(), earlier);
   TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
   ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
   Choose(t, "r");
@@ -120,9 +124,11 @@ TEST_F(Robustness, AProgrammerUnpluggedDuringAReadGivesTheLinkErrorAndTheNextRea
   sim.Unplug();
   ASSERT_NO_FATAL_FAILURE(LinkErrorThenMenu(t, seconds(20)));
   EXPECT_NE(t.Screen().find("Channels:0"), std::string::npos) << t.Screen();
-  // The plug really went in the middle: the data file holds only part of the EPROM.
-  EXPECT_LT(ReadBytes(DataFile()).size(), part.size());
+  // The plug really went in the middle, and what came across took nothing from the data
+  // file of the earlier read.
   EXPECT_EQ(sim.Log().find("completed"), std::string::npos) << sim.Log();
+  EXPECT_EQ(ReadBytes(DataFile()), earlier);
+  EXPECT_FALSE(std::filesystem::exists(Dir() + "/readdata.$$$"));
 
   // What came across before the plug went is not taken for the EPROM: the next function
   // that needs the EPROM reads it again, and with no programmer there that fails too.
@@ -225,6 +231,42 @@ TEST_F(Robustness, AProgrammerThatFallsSilentGivesTheLinkErrorAndTheOldImageIsNo
   EXPECT_NE(t.Screen().find("Channels:8"), std::string::npos) << t.Screen();
   EXPECT_EQ(ReadBytes(DataFile()), second);
   EXPECT_EQ(sim.Eprom(), second);
+  Leave(t);
+}
+
+TEST_F(Robustness, AFullDiskDuringAReadShowsItsNoticeAndKeepsTheDataFile) {
+  SimRig sim(Dir(), "7370", {"--channels", "5"});
+  ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
+  const auto part = sim.Eprom();
+  std::vector<uint8_t> earlier(32768);
+  for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<uint8_t>(i * 5 + 1);
+  WriteFile(DataFile(), earlier);
+  TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
+  ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
+  // The disk fills a third of the way through the transfer.
+  const int pid = t.Pid("programmer");
+  ASSERT_GT(pid, 0);
+  rlimit limit{};
+  ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+  const rlimit full{10000, limit.rlim_max};
+  ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &full, nullptr), 0);
+  Choose(t, "r");
+  ASSERT_TRUE(t.WaitFor(kInsertion)) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(
+      t.WaitFor(" Write error - disk maybe full, hit a key to continue.. eprom.dat", seconds(20)))
+      << t.Screen();
+  EXPECT_EQ(t.Screen().find(kLinkError), std::string::npos) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor(kMainMenu)) << t.Screen();
+  EXPECT_EQ(ReadBytes(DataFile()), earlier);
+  EXPECT_FALSE(std::filesystem::exists(Dir() + "/readdata.$$$"));
+
+  // Room again: the next read brings the part.
+  ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
+  EXPECT_NE(t.Screen().find("Channels:5"), std::string::npos) << t.Screen();
+  EXPECT_EQ(ReadBytes(DataFile()), part);
   Leave(t);
 }
 
