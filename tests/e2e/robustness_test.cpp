@@ -5,6 +5,7 @@
 // file or EPROM content is lost or wrong.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "sim_rig.h"
+#include "support/bounded.h"
 #include "support/harness.h"
 #include "tmux_session.h"
 
@@ -268,6 +270,44 @@ TEST_F(Robustness, AFullDiskDuringAReadShowsItsNoticeAndKeepsTheDataFile) {
   EXPECT_NE(t.Screen().find("Channels:5"), std::string::npos) << t.Screen();
   EXPECT_EQ(ReadBytes(DataFile()), part);
   Leave(t);
+}
+
+TEST_F(Robustness, FifosAndDevicesAreNeitherListedNorReadWhole) {
+  SimRig sim(Dir(), "7370", {"--channels", "0"});
+  ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
+  namespace fs = std::filesystem;
+  // A FIFO nobody writes to and a link to an endless device, among the channel files and in
+  // the place of serial.437 (its defaults, COM1 at 9600 baud, are what the simulator uses).
+  ASSERT_EQ(::mkfifo((Dir() + "/X.70").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Dir() + "/ZERO.70");
+  WriteFile(Dir() + "/GOOD.70", {});
+  // The program may not take more memory than a normal run needs.
+  const std::string program =
+      kAddressSpaceLimited ? "sh -c 'ulimit -v 1048576; exec " + Program() + "'" : Program();
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "serial.437 a FIFO" : "serial.437 a link to /dev/zero");
+    fs::remove(Dir() + "/serial.437");
+    if (fifo)
+      ASSERT_EQ(::mkfifo((Dir() + "/serial.437").c_str(), 0600), 0);
+    else
+      fs::create_symlink("/dev/zero", Dir() + "/serial.437");
+    TmuxSession t(program, Dir(), sim.ProgrammerEnv());
+    ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
+    ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
+    Choose(t, "s");  // SELECT FILE
+    ASSERT_TRUE(t.WaitFor("files only (Y/N) ? (Y)")) << t.Screen();
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("Hit a key to continue..")) << t.Screen();
+    t.Keys("Space");
+    ASSERT_TRUE(t.WaitFor("1 Files")) << t.Screen();
+    const std::string list = t.Screen();
+    EXPECT_NE(list.find("[ GOOD"), std::string::npos) << list;
+    EXPECT_EQ(list.find("[ X "), std::string::npos) << list;
+    EXPECT_EQ(list.find("[ ZERO"), std::string::npos) << list;
+    t.Keys("Escape");
+    ASSERT_TRUE(t.WaitFor(kMainMenu)) << t.Screen();
+    Leave(t);
+  }
 }
 
 // In CHANNEL ENTRY, on a new row: a simplex channel.
