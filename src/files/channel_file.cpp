@@ -68,6 +68,10 @@ void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName)
   if (ShowFileError(sv.ui, channelName,
                     sv.drives.ReadRange(channelName, offset, chunkBytes, chunk)) != 0)
     return;  // the channel file cannot be opened: nothing of the pair is loaded
+  // No more records are taken than the file held when it was opened, whatever its reads
+  // return afterwards (records numbered 0, which add no channel, count as well).
+  uint64_t fileSize = 0;
+  if (sv.drives.FileSize(channelName, fileSize) != 0) fileSize = chunk.size();
 
   int n = CountChannels(s.workingList.head());
   const int maxChannels = s.limits.maxChannels;
@@ -77,6 +81,7 @@ void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName)
     ChannelNode* ref = s.workingList.head();
     size_t pos = 0;
     for (;;) {
+      if (offset + pos >= fileSize) break;
       if (pos == chunk.size()) {
         if (chunk.size() < chunkBytes) break;  // the end of the file
         offset += chunk.size();

@@ -93,7 +93,7 @@ std::vector<std::string> MatchingEntries(const std::vector<DirEntry>& entries,
   std::vector<std::string> found;
   for (const DirEntry& e : entries) {
     if (found.size() >= limit) break;
-    if (e.isDirectory || !MatchesSearch(e.name, namePattern, extPattern)) continue;
+    if (e.isDirectory || e.isSpecial || !MatchesSearch(e.name, namePattern, extPattern)) continue;
     found.push_back(EntryText(e.name));
   }
   return found;

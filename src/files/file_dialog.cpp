@@ -196,6 +196,9 @@ MenuData FileNameHelpMenu() {
 
 void SaveFileTo(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
+  // A name the operator refused to replace must not survive an abandoned dialog, or a later
+  // UPDATE FILE would overwrite that file without a question.
+  const std::string nameAtStart = s.currentFileName;
   int16_t choice = 1;
   bool deleteRequested = false;
   bool escaped = false;
@@ -217,10 +220,14 @@ void SaveFileTo(ProgramState& s, Services& sv) {
       ui.WaitReturn();
       return;
     }
+    bool refused = false;
     for (;;) {
       bool aborted = false;
       EnterFileName(s, sv, s.currentFileName, aborted);
-      if (aborted) return;
+      if (aborted) {
+        if (refused) s.currentFileName = nameAtStart;
+        return;
+      }
       if (!FileExists(s, sv, s.currentFileName, ModelFiles)) break;
 
       MenuData existing;
@@ -238,6 +245,7 @@ void SaveFileTo(ProgramState& s, Services& sv) {
       ui.ClearPromptLine();
       ui.ShowPrompt(" Wait.", false);
       if (replace) break;
+      refused = true;
       existing.mode = 2;
       int16_t unused = 1;
       FileBrowser(s, sv, unused, existing, deleteRequested, escaped, false, false);

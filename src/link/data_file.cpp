@@ -32,12 +32,7 @@ class RecordFile {
       int code = 0;
       return drives_.PathForCreate(name, code) ? 2 : (code != 0 ? code : 3);
     }
-    f_ = std::fopen(path->c_str(), "rb");
-    if (f_ == nullptr) return IoCodeFromErrno(errno, true);
-    struct stat st {};
-    if (fstat(fileno(f_), &st) != 0) return IoCodeFromErrno(errno, true);
-    if (!S_ISREG(st.st_mode)) return 5;
-    return 0;
+    return OpenRegularFile(*path, f_);
   }
 
   int Create(const std::string& name) {
@@ -103,14 +98,22 @@ int ReplaceFile(Drives& drives, const std::string& from, const std::string& to) 
   int code = 0;
   const auto dst = drives.PathForCreate(to, code);
   if (!dst) return code;
-  return std::rename(src->c_str(), dst->c_str()) == 0 ? 0 : IoCodeFromErrno(errno, false);
+  if (std::rename(src->c_str(), dst->c_str()) != 0) return IoCodeFromErrno(errno, false);
+  // The new name is made durable too, where the file system allows it.
+  const std::string dir = dst->substr(0, dst->rfind('/'));
+  const int fd = open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+  return 0;
 }
 
-// "final.$$$" in the data file's own directory, so that putting it in the data file's place
-// is a rename within one directory, which cannot fail half-way nor across file systems.
-std::string FinalFileBeside(const std::string& dataFileName) {
+// A working file in the data file's own directory, so that putting it in the data file's
+// place is a rename within one directory, which cannot fail half-way nor across file systems.
+std::string BesideDataFile(const std::string& dataFileName, const char* file) {
   const size_t cut = dataFileName.find_last_of("\\/:");
-  return (cut == std::string::npos ? std::string() : dataFileName.substr(0, cut + 1)) + kFinalFile;
+  return (cut == std::string::npos ? std::string() : dataFileName.substr(0, cut + 1)) + file;
 }
 
 // One file step and its notice; true when it went through.
@@ -121,6 +124,19 @@ bool Check(Services& sv, const std::string& fileName, int code) {
 void EnsureImageBuffer(ProgramState& s) {
   if (s.image.size() < static_cast<size_t>(kImageBufferSize))
     s.image.resize(kImageBufferSize, 0xFF);
+}
+
+// The image as the whole data file: written under a temporary name and put in the data
+// file's place only once it is complete, so a failed write leaves the old file as it was.
+bool ReplaceWithImage(ProgramState& s, Services& sv, const std::string& name) {
+  EnsureImageBuffer(s);
+  const std::vector<uint8_t> bytes(s.image.begin(),
+                                   s.image.begin() + static_cast<long>(kImageBytes));
+  Drives::Replacement staged;
+  if (!Check(sv, name, sv.drives.StageReplacement(name, bytes, staged))) return false;
+  if (Check(sv, name, sv.drives.CommitReplacement(staged))) return true;
+  sv.drives.DiscardReplacement(staged);
+  return false;
 }
 
 }  // namespace
@@ -163,13 +179,13 @@ bool WriteDataFile(ProgramState& s, Services& sv) {
       // The data file of the read has vanished: after its notice the image is written as a
       // new data file, the same as for a 32 KiB one.
       ShowFileError(sv.ui, name, opened);
-      return WriteImageFile(s, sv, name);
+      return ReplaceWithImage(s, sv, name);
     }
     if (!Check(sv, name, opened)) return false;
     if (!Check(sv, name, probe.SizeInRecords(records))) return false;
     if (!Check(sv, name, probe.Close())) return false;
   }
-  if (records <= kImageRecords) return WriteImageFile(s, sv, name);
+  if (records <= kImageRecords) return ReplaceWithImage(s, sv, name);
 
   // A whole 64 KiB device: its lower half is kept, the image goes behind it.
   if (!WriteImageFile(s, sv, kNewImageFile)) return false;
@@ -187,7 +203,7 @@ bool WriteDataFile(ProgramState& s, Services& sv) {
     if (!Check(sv, kNewImageFile, image.Read(upper.data(), kImageRecords))) return false;
     if (!Check(sv, kNewImageFile, image.Close())) return false;
   }
-  const std::string finalName = FinalFileBeside(name);
+  const std::string finalName = BesideDataFile(name, kFinalFile);
   {
     RecordFile final(sv.drives);
     if (!Check(sv, finalName, final.Create(finalName))) return false;
@@ -198,6 +214,36 @@ bool WriteDataFile(ProgramState& s, Services& sv) {
   if (!Check(sv, kNewImageFile, sv.drives.Erase(kNewImageFile))) return false;
   // The complete new file takes the data file's place; the old one is never deleted first.
   return Check(sv, name, ReplaceFile(sv.drives, finalName, name));
+}
+
+std::string ReceivedDataFileName(const std::string& dataFileName) {
+  return BesideDataFile(dataFileName, kReceivedFile);
+}
+
+bool TakeReceivedDataFile(ProgramState& s, Services& sv) {
+  const std::string& name = s.epromDataFileName;
+  const std::string received = ReceivedDataFileName(name);
+  // A transfer that ended early brought less than one image: the data file it would
+  // replace holds more of an EPROM than that.
+  long records = 0;
+  {
+    RecordFile file(sv.drives);
+    int code = file.OpenForRead(received);
+    if (code == 0) code = file.SizeInRecords(records);
+    if (code == 0 && records < kImageRecords) code = 100;
+    if (code == 0) code = file.Close();
+    if (!Check(sv, name, code)) {
+      sv.drives.Erase(received);
+      return false;
+    }
+  }
+  if (Check(sv, name, ReplaceFile(sv.drives, received, name))) return true;
+  sv.drives.Erase(received);
+  return false;
+}
+
+void DiscardReceivedDataFile(ProgramState& s, Services& sv) {
+  sv.drives.Erase(ReceivedDataFileName(s.epromDataFileName));
 }
 
 }  // namespace tavir

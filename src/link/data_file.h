@@ -22,6 +22,8 @@ inline constexpr int kImageRecords = 256;
 inline constexpr const char* kNewImageFile = "tmpedata.$$$";
 inline constexpr const char* kFinalFile = "final.$$$";
 inline constexpr const char* kWindowImageFile = "tempy";
+// What a read receives, beside the data file, until the transfer has completed.
+inline constexpr const char* kReceivedFile = "readdata.$$$";
 
 // Loads the 32 KiB image from the data file (from its upper half when it holds more than
 // 256 records). True only when a whole image was read; otherwise the image is left exactly
@@ -29,11 +31,19 @@ inline constexpr const char* kWindowImageFile = "tempy";
 bool LoadImageFromDataFile(ProgramState& s, Services& sv);
 
 // Writes the image into the data file: a file of at most 256 records (or one that has
-// vanished) is created anew with the image; a larger one keeps its first 32 KiB and gets the
-// image behind them, through "final.$$$" (beside the data file), which replaces the data
-// file only once it is complete. False when a step failed (its notice shown); the data file is then
-// either the old one or, for a file of at most 256 records, not to be trusted.
+// vanished) becomes the image; a larger one keeps its first 32 KiB and gets the image behind
+// them, through "final.$$$" (beside the data file). Either way the new file replaces the
+// data file only once it is complete. False when a step failed (its notice shown); the
+// data file is then the old one, byte for byte.
 bool WriteDataFile(ProgramState& s, Services& sv);
+
+// A read receives into ReceivedDataFileName (kReceivedFile in the data file's directory).
+// Only a transfer that completed whole is taken: TakeReceivedDataFile puts it in the data
+// file's place in one rename (false after its file notice, the received file removed);
+// after a failed transfer DiscardReceivedDataFile removes it and the old data file stays.
+std::string ReceivedDataFileName(const std::string& dataFileName);
+bool TakeReceivedDataFile(ProgramState& s, Services& sv);
+void DiscardReceivedDataFile(ProgramState& s, Services& sv);
 
 // Writes the 32 KiB image to a file of its own (created anew). False after a file notice.
 bool WriteImageFile(ProgramState& s, Services& sv, const std::string& fileName);

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "files/file_notices.h"
 #include "link/data_file.h"
 #include "link/programmer_link.h"
 
@@ -166,11 +167,22 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
     link.WaitReply(s.linkOk, reply, reply_timeout::kLoadForRead);
     ui.ShowAt("   Downloading  !  ", 30, 20, true);
     link.SendCommand("R", s.linkOk);
-    if (s.linkOk) link.ReceiveFile(s.epromDataFileName, 32, s.linkOk);
-    if (!s.linkOk) ShowLinkError(ui, reply, link.OpenReport());
+    // The data file of the last read stays whole until this one has arrived complete.
+    if (s.linkOk) link.ReceiveFile(ReceivedDataFileName(s.epromDataFileName), 32, s.linkOk);
+    if (!s.linkOk) {
+      // A disk that refused the data is reported as such, not as trouble with the cable.
+      if (link.FileError() != 0)
+        ShowFileError(ui, s.epromDataFileName, link.FileError());
+      else
+        ShowLinkError(ui, reply, link.OpenReport());
+    }
     link.CloseLink();
     ui.CursorOn();
   }
+  if (s.linkOk)
+    s.linkOk = TakeReceivedDataFile(s, sv);
+  else
+    DiscardReceivedDataFile(s, sv);
   if (s.linkOk) s.linkOk = LoadImageFromDataFile(s, sv);
   s.imageLoaded = s.linkOk;
   // Whatever sits in the socket now is unknown: nothing decoded from an earlier EPROM may

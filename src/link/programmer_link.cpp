@@ -230,9 +230,11 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
     return;
   }
   int error = 0;
-  auto ft = MakeFT(*port_, sv_.clock, sv_.drives, direction, fileName.substr(0, 14), error);
+  fileError_ = 0;
+  auto ft = MakeFT(*port_, sv_.clock, sv_.drives, direction, fileName, error);
   if (!ft) {
     ui.Write("Error in params to MakeFT " + std::to_string(error));
+    fileError_ = error;
     linkOk = false;
     return;
   }
@@ -259,6 +261,7 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
   } while (state == XferState::Running);
   if (state == XferState::Aborted) {
     ui.Write("Error in xfer " + std::to_string(ft->ErrorNumber()));
+    fileError_ = ft->FileError();
     // An incomplete file is never taken for the EPROM's contents, nor programmed.
     linkOk = false;
   }

@@ -95,6 +95,9 @@ class ProgrammerLink {
   // scaled for sizeKiB. A transfer that cannot be made or that ends aborted clears linkOk.
   void ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk);
   void SendFile(const std::string& fileName, int sizeKiB, bool& linkOk);
+  // The DOS I/O code with which the last transfer failed on its file (the file could not be
+  // created, or a write to it failed), 0 when the file was not at fault.
+  int FileError() const { return fileError_; }
 
   // Makes sure the programmer knows the inserted device type ("DS", else the operator's
   // choice); unless forCopy, sets the 8000/7FFF window of the 64 KiB models. Sets linkOk
@@ -112,6 +115,7 @@ class ProgrammerLink {
   void FlushInputReported();
   void ReportOpenError(const std::string& text);
   std::string openReport_;
+  int fileError_ = 0;
   void SendRow(const EpromTypeRow& row, bool& linkOk);
 
   ProgramState& s_;

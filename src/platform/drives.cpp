@@ -46,6 +46,31 @@ std::vector<std::string> SplitPath(const std::string& path) {
 
 }  // namespace
 
+int OpenRegularFile(const std::string& hostPath, std::FILE*& f) {
+  f = nullptr;
+  const int fd = open(hostPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return IoCodeFromErrno(errno, true);
+  struct stat st {};
+  int err = fstat(fd, &st) != 0 ? errno : 0;
+  if (err == 0 && !S_ISREG(st.st_mode)) {
+    close(fd);
+    return 5;
+  }
+  if (err == 0) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) err = errno;
+  }
+  if (err == 0) {
+    f = fdopen(fd, "rb");
+    if (f == nullptr) err = errno;
+  }
+  if (err != 0) {
+    close(fd);
+    return IoCodeFromErrno(err, true);
+  }
+  return 0;
+}
+
 int IoCodeFromErrno(int err, bool reading) {
   switch (err) {
     case 0:
@@ -254,8 +279,18 @@ int Drives::OpenForReading(const std::string& dosName, FILE*& f) const {
   if (!r) return 152;
   const auto path = Find(dosName);
   if (!path) return HostDir(r->drive, r->parts, r->parts.empty() ? 0 : r->parts.size() - 1) ? 2 : 3;
-  f = std::fopen(path->c_str(), "rb");
-  return f == nullptr ? IoCodeFromErrno(errno, true) : 0;
+  return OpenRegularFile(*path, f);
+}
+
+int Drives::FileSize(const std::string& dosName, uint64_t& size) const {
+  size = 0;
+  FILE* f = nullptr;
+  if (const int code = OpenForReading(dosName, f); code != 0) return code;
+  struct stat st {};
+  const int err = fstat(fileno(f), &st) == 0 ? 0 : errno;
+  std::fclose(f);
+  if (err == 0) size = static_cast<uint64_t>(st.st_size);
+  return IoCodeFromErrno(err, true);
 }
 
 int Drives::ReadAll(const std::string& dosName, std::vector<uint8_t>& bytes) const {
@@ -414,7 +449,8 @@ int Drives::List(const std::string& dosDir, std::vector<DirEntry>& entries) cons
     if (n == "." || n == "..") continue;
     struct stat st {};
     if (stat((*dir + "/" + n).c_str(), &st) != 0) continue;
-    entries.push_back(DirEntry{n, S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size)});
+    entries.push_back(DirEntry{n, S_ISDIR(st.st_mode), static_cast<uint64_t>(st.st_size),
+                               !S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)});
   }
   closedir(d);
   return 0;

@@ -32,7 +32,15 @@ struct DirEntry {
   std::string name;  // as stored on the host
   bool isDirectory = false;
   uint64_t size = 0;
+  // Neither a directory nor a regular file (a FIFO, a device, a socket): never a data file.
+  bool isSpecial = false;
 };
+
+// Opens a host file for reading only when it is a regular file: the type is checked on the
+// open file, which is opened without blocking (a FIFO with no writer would wait forever)
+// and then set back to blocking reads. 0, or the DOS code of why not (5 for anything that
+// is not a regular file).
+int OpenRegularFile(const std::string& hostPath, std::FILE*& f);
 
 class Drives {
  public:
@@ -63,6 +71,8 @@ class Drives {
   std::optional<std::string> PathForCreate(const std::string& dosName, int& code) const;
 
   bool Exists(const std::string& dosName) const;
+  // Size in bytes of an existing regular file. Reads and sizes refuse anything else (code 5).
+  virtual int FileSize(const std::string& dosName, uint64_t& size) const;
   int ReadAll(const std::string& dosName, std::vector<uint8_t>& bytes) const;
   // Creates or truncates the file and writes all bytes.
   int WriteAll(const std::string& dosName, const std::vector<uint8_t>& bytes) const;

@@ -59,7 +59,10 @@ class Sink {
  public:
   virtual ~Sink() = default;
   virtual bool Write(const uint8_t* data, size_t length) = 0;
-  virtual void Finish() {}
+  // Ends the data; true when all of it is kept.
+  virtual bool Finish() { return true; }
+  // The DOS I/O code of a failed write or finish, 0 otherwise.
+  virtual int FileError() const { return 0; }
 };
 
 class VectorSink : public Sink {
@@ -77,24 +80,37 @@ class VectorSink : public Sink {
 class FdSink : public Sink {
  public:
   explicit FdSink(int fd) : fd_(fd) {}
-  ~FdSink() override { Finish(); }
+  ~FdSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
   bool Write(const uint8_t* data, size_t length) override {
     while (length > 0) {
       ssize_t n = ::write(fd_, data, length);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
+      if (n <= 0) return Failed(n < 0 ? errno : ENOSPC);
       data += n;
       length -= static_cast<size_t>(n);
     }
     return true;
   }
-  void Finish() override {
-    if (fd_ >= 0) ::close(fd_);
+  // The data reaches the disk before the transfer counts as complete: a file that is then
+  // put in the place of another must not turn out empty after a power cut.
+  bool Finish() override {
+    if (fd_ < 0) return error_ == 0;
+    int err = fsync(fd_) != 0 && errno != EINVAL ? errno : 0;
+    if (::close(fd_) != 0 && err == 0 && errno != EINTR) err = errno;
     fd_ = -1;
+    return err == 0 || Failed(err);
   }
+  int FileError() const override { return error_; }
 
  private:
+  bool Failed(int err) {
+    error_ = IoCodeFromErrno(err, false);
+    return false;
+  }
   int fd_;
+  int error_ = 0;
 };
 
 class TransferBase : public FileTransfer {
@@ -189,6 +205,8 @@ class Receiver : public TransferBase {
     return state_;
   }
 
+  int FileError() const override { return error_ == kXferFileWrite ? sink_->FileError() : 0; }
+
  private:
   enum class Phase { Request, AwaitHeader, InBlock, Drain };
 
@@ -227,8 +245,11 @@ class Receiver : public TransferBase {
       if (byte == kEot) {
         // The first EOT is refused once; the sender repeats a true one.
         if (eotSeen_) {
+          if (!sink_->Finish()) {
+            Abort(kXferFileWrite, true);
+            return;
+          }
           SendByte(kAck);
-          sink_->Finish();
           if (state_ == XferState::Running) state_ = XferState::Completed;
         } else {
           eotSeen_ = true;

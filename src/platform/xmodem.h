@@ -53,13 +53,18 @@ class FileTransfer {
   virtual int BlockNumber() const = 0;
   // Why the transfer aborted (non-zero), 0 otherwise.
   virtual int ErrorNumber() const = 0;
+  // For a receive that failed on its file (kXferFileWrite): the DOS I/O code of that
+  // failure (101 for a full disk, 5 for access denied); 0 otherwise.
+  virtual int FileError() const { return 0; }
 };
 
 // MakeFT: null with a non-zero error when the transfer cannot be created (for a send, the
 // file cannot be read; for a receive, it cannot be created; the error is the DOS I/O code of
-// the drives). The file is a DOS name on the drives. A received file is created at once and
-// written as blocks arrive (the padding of the last block included), so a failed receive
-// leaves a short file, never an older one.
+// the drives). The file is a DOS name on the drives. A received file is created at once
+// (replacing any file of that name) and written as blocks arrive (the padding of the last
+// block included); the transfer completes only once the file is closed and on the disk. A
+// failed receive leaves a short file: a caller that must keep an older file whole receives
+// into a file of its own.
 std::unique_ptr<FileTransfer> MakeFT(SerialPort& port, Clock& clock, Drives& drives,
                                      XferDirection direction, const std::string& fileName,
                                      int& error);

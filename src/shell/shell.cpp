@@ -401,7 +401,8 @@ void SaveSerialSettings(ProgramState& s, Services& sv) {
 
 void LoadSerialSettings(ProgramState& s, Services& sv) {
   std::vector<uint8_t> bytes;
-  if (sv.drives.ReadAll("serial.437", bytes) != 0 || bytes.size() < 4) {
+  // Only the two words are read, and only from a regular file.
+  if (sv.drives.ReadRange("serial.437", 0, 4, bytes) != 0 || bytes.size() < 4) {
     s.serial = SerialSettings{9600, 1};
     return;
   }

@@ -5,6 +5,7 @@
 // file or EPROM content is lost or wrong.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "sim_rig.h"
+#include "support/bounded.h"
 #include "support/harness.h"
 #include "tmux_session.h"
 
@@ -111,6 +113,10 @@ TEST_F(Robustness, AProgrammerUnpluggedDuringAReadGivesTheLinkErrorAndTheNextRea
   SimRig sim(Dir(), "7370", {"--channels", "5"}, {"--baud", "9600"});
   ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
   const auto part = sim.Eprom();
+  // The data file of an EPROM read before.
+  std::vector<uint8_t> earlier(65536);
+  for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<uint8_t>(i * 7 + 3);
+  WriteFile(DataFile(), earlier);
   TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
   ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
   Choose(t, "r");
@@ -120,9 +126,11 @@ TEST_F(Robustness, AProgrammerUnpluggedDuringAReadGivesTheLinkErrorAndTheNextRea
   sim.Unplug();
   ASSERT_NO_FATAL_FAILURE(LinkErrorThenMenu(t, seconds(20)));
   EXPECT_NE(t.Screen().find("Channels:0"), std::string::npos) << t.Screen();
-  // The plug really went in the middle: the data file holds only part of the EPROM.
-  EXPECT_LT(ReadBytes(DataFile()).size(), part.size());
+  // The plug really went in the middle, and what came across took nothing from the data
+  // file of the earlier read.
   EXPECT_EQ(sim.Log().find("completed"), std::string::npos) << sim.Log();
+  EXPECT_EQ(ReadBytes(DataFile()), earlier);
+  EXPECT_FALSE(std::filesystem::exists(Dir() + "/readdata.$$$"));
 
   // What came across before the plug went is not taken for the EPROM: the next function
   // that needs the EPROM reads it again, and with no programmer there that fails too.
@@ -226,6 +234,80 @@ TEST_F(Robustness, AProgrammerThatFallsSilentGivesTheLinkErrorAndTheOldImageIsNo
   EXPECT_EQ(ReadBytes(DataFile()), second);
   EXPECT_EQ(sim.Eprom(), second);
   Leave(t);
+}
+
+TEST_F(Robustness, AFullDiskDuringAReadShowsItsNoticeAndKeepsTheDataFile) {
+  SimRig sim(Dir(), "7370", {"--channels", "5"});
+  ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
+  const auto part = sim.Eprom();
+  std::vector<uint8_t> earlier(32768);
+  for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<uint8_t>(i * 5 + 1);
+  WriteFile(DataFile(), earlier);
+  TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
+  ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
+  // The disk fills a third of the way through the transfer.
+  const int pid = t.Pid("programmer");
+  ASSERT_GT(pid, 0);
+  rlimit limit{};
+  ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, nullptr, &limit), 0);
+  const rlimit full{10000, limit.rlim_max};
+  ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &full, nullptr), 0);
+  Choose(t, "r");
+  ASSERT_TRUE(t.WaitFor(kInsertion)) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(
+      t.WaitFor(" Write error - disk maybe full, hit a key to continue.. eprom.dat", seconds(20)))
+      << t.Screen();
+  EXPECT_EQ(t.Screen().find(kLinkError), std::string::npos) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor(kMainMenu)) << t.Screen();
+  EXPECT_EQ(ReadBytes(DataFile()), earlier);
+  EXPECT_FALSE(std::filesystem::exists(Dir() + "/readdata.$$$"));
+
+  // Room again: the next read brings the part.
+  ASSERT_EQ(prlimit(pid, RLIMIT_FSIZE, &limit, nullptr), 0);
+  ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
+  EXPECT_NE(t.Screen().find("Channels:5"), std::string::npos) << t.Screen();
+  EXPECT_EQ(ReadBytes(DataFile()), part);
+  Leave(t);
+}
+
+TEST_F(Robustness, FifosAndDevicesAreNeitherListedNorReadWhole) {
+  SimRig sim(Dir(), "7370", {"--channels", "0"});
+  ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
+  namespace fs = std::filesystem;
+  // A FIFO nobody writes to and a link to an endless device, among the channel files and in
+  // the place of serial.437 (its defaults, COM1 at 9600 baud, are what the simulator uses).
+  ASSERT_EQ(::mkfifo((Dir() + "/X.70").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", Dir() + "/ZERO.70");
+  WriteFile(Dir() + "/GOOD.70", {});
+  // The program may not take more memory than a normal run needs.
+  const std::string program =
+      kAddressSpaceLimited ? "sh -c 'ulimit -v 1048576; exec " + Program() + "'" : Program();
+  for (const bool fifo : {true, false}) {
+    SCOPED_TRACE(fifo ? "serial.437 a FIFO" : "serial.437 a link to /dev/zero");
+    fs::remove(Dir() + "/serial.437");
+    if (fifo)
+      ASSERT_EQ(::mkfifo((Dir() + "/serial.437").c_str(), 0600), 0);
+    else
+      fs::create_symlink("/dev/zero", Dir() + "/serial.437");
+    TmuxSession t(program, Dir(), sim.ProgrammerEnv());
+    ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
+    ASSERT_NO_FATAL_FAILURE(ReadThrough(t));
+    Choose(t, "s");  // SELECT FILE
+    ASSERT_TRUE(t.WaitFor("files only (Y/N) ? (Y)")) << t.Screen();
+    t.Keys("Enter");
+    ASSERT_TRUE(t.WaitFor("Hit a key to continue..")) << t.Screen();
+    t.Keys("Space");
+    ASSERT_TRUE(t.WaitFor("1 Files")) << t.Screen();
+    const std::string list = t.Screen();
+    EXPECT_NE(list.find("[ GOOD"), std::string::npos) << list;
+    EXPECT_EQ(list.find("[ X "), std::string::npos) << list;
+    EXPECT_EQ(list.find("[ ZERO"), std::string::npos) << list;
+    t.Keys("Escape");
+    ASSERT_TRUE(t.WaitFor(kMainMenu)) << t.Screen();
+    Leave(t);
+  }
 }
 
 // In CHANNEL ENTRY, on a new row: a simplex channel.

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
 
 #include "files/channel_file_format.h"
 #include "files/file_notices.h"
+#include "support/bounded.h"
 #include "support/harness.h"
 
 namespace tavir {
@@ -333,6 +335,71 @@ TEST_F(ChannelFileTest, PartialLastRecordKeepsTheRecordsBeforeIt) {
   EXPECT_TRUE(h.IsReverse(2, 12));
   // The companion is still read after the read error.
   EXPECT_TRUE(h.state.configuration.optionSN);
+}
+
+TEST_F(ChannelFileTest, FifoAndDeviceAreRefusedNotRead) {
+  ASSERT_EQ(::mkfifo((driveA / "X.40").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", driveA / "ZERO.40");
+  WriteFile(driveA / "X.GL0", CompanionBytes(ConfigurationRecords{}));
+  WriteFile(driveA / "ZERO.GL0", CompanionBytes(ConfigurationRecords{}));
+  AddChannels(h.state.workingList, {Channel(4)});
+  for (const char* name : {"X.40", "ZERO.40"}) {
+    SCOPED_TRACE(name);
+    screens.clear();
+    h.keys.Key(' ');
+    {
+      const test::Bounded bounded(10, size_t{256} << 20);
+      ReadChannelFile(h.state, h.sv(), name);
+    }
+    EXPECT_EQ(Numbers(h.state.workingList), std::vector<uint16_t>{4});
+    EXPECT_TRUE(Shown(FileErrorNotice(std::string("A:") + name, 5))) << h.Dump();
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+  }
+}
+
+// A channel file whose reads never come to an end (as a device does): only as many
+// records are taken as its size when it was opened.
+class EndlessDrives : public Drives {
+ public:
+  using Drives::Drives;
+  uint64_t size = 0;
+  uint16_t number = 0;
+  int FileSize(const std::string&, uint64_t& bytes) const override {
+    bytes = size;
+    return 0;
+  }
+  int ReadRange(const std::string& name, uint64_t offset, size_t count,
+                std::vector<uint8_t>& bytes) const override {
+    if (name.find(".GL") != std::string::npos) return Drives::ReadRange(name, offset, count, bytes);
+    bytes.clear();
+    const auto record = Channel(number).ToBytes();
+    while (bytes.size() + record.size() <= count)
+      bytes.insert(bytes.end(), record.begin(), record.end());
+    return 0;
+  }
+};
+
+TEST_F(ChannelFileTest, ReadsAreBoundByTheSizeOfTheFile) {
+  WriteFile(driveA / "GROW.GL0", CompanionBytes(ConfigurationRecords{}));
+  std::array<std::string, 10> roots;
+  roots[0] = driveA.string();
+  roots[2] = h.DriveRoot('C').string();
+  // Records numbered 0 add no channel, records of one number replace each other: neither
+  // ever fills the list, so only the size ends the reading.
+  for (const uint16_t number : {uint16_t{0}, uint16_t{7}}) {
+    SCOPED_TRACE(number);
+    EndlessDrives drives(roots, roots[2]);
+    drives.size = 3 * 27;
+    drives.number = number;
+    Services sv{*h.ui, h.clock, drives, h.serial, h.printer};
+    h.state.workingList.ClearList();
+    {
+      const test::Bounded bounded(10, size_t{256} << 20);
+      ReadChannelFile(h.state, sv, "GROW.40");
+    }
+    EXPECT_EQ(Numbers(h.state.workingList),
+              number == 0 ? std::vector<uint16_t>{} : std::vector<uint16_t>{7});
+  }
 }
 
 TEST_F(ChannelFileTest, LargeFilesAreReadInPieces) {

@@ -3,6 +3,7 @@
 #include "files/directory.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -120,6 +121,16 @@ TEST_F(ListFilesTest, ModelAndAllFilesUpperCaseAndSorted) {
 
   // Every listed name finds its file.
   for (const auto& n : names) EXPECT_TRUE(h.drives->Exists("e:" + n)) << n;
+}
+
+TEST_F(ListFilesTest, OnlyRegularFilesAreListed) {
+  WriteFile(drive / "REAL.40", {1});
+  ASSERT_EQ(::mkfifo((drive / "X.40").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", drive / "ZERO.40");
+  fs::create_symlink("REAL.40", drive / "LINK.40");  // a link to a regular file is one
+  MenuData m;
+  ASSERT_TRUE(ListFiles(h.state, h.sv(), m, AllChannelFiles));
+  EXPECT_EQ(m.items, (std::vector<std::string>{" [ LINK    .40  ] ", " [ REAL    .40  ] "}));
 }
 
 TEST_F(ListFilesTest, AtMostThreeHundredEntries) {

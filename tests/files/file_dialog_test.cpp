@@ -546,6 +546,30 @@ TEST_F(DialogTest, ExistingNameReplacedOrRetyped) {
   EXPECT_EQ(Entries(), 4u);
 }
 
+TEST_F(DialogTest, RefusedNameIsNotKeptForALaterUpdate) {
+  WritePair("MYFILE.40S", {1, 2, 3});
+  const auto before = ReadFile(drive / "MYFILE.40S");
+  AddChannel(8);
+  for (const char* start : {"KEEP.40S", " "}) {
+    h.state.currentFileName = start;
+    // NEW FILE, the existing name, N, RETURN after the list, then ESC in the name entry.
+    h.keys.Enter().Type("myfile").Enter().Key('N').Enter().Esc();
+    SaveFileTo(h.state, h.sv());
+    Done();
+    EXPECT_EQ(h.state.currentFileName, start);
+    // UPDATE FILE now writes to the name from before the dialog (or asks for one), never
+    // to the refused file.
+    if (std::string(start) == " ")
+      h.keys.Extended(77).Enter().Esc();
+    else
+      h.keys.Extended(77).Enter();
+    SaveFileTo(h.state, h.sv());
+    Done();
+    EXPECT_EQ(ReadFile(drive / "MYFILE.40S"), before) << start;
+  }
+  EXPECT_TRUE(fs::exists(drive / "KEEP.40S"));
+}
+
 TEST_F(DialogTest, SaveDialogThroughFileDialog) {
   AddChannel(2);
   h.state.fileDialogMode = DialogSaveFile;

@@ -2,7 +2,9 @@
 #include "link/eprom_operations.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -317,6 +319,9 @@ TEST_F(Operations, AFailedReadEndsOnTheLinkErrorScreen) {
     EXPECT_TRUE(seen.linkError) << c.what;
     EXPECT_EQ(hh.keys.Remaining(), 0u) << c.what;
     EXPECT_EQ(Head(hh.state.image), earlier) << c.what << ": the image is left as it was";
+    EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), earlier)
+        << c.what << ": the data file is left as it was";
+    EXPECT_FALSE(fs::exists(hh.DriveRoot('C') / kReceivedFile)) << c.what;
     EXPECT_EQ(p.opens, p.closes) << c.what;
     EXPECT_EQ(seen.errorRow.substr(0, c.errorText.size()), c.errorText) << c.what;
     if (c.errorText.empty()) {
@@ -359,7 +364,10 @@ TEST_F(Operations, ADataFileThatCannotBeCreatedFailsTheRead) {
   h.keys.Key(' ');
   ReadEprom(h.state, h.sv(), true);
   EXPECT_FALSE(h.state.linkOk);
-  EXPECT_TRUE(seen.linkError);
+  // The disk is at fault, not the cable: its notice, not the link error screen.
+  EXPECT_TRUE(Saw(" Path not found, hit a key to continue.. \\NODIR\\EPROM.DAT"));
+  EXPECT_FALSE(seen.linkError);
+  EXPECT_EQ(h.keys.Remaining(), 0u);
   EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R");
   EXPECT_EQ(Head(h.state.image), earlier);
 }
@@ -368,6 +376,7 @@ TEST_F(Operations, AShortTransferIsNoImage) {
   peer.sendBlocks = 100;
   const auto earlier = Image(Radio7370, 99);
   SetImage(earlier);
+  test::WriteFile(C("eprom.dat"), earlier);
   h.keys.Enter();
   h.keys.Key(' ');
   ReadEprom(h.state, h.sv(), true);
@@ -376,6 +385,39 @@ TEST_F(Operations, AShortTransferIsNoImage) {
   EXPECT_TRUE(Saw(" Read past end of file - possible incompatible file"));
   EXPECT_FALSE(seen.linkError);
   EXPECT_EQ(Head(h.state.image), earlier);
+  EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier);
+  EXPECT_FALSE(fs::exists(C(kReceivedFile)));
+}
+
+TEST_F(Operations, ADiskThatFillsDuringTheReadIsReportedAndKeepsTheDataFile) {
+  const auto earlier = Image(Radio7370, 99);
+  SetImage(earlier);
+  test::WriteFile(C("eprom.dat"), earlier);
+  // A file size limit stands for a disk that fills up part way through the transfer.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 10000;
+  h.keys.Enter();
+  h.keys.Key(' ');
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  ReadEprom(h.state, h.sv(), true);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_FALSE(h.state.linkOk);
+  EXPECT_FALSE(h.state.imageLoaded);
+  EXPECT_TRUE(Saw(" Write error - disk maybe full, hit a key to continue.. eprom.dat"));
+  EXPECT_FALSE(seen.linkError);
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  EXPECT_EQ(Head(h.state.image), earlier);
+  EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier);
+  EXPECT_FALSE(fs::exists(C(kReceivedFile)));
+  // The programmer was told to stop; the next read with room on the disk works.
+  h.keys.Enter();
+  ReadEprom(h.state, h.sv(), true);
+  EXPECT_TRUE(h.state.linkOk);
+  EXPECT_EQ(test::ReadFile(C("eprom.dat")), peer.eprom);
 }
 
 TEST_F(Operations, ACorruptedBlockIsSentAgain) {
@@ -583,6 +625,31 @@ TEST_F(Programming, ADataFileThatCannotBeWrittenIsNeverSent) {
   EXPECT_TRUE(h.state.operationFailed);
   EXPECT_EQ(h.serial.opens, 0);
   EXPECT_EQ(test::ReadFile(C("eprom.dat")), dataFile);
+}
+
+TEST_F(Programming, AFullDiskLeavesTheDataFileAsItWasAndSendsNothing) {
+  for (const size_t size : {size_t{32768}, size_t{65536}}) {
+    SCOPED_TRACE(size);
+    Prepare(Radio7370, size);
+    seen = Sightings{};
+    // A file size limit stands for a disk that fills up while the data file is written.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 10000;
+    h.keys.Key(' ');
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ProgramDevice(h.state, h.sv());
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_TRUE(h.state.operationFailed);
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    EXPECT_TRUE(Saw(" Write error - disk maybe full, hit a key to continue.. "));
+    EXPECT_EQ(test::ReadFile(C("eprom.dat")), dataFile);
+    EXPECT_EQ(h.serial.opens, 0);
+    EXPECT_EQ(Head(h.state.image), image);
+  }
 }
 
 TEST_F(Programming, AWindowImageThatCannotBeWrittenIsNeverSent) {

@@ -1,9 +1,11 @@
 #include "shell/shell.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
+#include "support/bounded.h"
 #include "support/harness.h"
 
 namespace tavir {
@@ -142,6 +144,36 @@ TEST_F(SerialSettingsTest, LoadingTheSettingsFile) {
     EXPECT_EQ(h.state.serial.baudRate, c.baud);
     EXPECT_EQ(h.state.serial.comPort, c.port);
   }
+}
+
+TEST_F(SerialSettingsTest, FifoOrEndlessDeviceGivesTheDefaults) {
+  struct Case {
+    const char* what;
+    bool fifo;
+  };
+  for (const Case c : {Case{"a FIFO without a writer", true}, Case{"a link to /dev/zero", false}}) {
+    SCOPED_TRACE(c.what);
+    fs::remove(File());
+    if (c.fifo)
+      ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
+    else
+      fs::create_symlink("/dev/zero", File());
+    h.state.serial = SerialSettings{2400, 2};
+    {
+      const test::Bounded bounded(10, size_t{256} << 20);
+      LoadSerialSettings(h.state, h.sv());
+    }
+    EXPECT_EQ(h.state.serial.baudRate, 9600);
+    EXPECT_EQ(h.state.serial.comPort, 1);
+  }
+  // Only the two words are read from a longer file.
+  fs::remove(File());
+  std::vector<uint8_t> longFile(1 << 20, 0x11);
+  longFile[0] = 0xC0, longFile[1] = 0x12, longFile[2] = 0x02, longFile[3] = 0x00;
+  test::WriteFile(File(), longFile);
+  LoadSerialSettings(h.state, h.sv());
+  EXPECT_EQ(h.state.serial.baudRate, 4800);
+  EXPECT_EQ(h.state.serial.comPort, 2);
 }
 
 TEST_F(SerialSettingsTest, Titles) {
@@ -306,8 +338,8 @@ TEST_F(ProgramTest, WithoutAnEpromTheFunctionsThatNeedOneComeBack) {
   });
   for (char item : {'s', 'p', 'c', 'p'}) {
     h.keys.Type(std::string(1, item)).Enter();
-    h.keys.Enter();    // the EPROM is in the socket
-    h.keys.Key(' ');   // the link error
+    h.keys.Enter();   // the EPROM is in the socket
+    h.keys.Key(' ');  // the link error
   }
   h.keys.Esc();
   EXPECT_EQ(Main(h.state, h.sv(), {}), 0);

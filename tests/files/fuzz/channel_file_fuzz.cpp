@@ -84,6 +84,10 @@ class MemoryDrives : public Drives {
   int failingRead = -1;
   mutable int channelReads = 0;
 
+  int FileSize(const std::string& dosName, uint64_t& size) const override {
+    size = dosName == channelName ? channelFile.size() : companion.size();
+    return dosName == channelName || (dosName == companionName && companionExists) ? 0 : 2;
+  }
   int ReadRange(const std::string& dosName, uint64_t offset, size_t count,
                 std::vector<uint8_t>& bytes) const override {
     bytes.clear();
