@@ -360,7 +360,7 @@ TEST(DecodeConfiguration, GeneralOptionByteAndSuffix) {
 TEST(DecodeConfiguration, RoundTripOfListAndConfigurationForEveryModel) {
   for (RadioType type : test::kAllModels) {
     const int count = HasShortChannelNumbers(type) || type == Radio7340B ? 99 : 300;
-    mkimage::FactorySpec plan = Spec(type, mkimage::SampleChannels(type, count, 17 + type));
+    mkimage::FactorySpec plan = Spec(type, test::AnyBitChannels(type, count, 17 + type));
     plan.configuration.orderNumber = "ORD-4711            ";
     plan.configuration.serialNumber = "SN00012345";
     plan.configuration.optionSN = true;
@@ -494,7 +494,7 @@ TEST(DecodeChain, LoopsAndLinksOutsideEndTheWalkWithANotice) {
 
 TEST(MarkingMode, OnlyTheInUseBitsOfDeletedChannelsChange) {
   const RadioType type = Radio7370;
-  mkimage::FactorySpec plan = Spec(type, mkimage::SampleChannels(type, 6, 3));
+  mkimage::FactorySpec plan = Spec(type, test::AnyBitChannels(type, 6, 3));
   mkimage::ProgrammingRun run;
   run.channels = {Ch(type, 2, 7000), Ch(type, 4, 7100)};
   plan.runs = {run};
@@ -638,7 +638,7 @@ class DecodeScreen : public ::testing::Test {
 
 TEST_F(DecodeScreen, ReadEpromShowsTheNoticeThenTheInformationAndSetsTheNames) {
   h.PrepareState(Radio7370S);
-  mkimage::FactorySpec plan = Spec(Radio7370S, mkimage::SampleChannels(Radio7370S, 3, 9));
+  mkimage::FactorySpec plan = Spec(Radio7370S, test::AnyBitChannels(Radio7370S, 3, 9));
   plan.version = "V3.22A-1";
   h.state.image = mkimage::BuildFactoryImage(plan);
   h.keys.Key('x');
