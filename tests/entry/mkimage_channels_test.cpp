@@ -59,7 +59,7 @@ class MkimageChannels : public test::EditorFixture {
 TEST_F(MkimageChannels, EveryDefaultChannelOfEachModelIsLeftAsItIs) {
   for (RadioType type : {Radio7340, Radio7340S, Radio7340B, Radio7370, Radio7370S}) {
     for (bool optionH : {false, true}) {
-      for (uint32_t seed : {1u, 2u, 3u}) {
+      for (uint32_t seed = 1; seed <= 8; ++seed) {
         mkimage::FactorySpec plan;
         plan.type = type;
         plan.configuration.optionH = optionH;
@@ -69,8 +69,10 @@ TEST_F(MkimageChannels, EveryDefaultChannelOfEachModelIsLeftAsItIs) {
         ASSERT_EQ(h.state.configuration.optionH, optionH);
         const std::string what =
             std::string(ModelName(type)) + (optionH ? " H" : "") + " seed " + std::to_string(seed);
+        EXPECT_FALSE(ValidateChannels(h.state, h.sv(), h.state.workingList)) << what;
         EXPECT_EQ(WalkAndLeave(), "") << what;
-        EXPECT_EQ(Records(h.state.workingList), plan.channels) << what << ": changed in the editor";
+        EXPECT_TRUE(Records(h.state.workingList) == plan.channels)
+            << what << ": changed in the editor";
       }
     }
   }
