@@ -6,13 +6,15 @@
 
 namespace tavir {
 
-bool DecodeBcdGroup(const uint8_t* x, uint16_t& kHz, uint8_t& tenHz) {
-  for (int i = 0; i < 3; ++i)
-    if ((x[i] >> 4) > 9 || (x[i] & 0x0F) > 9) return false;
-  kHz = static_cast<uint16_t>((x[0] >> 4) * 10000 + (x[0] & 0x0F) * 1000 + (x[1] >> 4) * 100 +
-                              (x[1] & 0x0F) * 10 + (x[2] >> 4));
+void DecodeBcdGroup(const uint8_t* x, uint16_t& kHz, uint8_t& tenHz) {
+  const int sum = (x[0] >> 4) * 10000 + (x[0] & 0x0F) * 1000 + (x[1] >> 4) * 100 +
+                  (x[1] & 0x0F) * 10 + (x[2] >> 4);
+  kHz = static_cast<uint16_t>(std::min(sum, int{kBcdBeyondRangeKHz}));
   tenHz = static_cast<uint8_t>((x[2] & 0x0F) * 10);
-  return true;
+}
+
+bool IsBlankGroup(const uint8_t* x) {
+  return x[0] == 0xFF && x[1] == 0xFF && x[2] == 0xFF;
 }
 
 namespace {
@@ -187,10 +189,11 @@ class Decoder {
       r.txKHz = static_cast<uint16_t>(tx[0] << 8 | tx[1]);
       r.txTenHz = tx[2];
     } else {
-      // Digits that are not decimal are no frequency: the fields keep their defaults.
+      // Nibbles above 9 are decoded as they stand; the validation then shows the channel.
+      // Three FFh transmit bytes are no transmit frequency, with the transmitter enabled
+      // or not.
       DecodeBcdGroup(rx, r.rxKHz, r.rxTenHz);
-      const bool noTransmit = (o2 & 0x80) != 0 && tx[0] == 0xFF && tx[1] == 0xFF && tx[2] == 0xFF;
-      if (!noTransmit) DecodeBcdGroup(tx, r.txKHz, r.txTenHz);
+      if (!IsBlankGroup(tx)) DecodeBcdGroup(tx, r.txKHz, r.txTenHz);
     }
     r.txEnabled = (o2 >> 7) & 1;
     r.optE = (o1 >> 7) & 1;
@@ -314,8 +317,8 @@ class Decoder {
     const uint16_t number = image_[q] & 0x7F;
     if (number == 0) return;  // the list head's number: no channel
     ChannelRecord& r = FreshNode(working_, number);
-    DecodeBcdGroup(&image_[q + 1], r.rxKHz, r.rxTenHz);
-    DecodeBcdGroup(&image_[q + 4], r.txKHz, r.txTenHz);
+    if (!IsBlankGroup(&image_[q + 1])) DecodeBcdGroup(&image_[q + 1], r.rxKHz, r.rxTenHz);
+    if (!IsBlankGroup(&image_[q + 4])) DecodeBcdGroup(&image_[q + 4], r.txKHz, r.txTenHz);
     const uint8_t b7 = image_[q + 7];
     const uint8_t b8 = image_[q + 8];
     r.optE = (b7 >> 7) & 1;

@@ -60,9 +60,15 @@ struct DecodeTarget {
 // of deletedChannels (taken from target.configuration) change, in the image.
 DecodeOutcome DecodeImage(ImageSpan image, RadioType type, bool markDeleted, DecodeTarget target);
 
-// A group of three BCD bytes: tens of thousands of kHz down to tenths of kHz. False (and
-// nothing stored) when a nibble is not a decimal digit.
-bool DecodeBcdGroup(const uint8_t* x, uint16_t& kHz, uint8_t& tenHz);
+// A group of three BCD bytes: tens of thousands of kHz down to tenths of kHz, each nibble
+// times its weight whatever its value (the radio reads them so; a nibble above 9 gives a
+// frequency that the validation then refuses, or a hundredths value above 99). A sum
+// beyond the 16-bit field is held as kBcdBeyondRangeKHz, the largest value that is not
+// the blank mark 0xFFFF, so that it stays above every range instead of wrapping into one.
+inline constexpr uint16_t kBcdBeyondRangeKHz = 0xFFFE;
+void DecodeBcdGroup(const uint8_t* x, uint16_t& kHz, uint8_t& tenHz);
+// Three FFh bytes: an erased group, no frequency.
+bool IsBlankGroup(const uint8_t* x);
 
 // The 35-character cut of the texts.
 inline constexpr size_t kTextLimit = 35;

@@ -396,7 +396,9 @@ void Drives::DiscardReplacement(const Replacement& staged) const {
 int Drives::Erase(const std::string& dosName) const {
   const auto path = Find(dosName);
   if (!path) return 2;
-  return std::remove(path->c_str()) == 0 ? 0 : IoCodeFromErrno(errno, false);
+  // Files only, as DOS erased them: a directory of the name stays, refused as DOS refused it.
+  if (unlink(path->c_str()) == 0) return 0;
+  return errno == EISDIR ? 5 : IoCodeFromErrno(errno, false);
 }
 
 int Drives::Rename(const std::string& from, const std::string& to) const {

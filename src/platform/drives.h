@@ -94,6 +94,7 @@ class Drives {
   virtual int CommitReplacement(const Replacement& staged) const;
   void DiscardReplacement(const Replacement& staged) const;
 
+  // Removes a file; a directory of that name is never removed (code 5).
   int Erase(const std::string& dosName) const;
   int Rename(const std::string& from, const std::string& to) const;
   // Entries of the directory named by dosDir (a drive prefix and/or path; "" is the

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <random>
 
 #include "files/channel_file_format.h"
 
@@ -64,6 +65,11 @@ std::string ErrorText(int err) {
   return std::strerror(err);
 }
 
+// Why an entry that is no regular file cannot serve as a channel file.
+std::string NotAFile(const struct stat& st) {
+  return S_ISDIR(st.st_mode) ? ErrorText(EISDIR) : "not a regular file";
+}
+
 // A rename that never replaces an existing file. 0, or the errno of the failure.
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -72,6 +78,90 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   if (link(from.c_str(), to.c_str()) != 0) return errno;
   if (unlink(from.c_str()) != 0) return errno;
   return 0;
+}
+
+// All bytes to the file; false with the errno (ENOSPC for a write that takes nothing).
+bool WriteAllBytes(int fd, const uint8_t* bytes, size_t count, int& e) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = write(fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      e = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Writes one 27-byte record for each 23-byte record of the open old file into a new file
+// beside target and, once all of it is written and on disk, puts it in the place of target
+// (whose permissions it takes over when it exists). 0, or 1 with the message of the
+// failure; then target is as it was and no new file is left behind.
+int WriteConverted(int in, const std::string& oldPath, const std::string& target,
+                   const struct stat* existing, std::string& failure) {
+  std::string dir, file;
+  SplitPath(target, dir, file);
+  std::random_device random;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = dir + ".~update-" + std::to_string(random()) + ".tmp";
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    failure = "cannot create " + target + ": " + ErrorText(errno);
+    return 1;
+  }
+  int e = 0;
+  if (existing != nullptr && fchmod(fd, existing->st_mode & 07777) != 0) {
+    e = errno;
+    failure = "cannot create " + target + ": " + ErrorText(e);
+  }
+  uint8_t record[kOldRecordSize];
+  while (e == 0) {
+    size_t got = 0;
+    while (got < sizeof record) {
+      const ssize_t n = read(in, record + got, sizeof record - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        e = errno;
+        failure = "cannot read " + oldPath + ": " + ErrorText(e);
+        break;
+      }
+      if (n == 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (e != 0 || got == 0) break;
+    if (got < sizeof record) {
+      failure = oldPath + " ends in a partial record of " + std::to_string(got) +
+                " bytes; it is not a channel file of the old format";
+      e = EINVAL;
+      break;
+    }
+    const ChannelBytes converted = ConvertOldRecord(record);
+    if (!WriteAllBytes(fd, converted.data(), converted.size(), e)) {
+      failure = "cannot write " + target + ": " + ErrorText(e);
+      break;
+    }
+  }
+  if (e == 0 && fsync(fd) != 0 && errno != EINVAL) {
+    e = errno;
+    failure = "cannot write " + target + ": " + ErrorText(e);
+  }
+  if (close(fd) != 0 && e == 0) {
+    e = errno;
+    failure = "cannot write " + target + ": " + ErrorText(e);
+  }
+  if (e == 0 && std::rename(temporary.c_str(), target.c_str()) != 0) {
+    e = errno;
+    failure = "cannot create " + target + ": " + ErrorText(e);
+  }
+  if (e == 0) return 0;
+  unlink(temporary.c_str());
+  return 1;
 }
 
 void Usage(std::ostream& out) {
@@ -128,59 +218,41 @@ int RunUpdate(const std::vector<std::string>& arguments, std::ostream& out, std:
   const UpdateNames names = UpdateNamesFor(argument);
 
   const auto oldPath = FindExisting(names.oldChannel);
-  FILE* in = oldPath ? std::fopen(oldPath->c_str(), "rb") : nullptr;
-  if (in == nullptr) {
+  // Opened without waiting, so that a FIFO of the name cannot hold the program.
+  const int in = oldPath ? open(oldPath->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  if (in < 0) {
     out << '"' << Printable(argument) << '"' << " File not found.\n";
     return 0;
   }
+  // Everything that can be known before the new file exists is checked first: a failure
+  // here creates and truncates nothing.
+  struct stat oldStat {};
+  if (fstat(in, &oldStat) != 0 || !S_ISREG(oldStat.st_mode)) {
+    close(in);
+    err << "update: cannot read " << Printable(*oldPath) << ": " << NotAFile(oldStat) << "\n";
+    return 1;
+  }
   const std::string newPath = FindExisting(names.newChannel).value_or(names.newChannel);
-  struct stat oldStat {
-  }, newStat{};
-  if (fstat(fileno(in), &oldStat) == 0 && stat(newPath.c_str(), &newStat) == 0 &&
-      oldStat.st_dev == newStat.st_dev && oldStat.st_ino == newStat.st_ino) {
-    std::fclose(in);
+  struct stat newStat {};
+  const bool newExists = stat(newPath.c_str(), &newStat) == 0;
+  if (newExists && oldStat.st_dev == newStat.st_dev && oldStat.st_ino == newStat.st_ino) {
+    close(in);
     err << "update: " << Printable(newPath) << " is the file to be converted; nothing written.\n";
     return 1;
   }
-  FILE* outFile = std::fopen(newPath.c_str(), "wb");
-  if (outFile == nullptr) {
-    const int e = errno;
-    std::fclose(in);
-    err << "update: cannot create " << Printable(newPath) << ": " << ErrorText(e) << "\n";
+  if (newExists && !S_ISREG(newStat.st_mode)) {
+    close(in);
+    err << "update: cannot create " << Printable(newPath) << ": " << NotAFile(newStat) << "\n";
     return 1;
   }
-
-  int failure = 0;
-  uint8_t record[kOldRecordSize];
-  for (;;) {
-    const size_t got = std::fread(record, 1, sizeof record, in);
-    if (got == 0 && !std::ferror(in)) break;
-    if (std::ferror(in)) {
-      err << "update: cannot read " << Printable(*oldPath) << ": "
-          << ErrorText(errno != 0 ? errno : EIO) << "\n";
-      failure = 1;
-      break;
-    }
-    if (got < sizeof record) {
-      err << "update: " << Printable(*oldPath) << " ends in a partial record of " << got
-          << " bytes; it is not a channel file of the old format.\n";
-      failure = 1;
-      break;
-    }
-    const ChannelBytes converted = ConvertOldRecord(record);
-    if (std::fwrite(converted.data(), 1, converted.size(), outFile) != converted.size()) {
-      err << "update: cannot write " << Printable(newPath) << ": "
-          << ErrorText(errno != 0 ? errno : ENOSPC) << "\n";
-      failure = 1;
-      break;
-    }
+  std::string failure;
+  const int written =
+      WriteConverted(in, *oldPath, newPath, newExists ? &newStat : nullptr, failure);
+  close(in);
+  if (written != 0) {
+    err << "update: " << Printable(failure) << "\n";
+    return written;
   }
-  std::fclose(in);
-  if (std::fclose(outFile) != 0 && failure == 0) {
-    err << "update: cannot write " << Printable(newPath) << ": " << ErrorText(errno) << "\n";
-    failure = 1;
-  }
-  if (failure != 0) return failure;
 
   const auto config = FindExisting(names.oldConfig);
   if (!config) {

@@ -413,12 +413,13 @@ TEST_F(TechnicianSession, Marine7340SAddsAChannelTheMarineRulesAccept) {
   t.Keys("Enter");
   ASSERT_TRUE(Shows(t, "Channels:4"));
 
-  // CHANNEL ENTRY: a new channel 9 behind channel 1 (whose factory record has no options,
-  // so it is left as it is). LU is not for a marine set: L is taken, the U is refused.
+  // CHANNEL ENTRY: a new channel 9 behind channel 1 (mkimage's channels are all ones the
+  // editor lets go of, so it is left as it is). LU is not for a marine set: L is taken,
+  // the U is refused.
   Choose(t, "c");
   ASSERT_TRUE(Shows(t, "Filename : PROMFILE"));
   ASSERT_TRUE(Shows(t, "Channels:4"));
-  ASSERT_EQ(ChannelRow(Settled(t), "   1")[3], std::string(16, ' ')) << t.Screen();
+  ASSERT_EQ(ChannelRow(Settled(t), "   1").size(), 4u) << t.Screen();
   t.Keys("Enter");
   ASSERT_TRUE(Shows(t, "Channels:5"));
   t.Literal("9");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "channels/channel_data.h"
 #include "eprom_fixtures.h"
 #include "support/harness.h"
 
@@ -51,7 +54,7 @@ struct OneRecord {
   }
 };
 
-TEST(DecodeChannels, PlainAndDecimalFrequencies) {
+TEST(DecodeChannels, PlainFrequencies) {
   struct Case {
     const char* name;
     std::initializer_list<uint8_t> body;
@@ -73,42 +76,6 @@ TEST(DecodeChannels, PlainAndDecimalFrequencies) {
        5,
        2048,
        99},
-      {"decimal, transmit enabled, FF",
-       {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0xFF, 0xBF, 0xFF},
-       12345,
-       60,
-       0xFFFF,
-       0xFF},
-      {"decimal with transmit",
-       {0x12, 0x34, 0x56, 0x02, 0x34, 0x50, 0xFF, 0xBF, 0xFF},
-       12345,
-       60,
-       2345,
-       0},
-      {"decimal, transmit inhibited, FF",
-       {0x12, 0x34, 0x56, 0xFF, 0xFF, 0xFF, 0xFF, 0x3F, 0xFF},
-       12345,
-       60,
-       0xFFFF,
-       0xFF},
-      {"decimal, transmit not digits",
-       {0x00, 0x25, 0x01, 0x12, 0x3A, 0x45, 0xFF, 0xBF, 0xFF},
-       250,
-       10,
-       0xFFFF,
-       0xFF},
-      {"decimal, receive not digits",
-       {0xF0, 0x00, 0x00, 0x01, 0x60, 0x00, 0xFF, 0xBF, 0xFF},
-       0xFFFF,
-       0xFF,
-       1600,
-       0},
-      {"decimal top of range",
-       {0x99, 0x99, 0x99, 0x29, 0x99, 0x90, 0xFF, 0xBF, 0xFF},
-       0xFFFF & 99999,
-       90,
-       29999,
-       0},
   };
   for (RadioType type : {Radio7370, Radio7340}) {
     for (const Case& c : cases) {
@@ -120,6 +87,125 @@ TEST(DecodeChannels, PlainAndDecimalFrequencies) {
       EXPECT_EQ(r.txTenHz, c.txTen) << c.name;
       EXPECT_EQ(r.optBit11, 0) << c.name;
     }
+  }
+}
+
+// Frequency groups in BCD, as both layouts hold them: each nibble counts times its weight
+// whatever its value; three FFh bytes are no frequency.
+struct BcdCase {
+  const char* name;
+  std::array<uint8_t, 3> rxBytes, txBytes;
+  uint16_t rx;
+  uint8_t rxTen;
+  uint16_t tx;
+  uint8_t txTen;
+};
+const BcdCase kBcdCases[] = {
+    {"digits", {0x12, 0x34, 0x56}, {0x02, 0x34, 0x50}, 12345, 60, 2345, 0},
+    {"no transmit frequency", {0x12, 0x34, 0x56}, {0xFF, 0xFF, 0xFF}, 12345, 60, 0xFFFF, 0xFF},
+    {"thousands nibble above 9", {0x0A, 0x00, 0x00}, {0x02, 0x00, 0x00}, 10000, 0, 2000, 0},
+    {"hundreds and tens nibbles above 9", {0x02, 0xA0, 0x00}, {0x02, 0x0A, 0x00}, 3000, 0, 2100, 0},
+    {"units and tenths nibbles above 9",
+     {0x02, 0x18, 0x2F},
+     {0x02, 0x00, 0xF0},
+     2182,
+     150,
+     2015,
+     0},
+    {"transmit not digits", {0x00, 0x25, 0x01}, {0x12, 0x3A, 0x45}, 250, 10, 12404, 50},
+    {"tens of thousands above 9: beyond the field",
+     {0xF0, 0x00, 0x00},
+     {0x01, 0x60, 0x00},
+     kBcdBeyondRangeKHz,
+     0,
+     1600,
+     0},
+    {"digits beyond the field do not wrap into a range",
+     {0x70, 0x00, 0x00},
+     {0x99, 0x99, 0x99},
+     kBcdBeyondRangeKHz,
+     0,
+     kBcdBeyondRangeKHz,
+     90},
+    {"the blank mark is never decoded",
+     {0x65, 0x53, 0x50},
+     {0x65, 0x53, 0x30},
+     kBcdBeyondRangeKHz,
+     0,
+     65533,
+     0},
+};
+
+TEST(DecodeChannels, DecimalGroupsWhateverTheirNibbles) {
+  std::vector<BcdCase> cases(std::begin(kBcdCases), std::end(kBcdCases));
+  // The receive group of the current layout has no blank form.
+  cases.push_back(
+      {"receive FF", {0xFF, 0xFF, 0xFF}, {0x02, 0x00, 0x00}, kBcdBeyondRangeKHz, 150, 2000, 0});
+  for (RadioType type : {Radio7370, Radio7340}) {
+    for (uint8_t o2 : {uint8_t{0xBF}, uint8_t{0x3F}}) {  // transmitter enabled, inhibited
+      for (const BcdCase& c : cases) {
+        OneRecord one(type);
+        const auto& x = c.rxBytes;
+        const auto& t = c.txBytes;
+        const ChannelRecord r = one.Decode({x[0], x[1], x[2], t[0], t[1], t[2], 0xFF, o2, 0xFF});
+        const std::string what =
+            std::string(c.name) + " " + ModelName(type) + " O2 " + std::to_string(o2);
+        EXPECT_EQ(r.rxKHz, c.rx) << what;
+        EXPECT_EQ(r.rxTenHz, c.rxTen) << what;
+        EXPECT_EQ(r.txKHz, c.tx) << what;
+        EXPECT_EQ(r.txTenHz, c.txTen) << what;
+        EXPECT_EQ(r.txEnabled, o2 >> 7) << what;
+      }
+    }
+  }
+}
+
+TEST(OlderLayout, DecimalGroupsWhateverTheirNibbles) {
+  std::vector<BcdCase> cases(std::begin(kBcdCases), std::end(kBcdCases));
+  cases.push_back({"receive FF", {0xFF, 0xFF, 0xFF}, {0x02, 0x00, 0x00}, 0xFFFF, 0xFF, 2000, 0});
+  for (bool base4000 : {false, true}) {
+    for (const BcdCase& c : cases) {
+      mkimage::OlderSpec plan;
+      plan.base4000 = base4000;
+      plan.channels = {OlderCh(5, 3000, 0, 0xFFFF, 0xFF)};
+      EpromImage image = mkimage::BuildOlderImage(plan);
+      // The table start, along the pointers as the radio follows them.
+      const int base = base4000 ? 0x4000 : 0;
+      const ImageView v = test::View(image);
+      const int c1 = WordAt(v, base + 8), c2 = WordAt(v, c1 + base + 7);
+      const int c3 = WordAt(v, c2 + base + 2), table = WordAt(v, c3 + base) + base;
+      ASSERT_EQ(image[table], 0x85);
+      std::copy(c.rxBytes.begin(), c.rxBytes.end(), image.begin() + table + 1);
+      std::copy(c.txBytes.begin(), c.txBytes.end(), image.begin() + table + 4);
+      Decoded d(image, Radio7340);
+      ASSERT_TRUE(d.out.olderDecoded) << c.name;
+      ASSERT_EQ(Records(d.working).size(), 1u) << c.name;
+      const ChannelRecord& r = d.working.first()->record;
+      EXPECT_EQ(r.rxKHz, c.rx) << c.name << " " << base4000;
+      EXPECT_EQ(r.rxTenHz, c.rxTen) << c.name << " " << base4000;
+      EXPECT_EQ(r.txKHz, c.tx) << c.name << " " << base4000;
+      EXPECT_EQ(r.txTenHz, c.txTen) << c.name << " " << base4000;
+    }
+  }
+}
+
+// What the decoder reads from groups that are not decimal digits reaches the operator: the
+// validation before programming refuses the channel instead of passing a blank or a
+// frequency that wrapped into the model's range.
+TEST(DecodeChannels, NonDecimalFrequenciesAreRefusedByTheValidation) {
+  const std::array<uint8_t, 3> groups[] = {
+      {0x3A, 0x00, 0x00}, {0x70, 0x00, 0x00}, {0xA2, 0x00, 0x00}};
+  for (const auto& g : groups) {
+    OneRecord one(Radio7370);
+    const ChannelRecord r = one.Decode({g[0], g[1], g[2], 0xFF, 0xFF, 0xFF, 0xFF, 0xBF, 0xFF});
+    test::Harness h;
+    h.PrepareState(Radio7370);
+    ChannelNode* ref = h.state.workingList.head();
+    InsertAfter(ref, Radio7370);
+    ref->record = r;
+    h.keys.Key(' ');
+    EXPECT_TRUE(ValidateChannels(h.state, h.sv(), h.state.workingList)) << test::Hex(g.data(), 3);
+    EXPECT_TRUE(h.ScreenHas("WARNING invalid channel frequencies")) << test::Hex(g.data(), 3);
   }
 }
 
@@ -182,9 +268,9 @@ TEST(DecodeChannels, TheSameBytesAreChannel300OnA7370AndChannel1OnA7340) {
   EXPECT_EQ(Numbers(as7370.working), std::vector<uint16_t>({300}));
   EXPECT_EQ(Numbers(as7340.working), std::vector<uint16_t>({1}));
   // On the 7340 the option byte 1 is the 7370's transmit hundredths, FF: decimal
-  // frequencies, and 2C 2C 30 holds no decimal digits, so no receive frequency.
-  EXPECT_EQ(as7340.working.first()->record.rxKHz, 0xFFFF);
-  EXPECT_EQ(as7340.working.first()->record.rxTenHz, 0xFF);
+  // frequencies, and the nibbles of 2C 2C 30 count as they stand: 2 12 2 12 3 0.
+  EXPECT_EQ(as7340.working.first()->record.rxKHz, 32323);
+  EXPECT_EQ(as7340.working.first()->record.rxTenHz, 0);
 }
 
 TEST(DecodeChannels, ALaterRecordWinsAndDeletedAndTerminatorRecordsAreSkipped) {
@@ -274,7 +360,7 @@ TEST(DecodeConfiguration, GeneralOptionByteAndSuffix) {
 TEST(DecodeConfiguration, RoundTripOfListAndConfigurationForEveryModel) {
   for (RadioType type : test::kAllModels) {
     const int count = HasShortChannelNumbers(type) || type == Radio7340B ? 99 : 300;
-    mkimage::FactorySpec plan = Spec(type, mkimage::SampleChannels(type, count, 17 + type));
+    mkimage::FactorySpec plan = Spec(type, test::AnyBitChannels(type, count, 17 + type));
     plan.configuration.orderNumber = "ORD-4711            ";
     plan.configuration.serialNumber = "SN00012345";
     plan.configuration.optionSN = true;
@@ -408,7 +494,7 @@ TEST(DecodeChain, LoopsAndLinksOutsideEndTheWalkWithANotice) {
 
 TEST(MarkingMode, OnlyTheInUseBitsOfDeletedChannelsChange) {
   const RadioType type = Radio7370;
-  mkimage::FactorySpec plan = Spec(type, mkimage::SampleChannels(type, 6, 3));
+  mkimage::FactorySpec plan = Spec(type, test::AnyBitChannels(type, 6, 3));
   mkimage::ProgrammingRun run;
   run.channels = {Ch(type, 2, 7000), Ch(type, 4, 7100)};
   plan.runs = {run};
@@ -552,7 +638,7 @@ class DecodeScreen : public ::testing::Test {
 
 TEST_F(DecodeScreen, ReadEpromShowsTheNoticeThenTheInformationAndSetsTheNames) {
   h.PrepareState(Radio7370S);
-  mkimage::FactorySpec plan = Spec(Radio7370S, mkimage::SampleChannels(Radio7370S, 3, 9));
+  mkimage::FactorySpec plan = Spec(Radio7370S, test::AnyBitChannels(Radio7370S, 3, 9));
   plan.version = "V3.22A-1";
   h.state.image = mkimage::BuildFactoryImage(plan);
   h.keys.Key('x');

@@ -69,6 +69,15 @@ struct Verified {
   }
 };
 
+// Sample channels with every option bit at random (option A, E or S with a two-tone pair,
+// options on inhibited channels): the image tests must see each bit of a record go through,
+// also the ones CHANNEL ENTRY would not let go of.
+inline std::vector<ChannelRecord> AnyBitChannels(RadioType type, int count, uint32_t seed,
+                                                 int firstNumber = 1) {
+  return mkimage::SampleChannels(type, count, seed, firstNumber,
+                                 mkimage::SampleKind::AnyOptionBits);
+}
+
 inline mkimage::FactorySpec Spec(RadioType type, std::vector<ChannelRecord> channels = {}) {
   mkimage::FactorySpec plan;
   plan.type = type;

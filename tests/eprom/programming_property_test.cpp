@@ -68,7 +68,7 @@ class ProgramUntilFull : public ::testing::TestWithParam<RadioType> {
       FindChannel(static_cast<int16_t>(number), at, found);
       if (found) continue;
       InsertAfter(at, type);
-      at->record = mkimage::SampleChannels(type, 1, rng(), number)[0];
+      at->record = test::AnyBitChannels(type, 1, rng(), number)[0];
     }
     s.workingList.SortList();
     if (run % 4 == 1) {
@@ -88,7 +88,7 @@ TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
   h.PrepareState(type);
   mkimage::FactorySpec plan;
   plan.type = type;
-  plan.channels = mkimage::SampleChannels(type, 30, 99);
+  plan.channels = test::AnyBitChannels(type, 30, 99);
   plan.chainStart = 0x4000;  // leaves room for some tens of runs
   EpromImage current = mkimage::BuildFactoryImage(plan);
   Acquire(current);

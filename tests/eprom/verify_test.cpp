@@ -120,7 +120,7 @@ TEST(Signature, RunningSumAgreesWithTryingEveryStart) {
 TEST(FactoryImages, VerifyForEveryModelAndOnlyForIt) {
   for (RadioType type : test::kAllModels) {
     for (bool downward : {false, true}) {
-      mkimage::FactorySpec plan = Spec(type, mkimage::SampleChannels(type, 12, 5));
+      mkimage::FactorySpec plan = Spec(type, test::AnyBitChannels(type, 12, 5));
       plan.downward = downward;
       plan.fiftyBlock = true;
       mkimage::FactoryLayout layout;

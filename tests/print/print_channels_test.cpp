@@ -266,6 +266,33 @@ TEST_F(PrintChannelsTest, ReportFileThatCannotBeWrittenGivesAMessageAndIsErased)
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(link)));
 }
 
+// A directory in the place of the report file (of either case, empty or not) is the
+// operator's: the failed write is reported and the directory is left as it was.
+TEST(PrintChannelsReportName, ADirectoryOfTheReportNameIsNeverRemoved) {
+  for (const char* name : {"isoprint.prn", "ISOPRINT.PRN", "IsoPrint.Prn"}) {
+    for (bool withFile : {false, true}) {
+      test::Harness fresh;
+      fresh.PrepareState(Radio7340);
+      const auto dir = fresh.DriveRoot('C') / name;
+      std::filesystem::create_directory(dir);
+      if (withFile) test::WriteFile(dir / "keep.txt", {1, 2, 3});
+      bool noticeShown = false;
+      fresh.keys.OnRead([&](int reads) {
+        if (reads == 2) noticeShown = fresh.Row(12).find("ISOPRINT.PRN") != std::string::npos;
+      });
+      fresh.keys.Enter().Enter().Key(' ');
+      PrintChannels(fresh.state, fresh.sv());
+      EXPECT_EQ(fresh.keys.Remaining(), 0u) << name;
+      EXPECT_TRUE(noticeShown) << name << "\n" << fresh.Dump();
+      EXPECT_TRUE(fresh.printer.printed.empty()) << name;
+      EXPECT_TRUE(std::filesystem::is_directory(dir)) << name << " " << withFile;
+      if (withFile) {
+        EXPECT_EQ(test::ReadFile(dir / "keep.txt"), (std::vector<uint8_t>{1, 2, 3}));
+      }
+    }
+  }
+}
+
 TEST_F(PrintChannelsTest, PrinterStoppingDuringTheCopyGivesAMessageAndTheFileIsErased) {
   for (int writes : {0, 3}) {
     test::Harness fresh;

@@ -1,10 +1,13 @@
 // The update program: old records to new ones, its names, its lines and exit codes, on
 // small old-format files made here.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "support/harness.h"
@@ -195,21 +198,12 @@ TEST_F(UpdateRun, MissingChannelFile) {
 }
 
 TEST_F(UpdateRun, FailuresEndWithAMessageAndNonZeroExit) {
-  // A partial record at the end: the whole records are written, no rename.
-  auto old = OldRecord(1, 2000, 0, 0xFFFF, 0xFF, 0);
-  old.resize(23 + 10, 0);
-  WriteFile(P("PART.ISO"), old);
-  WriteFile(P("PART.GLO"), config);
-  EXPECT_NE(Run({Arg("PART")}), 0);
-  EXPECT_NE(err.find("partial record"), std::string::npos) << err;
-  EXPECT_EQ(fs::file_size(P("PART.40")), 27u);
-  EXPECT_TRUE(fs::exists(P("PART.GLO")));
-
   // The new channel file cannot be created.
   WriteFile(P("DIRX.ISO"), OldRecord(1, 2000, 0, 0xFFFF, 0xFF, 0));
   fs::create_directory(P("DIRX.40"));
   EXPECT_NE(Run({Arg("DIRX")}), 0);
   EXPECT_NE(err.find("cannot create"), std::string::npos) << err;
+  EXPECT_TRUE(fs::is_empty(P("DIRX.40")));
 
   // A file of the new name given as the old one is not truncated under itself.
   const std::vector<uint8_t> current(54, 0x22);
@@ -217,11 +211,63 @@ TEST_F(UpdateRun, FailuresEndWithAMessageAndNonZeroExit) {
   EXPECT_NE(Run({Arg("SAME.40")}), 0);
   EXPECT_EQ(ReadFile(P("SAME.40")), current);
   EXPECT_FALSE(err.empty());
+  EXPECT_EQ(Entries(), 3u);  // no new file of any name
+}
 
-  // The old file cannot be read (a directory of that name).
-  fs::create_directory(P("ADIR.ISO"));
-  EXPECT_NE(Run({Arg("ADIR")}), 0);
-  EXPECT_NE(err.find("cannot read"), std::string::npos) << err;
+// An old file that cannot be converted whole leaves the directory as it was: no new file
+// (not even a partial one, under any name), an existing one of the new name unchanged, the
+// configuration file not renamed.
+TEST_F(UpdateRun, AnOldFileThatCannotBeConvertedWholeChangesNothing) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path&)> make;  // makes OLD.ISO
+    const char* message;
+  };
+  auto partial = OldRecord(1, 2000, 0, 0xFFFF, 0xFF, 0);
+  partial.resize(23 + 10, 0);
+  const Case cases[] = {
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"a directory with a file in it",
+       [](const fs::path& p) {
+         fs::create_directory(p);
+         WriteFile(p / "X", {1});
+       },
+       "Is a directory"},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file"},
+      {"a partial record at the end", [&](const fs::path& p) { WriteFile(p, partial); },
+       "partial record of 10 bytes"},
+  };
+  const std::vector<uint8_t> earlier(54, 0x33);
+  for (const Case& c : cases) {
+    for (bool existing : {false, true}) {
+      fs::remove_all(dir.path());
+      fs::create_directory(dir.path());
+      c.make(P("OLD.ISO"));
+      WriteFile(P("OLD.GLO"), config);
+      if (existing) WriteFile(P("OLD.40"), earlier);
+      EXPECT_EQ(Run({Arg("OLD")}), 1) << c.name;
+      EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+      EXPECT_EQ(out, kBanner) << c.name;
+      EXPECT_EQ(fs::exists(P("OLD.40")), existing) << c.name;
+      if (existing) {
+        EXPECT_EQ(ReadFile(P("OLD.40")), earlier) << c.name;
+      }
+      EXPECT_EQ(ReadFile(P("OLD.GLO")), config) << c.name;
+      EXPECT_EQ(Entries(), existing ? 3u : 2u) << c.name;
+    }
+  }
+}
+
+TEST_F(UpdateRun, AReplacedFileKeepsItsPermissions) {
+  WriteFile(P("OLD.ISO"), OldRecord(1, 2000, 0, 0xFFFF, 0xFF, 0));
+  WriteFile(P("OLD.40"), std::vector<uint8_t>(54, 0x44));
+  fs::permissions(P("OLD.40"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(Run({Arg("OLD")}), 0);
+  EXPECT_EQ(fs::file_size(P("OLD.40")), 27u);
+  EXPECT_EQ(fs::status(P("OLD.40")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
 // The update program itself, run in a directory as a technician would.
@@ -230,7 +276,9 @@ struct ProgramRun {
   std::string output;
 };
 
-ProgramRun RunProgram(const fs::path& cwd, const std::vector<std::string>& args) {
+// fileSizeLimit > 0: no file the program writes may grow beyond that many bytes.
+ProgramRun RunProgram(const fs::path& cwd, const std::vector<std::string>& args,
+                      const char* program = UPDATE_PROGRAM, rlim_t fileSizeLimit = 0) {
   int pipeFds[2];
   if (pipe(pipeFds) != 0) return {};
   const pid_t pid = fork();
@@ -240,13 +288,17 @@ ProgramRun RunProgram(const fs::path& cwd, const std::vector<std::string>& args)
     close(pipeFds[0]);
     close(pipeFds[1]);
     if (chdir(cwd.c_str()) != 0) _exit(126);
+    if (fileSizeLimit > 0) {
+      const rlimit limit{fileSizeLimit, fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     std::vector<char*> argv;
-    std::string program = UPDATE_PROGRAM;
-    argv.push_back(program.data());
+    std::string path = program;
+    argv.push_back(path.data());
     std::vector<std::string> copies(args);
     for (auto& a : copies) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
+    execv(path.c_str(), argv.data());
     _exit(127);
   }
   close(pipeFds[1]);
@@ -291,6 +343,53 @@ TEST(UpdateProgram, RelativeArgumentsInTheChannelDirectory) {
   r = RunProgram(chans, {"BAD"});
   EXPECT_NE(r.exitCode, 0);
   EXPECT_NE(r.output.find("cannot create"), std::string::npos) << r.output;
+}
+
+// A disk that fills up half way through the new file: the earlier file of that name stays
+// byte for byte, nothing else is left behind and the configuration keeps its name.
+TEST(UpdateProgram, AWriteThatFailsHalfWayLeavesTheEarlierFile) {
+  test::TempDir d;
+  auto old = OldRecord(7, 2182, 0, 0xFFFF, 0xFF, 9);
+  const auto second = OldRecord(8, 4125, 0, 0xFFFF, 0xFF, 9);
+  old.insert(old.end(), second.begin(), second.end());
+  WriteFile(d.path() / "OLD.ISO", old);
+  WriteFile(d.path() / "OLD.GLO", std::vector<uint8_t>(22, 1));
+  const std::vector<uint8_t> earlier(27 * 5, 0x55);
+  WriteFile(d.path() / "OLD.40", earlier);
+  const ProgramRun r = RunProgram(d.path(), {"OLD"}, UPDATE_PROGRAM, 40);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.output.find("cannot write"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("Finished Conversion."), std::string::npos) << r.output;
+  EXPECT_EQ(ReadFile(d.path() / "OLD.40"), earlier);
+  EXPECT_TRUE(fs::exists(d.path() / "OLD.GLO"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(d.path()), fs::directory_iterator()), 3);
+}
+
+// --help and --version answer as the programmer's do: on standard output, exit status 0,
+// nothing converted, whatever else is on the line.
+TEST(UpdateProgram, HelpAndVersionAnswerAsTheProgrammersDo) {
+  test::TempDir d;
+  WriteFile(d.path() / "OLD.ISO", OldRecord(7, 2182, 0, 0xFFFF, 0xFF, 9));
+  const ProgramRun programmer = RunProgram(d.path(), {"--version"}, PROGRAMMER_PROGRAM);
+  ASSERT_EQ(programmer.exitCode, 0);
+  ASSERT_EQ(programmer.output.rfind("programmer ", 0), 0u) << programmer.output;
+  const std::string version = programmer.output.substr(std::string("programmer ").size());
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--version"}, {"OLD", "--version"}}) {
+    const ProgramRun r = RunProgram(d.path(), args);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.output, "update " + version);
+  }
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"OLD", "--help"}}) {
+    const ProgramRun r = RunProgram(d.path(), args);
+    EXPECT_EQ(r.exitCode, 0) << args[0];
+    EXPECT_EQ(r.output.rfind("usage: update OLDFILE[.iso]\n       update --help | --version\n", 0),
+              0u)
+        << r.output;
+    EXPECT_EQ(r.output.find("File not found"), std::string::npos) << r.output;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(d.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -349,37 +349,71 @@ ChannelRecord Canonical(ChannelRecord r, RadioType type) {
   return r;
 }
 
-std::vector<ChannelRecord> SampleChannels(RadioType type, int count, uint32_t seed,
-                                          int firstNumber) {
+std::vector<ChannelRecord> SampleChannels(RadioType type, int count, uint32_t seed, int firstNumber,
+                                          SampleKind kind) {
   std::mt19937 rng(seed);
   auto pick = [&](int lo, int hi) {
     return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1));
   };
-  const RadioLimits l = LimitsFor(type, false);
   std::vector<ChannelRecord> out;
+  if (kind == SampleKind::AnyOptionBits) {
+    const RadioLimits l = LimitsFor(type, false);
+    for (int i = 0; i < count; ++i) {
+      ChannelRecord r = ChannelRecord::Default(type);
+      r.channelNumber = static_cast<uint16_t>(firstNumber + i);
+      r.rxKHz = static_cast<uint16_t>(pick(l.rxMinKHz, l.rxMaxKHz));
+      r.rxTenHz = static_cast<uint8_t>(pick(0, 99));
+      if (pick(0, 2) == 0) {
+        r.txKHz = static_cast<uint16_t>(pick(l.txMinKHz, l.txMaxKHz));
+        r.txTenHz = static_cast<uint8_t>(pick(0, 99));
+      }
+      r.txEnabled = static_cast<uint8_t>(pick(0, 3) != 0);
+      r.optE = static_cast<uint8_t>(pick(0, 1));
+      r.optW = static_cast<uint8_t>(pick(0, 1));
+      r.optS = static_cast<uint8_t>(pick(0, 1));
+      r.optBit21 = static_cast<uint8_t>(pick(0, 1));
+      r.optA = static_cast<uint8_t>(pick(0, 1));
+      r.twoToneOff = static_cast<uint8_t>(pick(0, 1));
+      r.twoTonePair = static_cast<uint8_t>(pick(0, 3));
+      if (IsMarine(type)) {
+        r.sideband = static_cast<uint8_t>(pick(1, 2));
+        r.optO = 1;
+      } else {
+        r.sideband = static_cast<uint8_t>(pick(0, 2));
+        r.optO = static_cast<uint8_t>(pick(0, 1));
+      }
+      out.push_back(Canonical(r, type));
+    }
+    return out;
+  }
+
+  // The transmit top with option H is the lower one: these channels pass with and without.
+  const RadioLimits l = LimitsFor(type, true);
+  const int simplexLo = std::max(l.rxMinKHz, l.txMinKHz);
+  const int simplexHi = std::min(l.rxMaxKHz, l.txMaxKHz) - 1;
   for (int i = 0; i < count; ++i) {
     ChannelRecord r = ChannelRecord::Default(type);
     r.channelNumber = static_cast<uint16_t>(firstNumber + i);
-    r.rxKHz = static_cast<uint16_t>(pick(l.rxMinKHz, l.rxMaxKHz));
+    const int shape = pick(0, 5);  // 0 to 2 simplex, 3 and 4 duplex, 5 receive only
+    r.rxKHz = static_cast<uint16_t>(shape <= 2 ? pick(simplexLo, simplexHi)
+                                               : pick(l.rxMinKHz, l.rxMaxKHz - 1));
     r.rxTenHz = static_cast<uint8_t>(pick(0, 99));
-    if (pick(0, 2) == 0) {
-      r.txKHz = static_cast<uint16_t>(pick(l.txMinKHz, l.txMaxKHz));
+    if (shape == 3 || shape == 4) {
+      r.txKHz = static_cast<uint16_t>(pick(l.txMinKHz, l.txMaxKHz - 1));
       r.txTenHz = static_cast<uint8_t>(pick(0, 99));
     }
-    r.txEnabled = static_cast<uint8_t>(pick(0, 3) != 0);
-    r.optE = static_cast<uint8_t>(pick(0, 1));
+    r.txEnabled = shape == 5 ? 0 : 1;
     r.optW = static_cast<uint8_t>(pick(0, 1));
-    r.optS = static_cast<uint8_t>(pick(0, 1));
     r.optBit21 = static_cast<uint8_t>(pick(0, 1));
-    r.optA = static_cast<uint8_t>(pick(0, 1));
-    r.twoToneOff = static_cast<uint8_t>(pick(0, 1));
-    r.twoTonePair = static_cast<uint8_t>(pick(0, 3));
-    if (IsMarine(type)) {
-      r.sideband = static_cast<uint8_t>(pick(1, 2));
-      r.optO = 1;
-    } else {
-      r.sideband = static_cast<uint8_t>(pick(0, 2));
-      r.optO = static_cast<uint8_t>(pick(0, 1));
+    r.sideband = static_cast<uint8_t>(IsMarine(type) ? pick(1, 2) : pick(0, 2));
+    if (r.txEnabled != 0) {
+      r.optE = static_cast<uint8_t>(pick(0, 1));
+      r.optS = static_cast<uint8_t>(pick(0, 1));
+      if (!IsMarine(type)) r.optO = static_cast<uint8_t>(pick(0, 1));
+      if (r.optE != 0 && r.optS != 0 && pick(0, 1) == 0) {
+        r.twoToneOff = 0;
+        r.twoTonePair = static_cast<uint8_t>(pick(2, 3));  // T2 or T1
+      }
     }
     out.push_back(Canonical(r, type));
   }

@@ -85,10 +85,24 @@ EpromImage BuildOlderImage(const OlderSpec& plan);
 // The record an older image holds for a channel, and the channel as it decodes back.
 std::vector<uint8_t> OlderRecord(const ChannelRecord& r, int length);
 
-// Channels 1..count with varied frequencies and options, each exactly as the decoder gives
-// it back from its record (so lists round-trip). Marine models get no LU and no O.
+// What sample channels may hold.
+//  - Editable: channels that CHANNEL ENTRY shows, reads back unchanged and lets the
+//    operator leave, with the two-tone pairs of a default configuration (T1 and T2 have
+//    tones), with or without option H: frequencies inside the model's ranges below their
+//    tops (a simplex channel's frequency also inside the transmit range, since its
+//    TxRxFreq cell shows it), no option A, no option letters on an inhibited channel, an
+//    inhibited channel without a transmit frequency, a two-tone pair (T1 or T2) only
+//    without E and S, no LU or O on the marine models.
+//  - AnyOptionBits: every option bit at random, for the image tests that must see each
+//    bit of the record go through; CHANNEL ENTRY refuses to leave many of these channels.
+enum class SampleKind { Editable, AnyOptionBits };
+
+// Channels firstNumber.. (count of them) with varied frequencies and options, each exactly
+// as the decoder gives it back from its record (so lists round-trip). Marine models get no
+// LU and no O.
 std::vector<ChannelRecord> SampleChannels(RadioType type, int count, uint32_t seed,
-                                          int firstNumber = 1);
+                                          int firstNumber = 1,
+                                          SampleKind kind = SampleKind::Editable);
 // A record with the fields the EPROM does not carry set as the decoder sets them.
 ChannelRecord Canonical(ChannelRecord r, RadioType type);
 

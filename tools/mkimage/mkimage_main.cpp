@@ -1,4 +1,5 @@
 // mkimage: writes a synthetic channel EPROM image for the demo and for manual tests.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,12 @@ const char* kHelp =
     "\n"
     "  --model MODEL      7340, 7340S, 7340B, 7370 or 7370S\n"
     "  --out FILE         the data file to write\n"
-    "  --channels N       factory channels 1..N (default 10)\n"
+    "  --channels N       factory channels 1..N (default 10), each one that CHANNEL ENTRY\n"
+    "                     shows and lets go of with the default two-tone pairs\n"
+    "  --any-options      the channels take every option bit at random instead (option A,\n"
+    "                     S or E with a two-tone pair, options on inhibited channels, a\n"
+    "                     simplex frequency below the transmit range): channels that the\n"
+    "                     validation or CHANNEL ENTRY refuses\n"
     "  --runs N           further programming runs, each changing a few channels and\n"
     "                     adding a history date (default 0)\n"
     "  --deleted N        the last run deletes the N highest channels (default 0)\n"
@@ -70,7 +76,7 @@ int main(int argc, char** argv) {
   bool haveModel = false;
   std::string out;
   int channels = 10, runs = 0, deleted = 0, signature = 64, size = 0, seed = 1;
-  bool downward = false, older = false, base4000 = false;
+  bool downward = false, older = false, base4000 = false, anyOptions = false;
   std::string order, serial;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -85,6 +91,8 @@ int main(int argc, char** argv) {
       older = true;
     } else if (a == "--base4000") {
       base4000 = true;
+    } else if (a == "--any-options") {
+      anyOptions = true;
     } else {
       const char* v = value();
       if (v == nullptr) return Fail("option " + a + " needs a value");
@@ -126,8 +134,9 @@ int main(int argc, char** argv) {
 
   EpromImage image;
   try {
-    const std::vector<ChannelRecord> list =
-        mkimage::SampleChannels(type, channels, static_cast<uint32_t>(seed));
+    const std::vector<ChannelRecord> list = mkimage::SampleChannels(
+        type, channels, static_cast<uint32_t>(seed), 1,
+        anyOptions ? mkimage::SampleKind::AnyOptionBits : mkimage::SampleKind::Editable);
     if (older) {
       mkimage::OlderSpec plan;
       plan.base4000 = base4000;
@@ -147,10 +156,14 @@ int main(int argc, char** argv) {
       for (int r = 0; r < runs; ++r) {
         mkimage::ProgrammingRun run;
         run.date = DateTime{1993 + r % 60, 1 + r % 12, 1 + r % 28, 9, r % 60, 0};
-        // Each run retunes up to three channels.
+        // Each run retunes up to three channels, to frequencies inside both ranges (so
+        // that a simplex channel's stays inside the transmit range).
+        const RadioLimits l = LimitsFor(type, true);
+        const int lo = std::max(l.rxMinKHz, l.txMinKHz);
+        const int span = std::min(l.rxMaxKHz, l.txMaxKHz) - lo;
         for (int k = 0; k < 3 && k < channels; ++k) {
           ChannelRecord c = list[(r * 3 + k) % channels];
-          c.rxKHz = static_cast<uint16_t>(LimitsFor(type, false).rxMinKHz + 100 * (r + 1) + k);
+          c.rxKHz = static_cast<uint16_t>(lo + (100 * (r + 1) + k) % span);
           run.channels.push_back(c);
         }
         if (r == runs - 1)
