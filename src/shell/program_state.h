@@ -58,6 +58,9 @@ struct ProgramState {
 
   // The programmer link.
   bool epromTypeSet = false;
+  // The last programming run got as far as the program command (PB): the part in the socket
+  // may have changed, so the next operation that needs it reads it again.
+  bool partReached = false;
 
   char overrunGuard = '*';
 };

@@ -160,13 +160,17 @@ void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show) 
 
 void EnsureEpromKnown(ProgramState& s, Services& sv) {
   if (s.epromVerified) return;
-  // An image already decoded since it was read is verified again but not decoded again:
-  // a decode resets the EPROM's channels in workingList and would undo the operator's edits.
-  const bool alreadyDecoded = s.imageLoaded && s.imageDecoded;
+  // Once an image was decoded the lists and the configuration are the operator's work. The
+  // same image is verified again but not decoded again (a decode resets the EPROM's channels
+  // in workingList and would undo the edits); a part read again after a failed read or
+  // programming gives only its own description.
+  const bool workStands = s.imageDecoded;
+  const bool sameImage = s.imageLoaded && workStands;
   ReadEprom(s, sv, false);
   if (s.linkOk) {
-    if (alreadyDecoded) {
+    if (workStands) {
       VerifyEprom(s, sv, false);
+      if (!sameImage) DecodeEpromPart(s, sv);
       s.epromVerified = !s.operationFailed;
     } else {
       VerifyAndDecode(s, sv, false, false);
