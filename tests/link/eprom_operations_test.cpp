@@ -427,7 +427,8 @@ TEST_F(Programming, FailuresEndBeforeAnythingIsProgrammedFromAnIncompleteBuffer)
     auto device = Image(Radio7370, 45);
     const auto upper = Image(Radio7370, 46);
     device.insert(device.end(), upper.begin(), upper.end());
-    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", device);  // a whole device: blank parts take it
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat",
+                    device);  // a whole device: blank parts take it
     c.setup(p);
     Sightings seen;
     Watch(hh, seen);
@@ -489,8 +490,9 @@ TEST_F(Programming, ABlankWholePartIsNotProgrammedFromOnlyItsWindow) {
     EXPECT_EQ(hh.state.partReached, !refused);
     if (refused) {
       EXPECT_TRUE(p.received.empty());
-      EXPECT_EQ(notice, " A blank 64k EPROM needs the whole device read first ! | Nothing was "
-                        "programmed. Hit a key to continue...      ");
+      EXPECT_EQ(notice,
+                " A blank 64k EPROM needs the whole device read first ! | Nothing was "
+                "programmed. Hit a key to continue...      ");
       EXPECT_TRUE(hh.IsReverse(12, 10));
       EXPECT_EQ(hh.state.epromTypeSet, true) << "the link itself did not fail";
     } else {
