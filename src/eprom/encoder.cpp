@@ -60,10 +60,10 @@ bool HasBlock(ProgramState& s, Services& sv, const ImageBuild& b, BlockType t) {
 std::vector<uint16_t> ChannelsToKill(const ProgramState& s) {
   std::vector<uint16_t> kill;
   for (uint16_t number : s.configuration.deletedChannels) {
-    ChannelNode* at = s.workingList.head();
-    bool found = false;
-    FindChannel(static_cast<int16_t>(number), at, found);
-    if (!found) kill.push_back(number);
+    bool entered = false;
+    for (const ChannelNode* n = s.workingList.first(); n != nullptr && !entered; n = n->next)
+      entered = n->record.channelNumber == number;
+    if (!entered) kill.push_back(number);
   }
   return kill;
 }
