@@ -77,4 +77,34 @@ bool DecodeEpromImage(ProgramState& s, Services& sv, EpromImage& image, bool sho
   return s.olderFormatDecoded;
 }
 
+bool DecodeEpromPart(ProgramState& s, Services& sv) {
+  s.olderFormatDecoded = false;
+  if (s.image.size() < static_cast<size_t>(kImageSize)) s.image.resize(kImageBufferSize, 0xFF);
+  ChannelList working;
+  ChannelList eprom;
+  ConfigurationRecords part = s.configuration;
+  part.epromDecoded = false;
+  std::string id = s.epromId;
+  const DecodeOutcome out = DecodeImage(ImageSpan(s.image.data(), kImageSize), s.radioType, false,
+                                        DecodeTarget{working, eprom, part, id});
+  for (const DecodeNotice& notice : out.notices) ShowNotice(sv.ui, notice);
+  if (out.olderLayout && out.olderFailed) {
+    ShowCorruptionNotice(sv.ui);
+    return false;
+  }
+  eprom.SortList();
+  s.epromList.NewList();
+  // The part's channels, as the decode found them, into the state's list.
+  ChannelNode* at = s.epromList.head();
+  for (const ChannelNode* n = eprom.first(); n != nullptr; n = n->next) {
+    InsertAfter(at, s.radioType);
+    at->record = n->record;
+  }
+  s.configuration.epromDecoded = part.epromDecoded;
+  s.epromId = id;
+  s.epromVersion = out.info.versionText.substr(0, 6);
+  s.olderFormatDecoded = out.olderDecoded;
+  return s.olderFormatDecoded;
+}
+
 }  // namespace tavir

@@ -17,4 +17,11 @@ bool DecodeEprom(ProgramState& s, Services& sv, bool show, bool markDeleted);
 bool DecodeEpromImage(ProgramState& s, Services& sv, EpromImage& image, bool show,
                       bool markDeleted);
 
+// The decode of a part read again while the lists and the configuration hold the operator's
+// work: only what describes the part is taken from the image (epromList, epromDecoded,
+// epromId, epromVersion, olderFormatDecoded); workingList, deletedChannels, the two-tone
+// pairs, the general settings, the change flags and currentFileName stay as they are, and
+// what is changed is then told against the part. Returns olderFormatDecoded.
+bool DecodeEpromPart(ProgramState& s, Services& sv);
+
 }  // namespace tavir

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "channels/channel_data.h"
-#include "eprom/decoder.h"
 #include "eprom/image_builder.h"
+#include "eprom/image_decoder.h"
 #include "files/file_dialog.h"
 #include "link/eprom_operations.h"
 #include "shell/shell.h"
@@ -53,14 +53,34 @@ bool HasBlock(ProgramState& s, Services& sv, const ImageBuild& b, BlockType t) {
   return false;
 }
 
-// A channel deleted in CHANNEL ENTRY and entered again counts as changed: the marking has
-// killed every record of its number in the image.
-bool MustProgram(ProgramState& s, Services& sv, uint16_t number) {
-  const auto& deleted = s.configuration.deletedChannels;
-  if (s.configuration.channelsDeleted &&
-      std::find(deleted.begin(), deleted.end(), number) != deleted.end())
-    return true;
-  return IsChangedSinceEprom(s, sv, number);
+// The channels whose records are to die: those deleted in CHANNEL ENTRY and not entered
+// again. One entered again stays alive and is written only when it differs from the part, as
+// any other channel; so a run repeated on a part that holds it already kills and writes
+// nothing twice.
+std::vector<uint16_t> ChannelsToKill(const ProgramState& s) {
+  std::vector<uint16_t> kill;
+  for (uint16_t number : s.configuration.deletedChannels) {
+    bool entered = false;
+    for (const ChannelNode* n = s.workingList.first(); n != nullptr && !entered; n = n->next)
+      entered = n->record.channelNumber == number;
+    if (!entered) kill.push_back(number);
+  }
+  return kill;
+}
+
+// Marks the live records of the channels to kill dead in the image being built; true when
+// any record was marked. Only the image changes: the lists and the configuration are the
+// operator's.
+bool MarkDeletedChannels(ProgramState& s, ImageBuild& b) {
+  ConfigurationRecords marking = s.configuration;
+  marking.deletedChannels = ChannelsToKill(s);
+  if (marking.deletedChannels.empty()) return false;
+  const EpromImage unmarked(b.image.begin(), b.image.begin() + kImageSize);
+  ChannelList working, eprom;
+  std::string id;
+  DecodeImage(ImageSpan(b.image.data(), kImageSize), s.radioType, true,
+              DecodeTarget{working, eprom, marking, id});
+  return !std::equal(unmarked.begin(), unmarked.end(), b.image.begin());
 }
 
 // A configuration record: its defaults, then the global configuration file's record of the
@@ -110,8 +130,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
       (selcall && (!HasBlock(s, sv, b, BlockSelcall) || !HasBlock(s, sv, b, BlockSelresp))))
     return;
 
-  if (c.channelsDeleted) {
-    DecodeEpromImage(s, sv, b.image, false, true);
+  if (c.channelsDeleted && MarkDeletedChannels(s, b)) {
     ui.ErrorBeep();
     ui.ClearWindow();
     ui.ShowAt(" This programming will now delete channels ", 15, 12, true);
@@ -127,7 +146,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
   // The changed channels in ascending order, in blocks of at most 255 records.
   std::vector<EncodedChannel> changed;
   for (const ChannelNode* n = s.workingList.first(); n != nullptr; n = n->next)
-    if (MustProgram(s, sv, n->record.channelNumber))
+    if (IsChangedSinceEprom(s, sv, n->record.channelNumber))
       changed.push_back(EncodeChannel(n->record, s.radioType));
   BlockDescriptor& channels = b.descriptors[DescriptorIndex(BlockChannels)];
   for (size_t from = 0; from < changed.size(); from += 255) {
@@ -194,13 +213,18 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
   ui.ShowTitle(" PROGRAM EPROM");
   EpromImage original = std::move(s.image);
   s.image = b.image;
+  s.partReached = false;
   calls.programDevice(s, sv);
   ui.ClearTitleLine();
   if (s.operationFailed) {
-    // The part may have been reached: its state is unknown, so it is read again next time.
     s.image = std::move(original);
-    s.imageLoaded = false;
-    s.epromVerified = false;
+    // Until the program command went out the part is as it was read, and the next attempt
+    // builds on it again. After it the part's state is unknown: the next operation that
+    // needs it reads it again, and takes from it only what describes the part.
+    if (s.partReached) {
+      s.imageLoaded = false;
+      s.epromVerified = false;
+    }
     return;
   }
   s.descriptors = b.descriptors;

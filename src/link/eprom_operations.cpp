@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 
 #include "files/file_notices.h"
 #include "link/data_file.h"
@@ -58,6 +59,26 @@ const std::vector<std::string>& InsertionPicture() {
     return r;
   }();
   return rows;
+}
+
+// A data file of more than one image is a whole device read from the programmer: its lower
+// half is the part's own. One of a single image knows only the upper window.
+bool DataFileIsWholeDevice(ProgramState& s, Services& sv) {
+  const auto path = sv.drives.Find(s.epromDataFileName);
+  if (!path) return false;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(*path, ec);
+  return !ec && size / kRecordSize > static_cast<uintmax_t>(kImageRecords);
+}
+
+// A blank 64 KiB part takes the whole device: with only the window known, its image would
+// land in the lower half, where the radio never looks.
+void ShowWholeDeviceNeeded(Ui& ui) {
+  ui.ErrorBeep();
+  ui.ClearWindow();
+  ui.ShowAt(" A blank 64k EPROM needs the whole device read first ! ", 12, 10, true);
+  ui.ShowAt(" Nothing was programmed. Hit a key to continue...      ", 12, 11, true);
+  ui.WaitKey();
 }
 
 }  // namespace
@@ -192,6 +213,7 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
 
 void ProgramDevice(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
+  s.partReached = false;
   // The data file and "tempy" are what the programmer receives: one that could not be
   // written whole is never sent.
   if (!WriteDataFile(s, sv)) {
@@ -203,6 +225,7 @@ void ProgramDevice(ProgramState& s, Services& sv) {
 
   bool linkOk = true;
   bool fileFailed = false;
+  bool refused = false;  // a failure the program reported itself: no link error screen
   std::string reply;
   ProgrammerLink link(s, sv);
   link.OpenLink();
@@ -219,7 +242,11 @@ void ProgramDevice(ProgramState& s, Services& sv) {
     std::string blankReply;
     link.WaitReply(epromBlank, blankReply, reply_timeout::kBlankTest);
     linkOk = true;
-    if (epromBlank && Is64KiBClass(s.radioType)) {
+    if (epromBlank && Is64KiBClass(s.radioType) && !DataFileIsWholeDevice(s, sv)) {
+      refused = true;
+      linkOk = false;
+      ShowWholeDeviceNeeded(ui);
+    } else if (epromBlank && Is64KiBClass(s.radioType)) {
       link.SendCommand("I2", linkOk);
       link.SendCommand("0000", linkOk);
       link.WaitReply(linkOk, reply, reply_timeout::kWindow);
@@ -248,13 +275,15 @@ void ProgramDevice(ProgramState& s, Services& sv) {
       if (linkOk) {
         ui.ClearWindow();
         ui.ShowAt("       Programming EPROM...     ", 12, 10, true);
+        // From here on the part may change, whatever the programmer answers.
+        s.partReached = true;
         link.SendCommand("PB", linkOk);
         link.WaitReply(linkOk, reply, reply_timeout::kProgram);
       }
     }
   }
   link.CloseLink();
-  if (!linkOk && showErrorScreen && !fileFailed) {
+  if (!linkOk && showErrorScreen && !fileFailed && !refused) {
     s.epromTypeSet = false;
     ShowLinkError(ui, reply, link.OpenReport());
   }

@@ -19,9 +19,9 @@ struct SerialSettings {
 
 struct ProgramState {
   // Command line.
-  std::string channelDrive;        // parameter 1, e.g. "c:"; empty without parameters
-  std::string globalConfigDrive;   // parameter 3; its first letter names the drive
-  std::string dataFileParameter;   // parameter 2 as given (at most 14 characters kept)
+  std::string channelDrive;       // parameter 1, e.g. "c:"; empty without parameters
+  std::string globalConfigDrive;  // parameter 3; its first letter names the drive
+  std::string dataFileParameter;  // parameter 2 as given (at most 14 characters kept)
   int parameterCount = 0;
   bool driveInvalid = false;
 
@@ -58,6 +58,9 @@ struct ProgramState {
 
   // The programmer link.
   bool epromTypeSet = false;
+  // The last programming run got as far as the program command (PB): the part in the socket
+  // may have changed, so the next operation that needs it reads it again.
+  bool partReached = false;
 
   char overrunGuard = '*';
 };

@@ -65,7 +65,8 @@ void Startup(ProgramState& s, Services& sv, const std::vector<std::string>& para
 }
 
 void PrepareChannelDrive(ProgramState& s, Services& sv) {
-  const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(s.channelDrive[0])));
+  const char letter =
+      static_cast<char>(std::toupper(static_cast<unsigned char>(s.channelDrive[0])));
   const char previous = sv.drives.DefaultDrive();
   if (letter == previous) return;
   const std::string drive = std::string(1, letter) + ":";
@@ -160,13 +161,17 @@ void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show) 
 
 void EnsureEpromKnown(ProgramState& s, Services& sv) {
   if (s.epromVerified) return;
-  // An image already decoded since it was read is verified again but not decoded again:
-  // a decode resets the EPROM's channels in workingList and would undo the operator's edits.
-  const bool alreadyDecoded = s.imageLoaded && s.imageDecoded;
+  // Once an image was decoded the lists and the configuration are the operator's work. The
+  // same image is verified again but not decoded again (a decode resets the EPROM's channels
+  // in workingList and would undo the edits); a part read again after a failed read or
+  // programming gives only its own description.
+  const bool workStands = s.imageDecoded;
+  const bool sameImage = s.imageLoaded && workStands;
   ReadEprom(s, sv, false);
   if (s.linkOk) {
-    if (alreadyDecoded) {
+    if (workStands) {
       VerifyEprom(s, sv, false);
+      if (!sameImage) DecodeEpromPart(s, sv);
       s.epromVerified = !s.operationFailed;
     } else {
       VerifyAndDecode(s, sv, false, false);
@@ -270,9 +275,10 @@ MenuData MainMenuData(RadioType type) {
          "This procedure will ADD the channels stored in the file to the current",
          "set of channels in memory and REPLACE the configuration settings with",
          "those stored in the channel file."});
-  m.Add(" [ VERIFY EPROM  ]", {"Checks that the eprom file is a valid " + model + " file.",
-                               "If there is a problem, please write down the error message reported",
-                               "to aid in diagnosis."});
+  m.Add(" [ VERIFY EPROM  ]",
+        {"Checks that the eprom file is a valid " + model + " file.",
+         "If there is a problem, please write down the error message reported",
+         "to aid in diagnosis."});
   std::vector<std::string> readHelp = {
       "Reads in and decodes a previously programmed EPROM into memory, to save",
       "this to a file, view and edit the channels as required in CHANNEL ENTRY",
@@ -287,10 +293,11 @@ MenuData MainMenuData(RadioType type) {
   }
   m.Add(" [ READ EPROM    ]", readHelp);
   m.Add(" [ PROGRAM EPROM ]", {"Programs the " + model + " EPROM."});
-  m.Add(" [ CONFIGURATION ]", {"Allows editing of the configuration options.",
-                               "Note: 1/ Help is included in this function.",
-                               "      2/ Reading Two Tone frequencies may contain a round off error",
-                               "         of up to 2Hz."});
+  m.Add(" [ CONFIGURATION ]",
+        {"Allows editing of the configuration options.",
+         "Note: 1/ Help is included in this function.",
+         "      2/ Reading Two Tone frequencies may contain a round off error",
+         "         of up to 2Hz."});
   m.Add(" [ COPY EPROM    ]",
         {"Copies the EPROM placed in socket 1 to any number from 1 to 4 other", "EPROMS.",
          "NB: The sockets must be filled from left to right, ie. the lower numbers", "    first.",
@@ -330,8 +337,8 @@ void SelectTcvrType(ProgramState& s, Services& sv) {
   m.Add(" [ 7370          ]", help("7370", true));
   m.Add(" [ 7340S         ]", help("7340S", false));
   m.Add(" [ 7370S         ]", help("7370S", true));
-  m.Add(" [ Change SETUP  ]", {"Sets baud rate and COM port for serial communications EPROM to the",
-                              "programmer."});
+  m.Add(" [ Change SETUP  ]",
+        {"Sets baud rate and COM port for serial communications EPROM to the", "programmer."});
   static const RadioType kTypes[] = {Radio7340B, Radio7340, Radio7370, Radio7340S, Radio7370S};
   for (;;) {
     int16_t choice = 1;

@@ -5,12 +5,14 @@
 #include <filesystem>
 
 #include "channels/radio.h"
+#include "config/tones.h"
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
 #include "files/channel_file_format.h"
 #include "sim_rig.h"
 #include "support/harness.h"
 #include "tmux_session.h"
+#include "tools/mkimage/mkimage.h"
 
 namespace tavir::test {
 namespace {
@@ -191,6 +193,112 @@ TEST_F(ProgrammingRefused, TheProgrammersTextIsShownAndNothingChanges) {
   EXPECT_EQ(sim.Eprom(), before);
   t.Keys("Escape");
   EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+}
+
+class ProgrammingRetried : public ProgramThroughSimulator {};
+
+// The programmer refuses the programming once: the operator's edits stay, the retry reads the
+// part again and burns exactly them.
+TEST_F(ProgrammingRetried, TheRetryBurnsTheEditsKeptThroughTheFailure) {
+  SimRig sim(work_.str(), "7370", {"--channels", "5", "--runs", "2"},
+             {"--fail-once", "PB=PROG FAIL AT 8123"});
+  ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
+  const std::vector<uint8_t> before = sim.Eprom();
+  TmuxSession t(BuildDir() + "/programmer", work_.str(), sim.ProgrammerEnv());
+  ASSERT_TRUE(t.ToMainMenu("Right Right Enter")) << t.Screen();  // 7370
+  std::string info = Read(t);
+  ASSERT_NE(info.find("No. of Channels  :   5"), std::string::npos) << info;
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Channels:5")) << t.Screen();
+
+  // CHANNEL ENTRY: channel 1 goes, channel 2 gets a transmit frequency, channel 12 is new;
+  // the list is saved as it leaves.
+  t.Literal("c");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Filename : PROMFILE")) << t.Screen();
+  t.Keys("DC");
+  ASSERT_TRUE(t.WaitFor("Channels:4")) << t.Screen();
+  t.Keys("Right");
+  t.Literal(" 2182.50");
+  t.Keys("Right Right");
+  t.Literal("W               ");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Channels:5")) << t.Screen();
+  t.Literal("12");
+  t.Keys("Right");
+  t.Literal("4125");
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("SAVE FILE TO")) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("ENTER FILE NAME")) << t.Screen();
+  t.Literal("retry");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
+  const std::vector<uint8_t> saved = ReadBytes(work_.str() + "/retry.70");
+  ASSERT_EQ(saved.size(), 5u * 27);
+
+  // CONFIGURATION: T1's lower tone becomes 700 Hz.
+  t.Literal("c");
+  t.Keys("Up Enter");
+  ASSERT_TRUE(t.WaitFor("SELECT CONFIGURATION SETTING TO EDIT")) << t.Screen();
+  t.Literal("t");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("T1 = 880   1240")) << t.Screen();
+  t.Keys("BSpace BSpace BSpace");
+  t.Literal("700");
+  ASSERT_TRUE(t.WaitFor("T1 = 700   1240")) << t.Screen();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("SELECT CONFIGURATION SETTING TO EDIT")) << t.Screen();
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
+
+  // PROGRAM EPROM: the programmer refuses the programming.
+  auto program = [&t](bool readFirst) {
+    t.Literal("r");
+    t.Keys("Right Enter");
+    if (readFirst) {
+      ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();
+      t.Keys("Enter");
+    }
+    ASSERT_TRUE(t.WaitFor("Do you wish to continue ? (Y/N)", std::chrono::seconds(20)))
+        << t.Screen();
+    t.Literal("y");
+    ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();
+    t.Keys("Enter");
+  };
+  ASSERT_NO_FATAL_FAILURE(program(false));
+  ASSERT_TRUE(t.WaitFor("Reset MA1000, check cables and try again.", std::chrono::seconds(30)))
+      << t.Screen();
+  EXPECT_NE(t.Screen().find("PROG FAIL AT 8123"), std::string::npos) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
+  EXPECT_NE(t.Screen().find("Channels:5"), std::string::npos) << t.Screen();
+  EXPECT_EQ(sim.Eprom(), before);
+
+  // The retry: the part is read again (the programming had been sent), then programmed.
+  ASSERT_NO_FATAL_FAILURE(program(true));
+  ASSERT_TRUE(t.WaitFor("Programming Completed Successfully !", std::chrono::seconds(30)))
+      << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Channels:0")) << t.Screen();
+  t.Keys("Escape");
+  EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+
+  // The part holds exactly the list the operator saved, and the tone pair typed.
+  Decoded d;
+  DecodePart(sim.Eprom(), Radio7370, d);
+  EXPECT_EQ(d.failedStep, 0);
+  std::vector<ChannelRecord> wanted, burnt;
+  for (size_t r = 0; r < 5; ++r)
+    wanted.push_back(mkimage::Canonical(ChannelRecord::FromBytes(&saved[r * 27]), Radio7370));
+  for (const ChannelNode* n = d.list.first(); n != nullptr; n = n->next)
+    burnt.push_back(mkimage::Canonical(n->record, Radio7370));
+  EXPECT_EQ(burnt, wanted);
+  EXPECT_EQ(Find(d.list, 1), nullptr) << "the deleted channel is dead";
+  EXPECT_EQ(d.configuration.twoTonePairs[0].toneB, HzToDivisor(700));
+  EXPECT_EQ(d.configuration.twoTonePairs[0].toneA, 1344);
+  const std::string log = sim.Log();
+  EXPECT_NE(log.find("PROG FAIL AT 8123"), std::string::npos) << log;
 }
 
 }  // namespace

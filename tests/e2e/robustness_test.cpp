@@ -171,14 +171,17 @@ TEST_F(Robustness, AProgrammerUnpluggedWhileProgrammingLeavesThePartAsItWas) {
   EXPECT_EQ(log.find("  received"), std::string::npos) << log;
   EXPECT_EQ(log.find("> PB\n"), std::string::npos) << log;
 
-  // With the programmer back the part is read again (its state was unknown) and programmed.
+  // With the programmer back the part is programmed at once: nothing had reached it, so it is
+  // not read again.
   ASSERT_TRUE(sim.Restart());
   Choose(t, "r", "Right");
   ASSERT_TRUE(t.WaitFor(kInsertion)) << t.Screen();
-  t.Keys("Enter");  // the read
-  ASSERT_TRUE(t.WaitFor(kInsertion, seconds(20))) << t.Screen();
   t.Keys("Enter");  // the programming
   ASSERT_TRUE(t.WaitFor("Programming Completed Successfully !", seconds(30))) << t.Screen();
+  {
+    const std::string log = sim.Log();
+    EXPECT_EQ(log.find("> R\n"), log.rfind("> R\n")) << "the part was read once\n" << log;
+  }
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor(kMainMenu)) << t.Screen();
   const auto programmed = sim.Eprom();

@@ -48,6 +48,7 @@ class Programming : public ::testing::Test {
   mkimage::FactoryLayout layout;
   std::vector<EpromImage> sent;
   bool deviceFails = false;
+  bool deviceReachesPart = false;  // the failing device got as far as the program command
   int dialogs = 0;
   std::string chosenFile;  // what CHOOSE FILE picks, if anything
   EpromImage before;
@@ -88,6 +89,7 @@ class Programming : public ::testing::Test {
                                       [this](ProgramState& s, Services&) {
                                         sent.push_back(s.image);
                                         s.operationFailed = deviceFails;
+                                        s.partReached = deviceReachesPart;
                                       }});
   }
   ChannelRecord& Channel(uint16_t number) {
@@ -398,33 +400,55 @@ TEST_F(Programming, AnsweringNoToTheDeletionLeavesEverythingAsItWas) {
   EXPECT_TRUE(h.ScreenHas(" Please Wait... "));
 }
 
-TEST_F(Programming, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenAgain) {
+TEST_F(Programming, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenOnlyWhenItDiffers) {
   const std::vector<ChannelRecord> list = mkimage::SampleChannels(Radio7370, 6, 8);
-  mkimage::FactorySpec plan = Spec(Radio7370, list);
-  mkimage::ProgrammingRun run;
-  run.channels = {list[2]};  // channel 3 recorded twice
-  plan.runs = {run};
-  Load(plan);
-  Delete(3);
-  Delete(5);
-  // Channel 3 entered again with its old values.
-  ChannelNode* n = h.state.workingList.head();
-  bool found = false;
-  FindChannel(3, n, found);
-  InsertAfter(n, Radio7370);
-  n->record = list[2];
-  h.keys.Key('Y');
+  for (const bool retuned : {false, true}) {
+    SCOPED_TRACE(retuned ? "entered again retuned" : "entered again as it was");
+    Fresh();
+    mkimage::FactorySpec plan = Spec(Radio7370, list);
+    mkimage::ProgrammingRun run;
+    run.channels = {list[4]};  // channel 5 recorded twice
+    plan.runs = {run};
+    Load(plan);
+    Delete(3);
+    Delete(5);
+    // Channel 3 entered again.
+    ChannelNode* n = h.state.workingList.head();
+    bool found = false;
+    FindChannel(3, n, found);
+    InsertAfter(n, Radio7370);
+    n->record = list[2];
+    if (retuned) n->record.rxKHz = 9123;
+    h.keys.Key('Y');
+    Program();
+    ASSERT_FALSE(h.state.operationFailed);
+    ExpectBurnable();
+    EXPECT_EQ(h.keys.Remaining(), 0u) << "the deletion warning was answered";
+    const std::vector<Block> blocks = BlocksAfter(sent[0], lastHeaderBefore);
+    ASSERT_EQ(blocks.size(), retuned ? 2u : 1u);
+    if (retuned) {
+      EXPECT_EQ(blocks[0], (Block{writePosBefore, 1, 1}));
+      EXPECT_EQ(test::Hex(&sent[0][blocks[0].pos + 6], 16),
+                test::Hex(EncodeChannel(n->record, Radio7370).data(), 16));
+    }
+    test::Decoded d = DecodeSent();
+    EXPECT_EQ(Numbers(d.working), (std::vector<uint16_t>{1, 2, 3, 4, 6}));
+    EXPECT_EQ(Records(d.working), Records(h.state.workingList));
+  }
+}
+
+TEST_F(Programming, DeletionsAlreadyDeadInThePartAreNeitherAskedNorMarkedAgain) {
+  // The part as a run that deleted channel 2 left it; the operator's list still records the
+  // deletion.
+  const std::vector<ChannelRecord> list = mkimage::SampleChannels(Radio7340, 4, 12);
+  Load(Spec(Radio7340, {list[0], list[2], list[3]}));
+  h.state.configuration.deletedChannels = {2};
+  h.state.configuration.channelsDeleted = true;
+  h.keys.OnRead([&](int) { ADD_FAILURE() << "nothing to delete, nothing to ask\n" << h.Dump(); });
   Program();
   ASSERT_FALSE(h.state.operationFailed);
   ExpectBurnable();
-  const std::vector<Block> blocks = BlocksAfter(sent[0], lastHeaderBefore);
-  ASSERT_EQ(blocks.size(), 2u);
-  EXPECT_EQ(blocks[0], (Block{writePosBefore, 1, 1}));
-  EXPECT_EQ(test::Hex(&sent[0][blocks[0].pos + 6], 16),
-            test::Hex(EncodeChannel(list[2], Radio7370).data(), 16));
-  test::Decoded d = DecodeSent();
-  EXPECT_EQ(Numbers(d.working), (std::vector<uint16_t>{1, 2, 3, 4, 6}));
-  EXPECT_EQ(Records(d.working), Records(h.state.workingList));
+  EXPECT_EQ(BlocksAfter(sent[0], lastHeaderBefore).size(), 1u);  // the terminator only
 }
 
 TEST_F(Programming, AChainWithoutABlockToCopyIsNotProgrammed) {
@@ -461,21 +485,27 @@ TEST_F(Programming, AChainWithoutABlockToCopyIsNotProgrammed) {
   }
 }
 
-TEST_F(Programming, ALinkFailureRestoresTheImageAndForcesAReadNextTime) {
-  Load(Spec(Radio7370, mkimage::SampleChannels(Radio7370, 4, 9)));
-  Channel(1).rxKHz = 7777;
-  const BlockDescriptors descriptors = h.state.descriptors;
-  deviceFails = true;
-  Program();
-  EXPECT_TRUE(h.state.operationFailed);
-  ASSERT_EQ(sent.size(), 1u);  // it was handed over
-  EXPECT_EQ(h.state.image, before);
-  EXPECT_EQ(h.state.writePos, writePosBefore);
-  EXPECT_EQ(h.state.lastHeaderPos, lastHeaderBefore);
-  EXPECT_EQ(h.state.descriptors[BlockHistory].count, descriptors[BlockHistory].count);
-  EXPECT_FALSE(h.state.imageLoaded);
-  EXPECT_FALSE(h.state.epromVerified);
-  EXPECT_EQ(Channel(1).rxKHz, 7777);  // the operator's work stays
+TEST_F(Programming, ALinkFailureRestoresTheImageAndAReadFollowsOnlyWhenThePartWasReached) {
+  for (const bool reached : {false, true}) {
+    SCOPED_TRACE(reached ? "after the program command" : "before the program command");
+    Fresh();
+    Load(Spec(Radio7370, mkimage::SampleChannels(Radio7370, 4, 9)));
+    Channel(1).rxKHz = 7777;
+    const BlockDescriptors descriptors = h.state.descriptors;
+    deviceFails = true;
+    deviceReachesPart = reached;
+    Program();
+    EXPECT_TRUE(h.state.operationFailed);
+    ASSERT_EQ(sent.size(), 1u);  // it was handed over
+    EXPECT_EQ(h.state.image, before);
+    EXPECT_EQ(h.state.writePos, writePosBefore);
+    EXPECT_EQ(h.state.lastHeaderPos, lastHeaderBefore);
+    EXPECT_EQ(h.state.descriptors[BlockHistory].count, descriptors[BlockHistory].count);
+    EXPECT_EQ(h.state.imageLoaded, !reached);
+    EXPECT_EQ(h.state.epromVerified, !reached);
+    EXPECT_TRUE(h.state.imageDecoded);
+    EXPECT_EQ(Channel(1).rxKHz, 7777);  // the operator's work stays
+  }
 }
 
 TEST_F(Programming, AnImageThatWouldNeedABitSetIsRefused) {

@@ -94,10 +94,15 @@ TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
   Acquire(current);
   ASSERT_TRUE(h.state.epromVerified);
 
-  // The one key wait that is not scripted: the EPROM FULL notice at the end.
+  // The deletion warning is answered yes whenever a run kills a record; the one other key
+  // wait is the EPROM FULL notice at the end.
   std::vector<std::string> unscripted;
   h.keys.OnRead([&](int) {
     if (h.keys.Remaining() != 0) return;
+    if (h.Text(15, 14, 43) == "        Do you wish to continue ? (Y/N)    ") {
+      h.keys.Key('Y');
+      return;
+    }
     unscripted.push_back(h.Text(15, 12, 41));
     h.keys.Key(' ');
   });
@@ -107,7 +112,6 @@ TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
     Edit(run);
     const std::vector<ChannelRecord> expected = test::Records(h.state.workingList);
     const ConfigurationRecords config = h.state.configuration;
-    if (config.channelsDeleted) h.keys.Key('Y');
     std::vector<EpromImage> sent;
     h.state.operationFailed = false;
     ProgramEpromWith(h.state, h.sv(),

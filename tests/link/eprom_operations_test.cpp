@@ -471,8 +471,6 @@ TEST_F(Programming, BlankAndUsedEpromsGetTheirWindows) {
     bool lowerHalfOfDataFile;
   };
   const Case cases[] = {
-      {"64k blank", Radio7370, true, 32768, "DS I2 8000 I5 7FFF DB I2 0000 I5 FFFF W I9 N PB",
-       32768, false},
       {"64k blank, whole device", Radio7340B, true, 65536,
        "DS I2 8000 I5 7FFF DB I2 0000 I5 FFFF W I9 N PB", 65536, true},
       {"64k used", Radio7370S, false, 65536, "DS I2 8000 I5 7FFF DB W I9 N PB", 32768, false},
@@ -517,7 +515,8 @@ TEST_F(Programming, TheSendingScreenShowsTheSizeAndItsBar) {
     const char* text;
     int minCells, maxCells;  // when the last of the 256 blocks arrives
   };
-  // 32 KiB of data under the 64 KiB bar fill half of it; "tempy" under its own bar all of it.
+  // The whole device's first 32 KiB fill half of the 64 KiB bar; "tempy" under its own bar
+  // all of it.
   const Case cases[] = {{true, "  Sending 64k data to MA1000...   ", 29, 30},
                         {false, "  Sending 32k data to MA1000...   ", 59, 60}};
   for (const auto& c : cases) {
@@ -526,7 +525,10 @@ TEST_F(Programming, TheSendingScreenShowsTheSizeAndItsBar) {
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
     hh.PrepareState(Radio7370);
-    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", Image(Radio7370, 45));
+    auto device = Image(Radio7370, 45);
+    const auto upper = Image(Radio7370, 46);
+    device.insert(device.end(), upper.begin(), upper.end());
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", device);
     if (!c.blank) p.On("DB", ErrorText("NOT BLANK"));
     std::string text;
     int cells = -1;
@@ -546,7 +548,7 @@ TEST_F(Programming, TheSendingScreenShowsTheSizeAndItsBar) {
 }
 
 TEST_F(Programming, AKnownTypeIsNotAskedAgain) {
-  Prepare(Radio7370, 32768);
+  Prepare(Radio7370, 65536);
   h.state.epromTypeSet = true;
   h.keys.Enter();
   ProgramDevice(h.state, h.sv());
@@ -585,7 +587,11 @@ TEST_F(Programming, FailuresEndBeforeAnythingIsProgrammedFromAnIncompleteBuffer)
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
     hh.PrepareState(Radio7370);
-    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", Image(Radio7370, 45));
+    auto device = Image(Radio7370, 45);
+    const auto upper = Image(Radio7370, 46);
+    device.insert(device.end(), upper.begin(), upper.end());
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat",
+                    device);  // a whole device: blank parts take it
     c.setup(p);
     Sightings seen;
     Watch(hh, seen);
@@ -602,6 +608,58 @@ TEST_F(Programming, FailuresEndBeforeAnythingIsProgrammedFromAnIncompleteBuffer)
     EXPECT_EQ(seen.errorRow.substr(0, c.errorText.size()), c.errorText);
     if (c.errorText.empty()) {
       EXPECT_EQ(seen.errorRow, "");
+    }
+  }
+}
+
+TEST_F(Programming, ABlankWholePartIsNotProgrammedFromOnlyItsWindow) {
+  // A data file of one image knows only the upper window: sent to a blank 64 KiB part under
+  // the whole-device window it would land in the lower half. A whole device is sent.
+  struct Case {
+    RadioType type;
+    size_t dataFileSize;
+    const char* trail;
+  };
+  const Case cases[] = {
+      {Radio7340B, 32768, "DS I2 8000 I5 7FFF DB"},
+      {Radio7370, 32768, "DS I2 8000 I5 7FFF DB"},
+      {Radio7370S, 32768 + 127, "DS I2 8000 I5 7FFF DB"},
+      {Radio7370, 32768 + 128, "DS I2 8000 I5 7FFF DB I2 0000 I5 FFFF W I9 N PB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(ModelName(c.type)) + " " + std::to_string(c.dataFileSize));
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(c.type);
+    auto data = Image(c.type, 45);
+    data.resize(c.dataFileSize, 0x5A);
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", data);
+    Sightings seen;
+    Watch(hh, seen);
+    std::string notice;
+    hh.keys.OnRead([&](int reads) {
+      if (reads == 1) notice = hh.Text(12, 10, 55) + "|" + hh.Text(12, 11, 55);
+      seen.linkError = seen.linkError || hh.ScreenHas("Reset MA1000, check cables");
+    });
+    hh.keys.Enter();
+    const bool refused = std::string(c.trail).find("PB") == std::string::npos;
+    if (refused) hh.keys.Key(' ');
+    ProgramDevice(hh.state, hh.sv());
+    EXPECT_EQ(p.CommandTrail(), c.trail);
+    EXPECT_EQ(hh.state.operationFailed, refused);
+    EXPECT_EQ(hh.keys.Remaining(), 0u);
+    EXPECT_FALSE(seen.linkError);
+    EXPECT_EQ(hh.state.partReached, !refused);
+    if (refused) {
+      EXPECT_TRUE(p.received.empty());
+      EXPECT_EQ(notice,
+                " A blank 64k EPROM needs the whole device read first ! | Nothing was "
+                "programmed. Hit a key to continue...      ");
+      EXPECT_TRUE(hh.IsReverse(12, 10));
+      EXPECT_EQ(hh.state.epromTypeSet, true) << "the link itself did not fail";
+    } else {
+      EXPECT_EQ(p.received.size(), 65536u);  // the data file as rewritten: the whole device
     }
   }
 }

@@ -513,6 +513,32 @@ TEST(Ma1000Faults, AnInjectedErrorFailsTheCommandWithoutItsWork) {
   }
 }
 
+TEST(Ma1000Faults, OnceFaultsTouchOnlyTheFirstTimeACommandIsGiven) {
+  const std::vector<uint8_t> part = Pattern(k32, 9);
+  {
+    Faults f;
+    f.failOnce["PB"] = "PROG FAIL AT 0000";
+    Rig r(k32, f);
+    ASSERT_TRUE(Fine(r.Write(part)));
+    EXPECT_EQ(r.Say("PB"), "PB.'PROG FAIL AT 0000'+");
+    EXPECT_EQ(r.eprom, std::vector<uint8_t>(k32, 0xFF)) << "nothing was programmed";
+    EXPECT_EQ(r.Say("PB"), "PB.+");
+    EXPECT_EQ(r.eprom, part);
+    EXPECT_EQ(r.programmed, 1);
+  }
+  {
+    Faults f;
+    f.muteOnce.insert("PB");
+    Rig r(k32, f);
+    ASSERT_TRUE(Fine(r.Write(part)));
+    EXPECT_EQ(r.Say("PB"), "PB.") << "the work is done, the reply lost";
+    EXPECT_EQ(r.eprom, part);
+    EXPECT_EQ(r.programmed, 1);
+    EXPECT_EQ(r.Say("DB"), "DB.'NOT BLANK'+") << "later replies come";
+    EXPECT_EQ(r.Say("PB"), "PB.+");
+  }
+}
+
 TEST(Ma1000Faults, DropAndCorruptFollowTheSeed) {
   const std::string line(80, 'A');
   auto echo = [&](double drop, double corrupt, unsigned seed) {

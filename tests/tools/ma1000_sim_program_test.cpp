@@ -174,6 +174,8 @@ TEST(Ma1000SimProgram, BadCommandLinesAreRefused) {
       {{"--eprom", eprom, "--link", link, "--size", "48"}, 2},
       {{"--eprom", eprom, "--link", link, "--frobnicate"}, 2},
       {{"--eprom", eprom, "--link", link, "--error", "PB"}, 2},
+      {{"--eprom", eprom, "--link", link, "--fail-once", "PB"}, 2},
+      {{"--eprom", eprom, "--link", link, "--mute-once"}, 2},
       {{"--eprom", eprom, "--link", link, "--seed"}, 2},
       {{"--eprom", (dir.path() / "short.bin").string(), "--link", link}, 1},
   };

@@ -72,6 +72,11 @@ void Ma1000Device::Send(SerialPort& port, const std::string& bytes) {
 }
 
 void Ma1000Device::Reply(SerialPort& port, const std::string& command, const std::string& error) {
+  if (muted_) {
+    muted_ = false;
+    if (log_) log_("  (reply lost)");
+    return;
+  }
   std::string text = error;
   if (auto it = faults_.errorFor.find(command); it != faults_.errorFor.end()) text = it->second;
   if (!text.empty()) {
@@ -123,7 +128,13 @@ void Ma1000Device::Command(SerialPort& port, const std::string& line) {
     }
   }
   if (!faults_.noAck) Send(port, ".");
-  if (faults_.errorFor.count(line) != 0) {
+  muted_ = faults_.muteOnce.erase(line) != 0;
+  if (auto once = faults_.failOnce.find(line); once != faults_.failOnce.end()) {
+    // This time the command fails before it does anything; the next time it works.
+    const std::string text = once->second;
+    faults_.failOnce.erase(once);
+    Reply(port, line, text);
+  } else if (faults_.errorFor.count(line) != 0) {
     // The command fails before it does anything.
     Reply(port, line, "");
   } else if (line == "DS") {

@@ -24,8 +24,9 @@
 // - Y96,F5 puts the device into stand-alone copy mode: each press of GO (PressGo) programs
 //   a blank copy EPROM from the buffer; a copy that fails sends an error text.
 // Faults can be injected: no echo, no acknowledgement, no prompt, an error text for a
-// command (the command then fails and does none of its work), lost or corrupted bytes, and
-// a stall after a number of bytes. Lost and corrupted bytes and the stall touch every byte
+// command (the command then fails and does none of its work), always or only the first time,
+// a reply lost the first time a command is given (its work done), lost or corrupted bytes,
+// and a stall after a number of bytes. Lost and corrupted bytes and the stall touch every byte
 // the device sends, XMODEM transfers included; the same seed gives the same faults. With lost
 // or corrupted bytes the log tells after each transfer how many bytes it put on the line and
 // how many of them were lost or corrupted, so that repeated blocks show.
@@ -35,6 +36,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,7 +50,11 @@ struct Faults {
   bool noAck = false;
   bool noPrompt = false;
   std::map<std::string, std::string> errorFor;  // command -> error text (without apostrophes)
-  double dropRate = 0;                          // share of sent bytes that are lost
+  // The first time only: the command fails with the text and does none of its work.
+  std::map<std::string, std::string> failOnce;
+  // The first time only: the command does its work and its reply is lost (no text, no prompt).
+  std::set<std::string> muteOnce;
+  double dropRate = 0;     // share of sent bytes that are lost
   double corruptRate = 0;  // share of sent bytes that arrive with a bit flipped
   long stallAfter = -1;    // bytes sent before the device falls silent for good
   bool noSignature = false;
@@ -97,6 +103,7 @@ class Ma1000Device {
   uint32_t firstAddress_ = 0;
   uint32_t lastBlockAddress_;
   bool copyMode_ = false;
+  bool muted_ = false;  // the reply of the command under way is lost
   int goPresses_ = 0;
   long sent_ = 0;
   long lost_ = 0;       // bytes the line lost

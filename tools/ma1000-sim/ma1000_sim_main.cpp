@@ -52,6 +52,8 @@ const char kUsage[] =
     "  --no-signature      DS cannot read the device signature\n"
     "  --error CMD=TEXT    command CMD fails with the error text TEXT and does nothing else\n"
     "                      (may be repeated)\n"
+    "  --fail-once CMD=TEXT  the first CMD fails with TEXT and does nothing; later ones work\n"
+    "  --mute-once CMD     the first CMD does its work but its reply is lost\n"
     "  --drop P            lose a share P (0..1) of the bytes sent, transfers included\n"
     "  --corrupt P         flip a bit in a share P (0..1) of the bytes sent, transfers included\n"
     "  --stall-after N     fall silent after sending N bytes, transfers included\n"
@@ -147,6 +149,16 @@ int main(int argc, char** argv) {
         return 2;
       }
       faults.errorFor[v.substr(0, eq)] = v.substr(eq + 1);
+    } else if (a == "--fail-once") {
+      const std::string v = value();
+      const auto eq = v.find('=');
+      if (eq == std::string::npos) {
+        std::fprintf(stderr, "ma1000-sim: --fail-once takes CMD=TEXT\n");
+        return 2;
+      }
+      faults.failOnce[v.substr(0, eq)] = v.substr(eq + 1);
+    } else if (a == "--mute-once") {
+      faults.muteOnce.insert(value());
     } else if (a == "--drop") {
       faults.dropRate = std::atof(value().c_str());
     } else if (a == "--corrupt") {

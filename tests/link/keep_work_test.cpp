@@ -1,0 +1,258 @@
+// The operator's work through failed programmings and reads: the main loop's preamble,
+// PROGRAM EPROM and the programmer link against the in-process MA1000, with the failure at
+// each stage of a run and a healthy programmer for the retry.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "channels/channel_data.h"
+#include "eprom/encoder.h"
+#include "eprom/image_check.h"
+#include "eprom/image_decoder.h"
+#include "link/eprom_operations.h"
+#include "shell/shell.h"
+#include "support/fake_serial.h"
+#include "support/harness.h"
+#include "tools/mkimage/mkimage.h"
+
+namespace tavir {
+namespace {
+
+using test::FakeMa1000;
+
+constexpr RadioType kType = Radio7370;
+
+std::vector<ChannelRecord> Records(const ChannelList& list) {
+  std::vector<ChannelRecord> out;
+  for (const ChannelNode* n = list.first(); n != nullptr; n = n->next) out.push_back(n->record);
+  return out;
+}
+
+ChannelRecord* Find(ChannelList& list, uint16_t number) {
+  for (ChannelNode* n = list.first(); n != nullptr; n = n->next)
+    if (n->record.channelNumber == number) return &n->record;
+  return nullptr;
+}
+
+// The channel numbers of every record in the channel blocks linked behind the header at
+// lastHeader, the terminator records left out: what the runs since then wrote.
+std::vector<uint16_t> ChannelsWrittenAfter(const EpromImage& image, int lastHeader) {
+  const ImageView view(image.data(), kImageSize);
+  const EncodedChannel terminator = TerminatorRecord();
+  std::vector<uint16_t> numbers;
+  int p = WordAt(view, lastHeader + 1);
+  for (int blocks = 0; p != 0xFFFF && InImage(p, 6) && blocks < 50; ++blocks) {
+    if (image[p] == BlockChannels) {
+      for (int k = 0; k < image[p + 5]; ++k) {
+        const int at = p + 6 + 16 * k;
+        if (!InImage(at, 16) || std::equal(terminator.begin(), terminator.end(), &image[at]))
+          continue;
+        numbers.push_back(static_cast<uint16_t>((image[at] & 0x7F) << 8 | image[at + 1]));
+      }
+    }
+    p = WordAt(view, p + 1);
+  }
+  return numbers;
+}
+
+struct Fault {
+  const char* what;
+  std::function<void(FakeMa1000&)> plant;
+  std::function<void(FakeMa1000&)> heal;
+  bool partReached;  // the program command went out
+  bool burnt;        // and the part took the run, though the reply was lost
+};
+
+// A programmer with a used 7370 part in its socket, and the program's state beside it.
+class Bench {
+ public:
+  Bench() {
+    h.PrepareState(kType);
+    peer.Install(h.serial);
+    mkimage::FactorySpec plan;
+    plan.type = kType;
+    plan.channels = mkimage::SampleChannels(kType, 6, 21);
+    const EpromImage whole = mkimage::BuildFactoryImage(plan);
+    peer.eprom.assign(whole.begin(), whole.begin() + kImageSize);
+    peer.On("DB", test::ErrorText("NOT BLANK"));  // a used part: programmed by its window
+  }
+
+  // The preamble as PROGRAM EPROM and the other menu functions run it.
+  void Preamble() {
+    h.state.operationFailed = false;
+    EnsureEpromKnown(h.state, h.sv());
+  }
+  // PROGRAM EPROM as the main loop runs it; true when it completed.
+  bool ProgramFromMenu() {
+    Preamble();
+    if (!h.state.linkOk || !h.state.epromVerified) return false;
+    ProgramEprom(h.state, h.sv());
+    return !h.state.operationFailed;
+  }
+
+  // The operator's edits: a channel of the EPROM deleted, another retuned, a new one, and a
+  // tone pair changed.
+  void Edit() {
+    ProgramState& s = h.state;
+    for (ChannelNode* n = s.workingList.first(); n != nullptr; n = n->next) {
+      if (n->record.channelNumber != 2) continue;
+      bool forward = false;
+      RemoveNode(n, forward);
+      break;
+    }
+    s.configuration.deletedChannels.push_back(2);
+    s.configuration.channelsDeleted = true;
+    Find(s.workingList, 4)->rxKHz = 5555;
+    ChannelNode* at = s.workingList.head();
+    bool found = false;
+    FindChannel(50, at, found);
+    InsertAfter(at, kType);
+    at->record = mkimage::SampleChannels(kType, 1, 77, 50)[0];
+    s.configuration.twoTonePairs[1] = TonePair{0x0600, 0x0700};
+    s.configuration.twoToneChanged = true;
+  }
+
+  size_t Reads() const {
+    return static_cast<size_t>(std::count(peer.commands.begin(), peer.commands.end(), "R"));
+  }
+
+  test::Harness h;
+  FakeMa1000 peer{h.clock};
+};
+
+TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
+  const Fault faults[] = {
+      {"no wake-up", [](FakeMa1000& p) { p.answerWake = false; },
+       [](FakeMa1000& p) { p.answerWake = true; }, false, false},
+      {"transfer broken off", [](FakeMa1000& p) { p.cancelReceiveAfter = 10; },
+       [](FakeMa1000& p) { p.cancelReceiveAfter = -1; }, false, false},
+      {"programming refused",
+       [](FakeMa1000& p) { p.Once("PB", test::ErrorText("PROG FAIL AT 8123")); },
+       [](FakeMa1000&) {}, true, false},
+      {"reply to the programming lost", [](FakeMa1000& p) { p.Once("PB", test::NoPrompt()); },
+       [](FakeMa1000&) {}, true, true},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    Bench t;
+    t.h.keys.Enter();  // the read's insertion picture
+    t.Preamble();
+    ASSERT_TRUE(t.h.state.epromVerified);
+    const int chainEnd = t.h.state.lastHeaderPos;
+    t.Edit();
+    const std::vector<ChannelRecord> wanted = Records(t.h.state.workingList);
+    const ConfigurationRecords edited = t.h.state.configuration;
+
+    f.plant(t.peer);
+    t.h.keys.Key('Y');  // the deletion warning
+    t.h.keys.Enter();   // the insertion picture
+    t.h.keys.Key(' ');  // the link error screen
+    EXPECT_FALSE(t.ProgramFromMenu());
+    ASSERT_EQ(t.h.keys.Remaining(), 0u);
+    EXPECT_EQ(Records(t.h.state.workingList), wanted);
+    EXPECT_EQ(t.h.state.imageLoaded, !f.partReached);
+    EXPECT_EQ(t.h.state.epromVerified, !f.partReached);
+    if (f.burnt) t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
+
+    f.heal(t.peer);
+    if (f.partReached) t.h.keys.Enter();  // the part is read again
+    if (!f.burnt) t.h.keys.Key('Y');      // channel 2 is still to be deleted
+    t.h.keys.Enter();
+    ASSERT_TRUE(t.ProgramFromMenu()) << t.h.Dump();
+    EXPECT_EQ(t.h.keys.Remaining(), 0u);
+    EXPECT_EQ(t.Reads(), f.partReached ? 2u : 1u);
+
+    // The operator's work, kept through the failure and the read after it.
+    EXPECT_EQ(Records(t.h.state.workingList), wanted);
+    EXPECT_EQ(t.h.state.configuration.twoTonePairs, edited.twoTonePairs);
+    EXPECT_EQ(t.h.state.configuration.deletedChannels, edited.deletedChannels);
+    EXPECT_EQ(t.h.state.configuration.twoToneChanged, edited.twoToneChanged);
+
+    // The part as the radio will read it: exactly the operator's channels and pairs.
+    EpromImage part(t.peer.received.begin(), t.peer.received.end());
+    part.resize(kImageBufferSize, 0xFF);
+    BlockDescriptors descriptors{};
+    uint16_t writePos = 0, lastHeaderPos = 0;
+    EXPECT_EQ(VerifyImage(ImageView(part.data(), kImageSize), ModelIdOf(kType), descriptors,
+                          writePos, lastHeaderPos)
+                  .failedStep,
+              0);
+    ChannelList working, eprom;
+    working.NewList();
+    eprom.NewList();
+    ConfigurationRecords decoded;
+    std::string id;
+    DecodeImage(ImageSpan(part.data(), kImageSize), kType, false,
+                DecodeTarget{working, eprom, decoded, id});
+    working.SortList();
+    EXPECT_EQ(Records(working), wanted);
+    EXPECT_EQ(decoded.twoTonePairs, edited.twoTonePairs);
+    EXPECT_EQ(Find(working, 2), nullptr) << "the deleted channel is dead";
+    // Channel 4 retuned and 50 new, each written once over both runs.
+    std::vector<uint16_t> written = ChannelsWrittenAfter(part, chainEnd);
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<uint16_t>{4, 50}));
+  }
+}
+
+TEST(KeepTheWork, AFailedReadDoesNotDecodeOverTheEdits) {
+  Bench b;
+  test::Harness& h = b.h;
+  FakeMa1000& peer = b.peer;
+  h.keys.Enter();
+  b.Preamble();
+  ASSERT_TRUE(h.state.epromVerified);
+  b.Edit();
+  const std::vector<ChannelRecord> wanted = Records(h.state.workingList);
+  const TwoTonePairs pairs = h.state.configuration.twoTonePairs;
+
+  // READ EPROM with the programmer switched off, then a function that needs the EPROM.
+  peer.silent = true;
+  h.keys.Enter();
+  h.keys.Key(' ');  // the link error screen
+  ReadEprom(h.state, h.sv(), true);
+  ASSERT_FALSE(h.state.linkOk);
+  peer.silent = false;
+  h.keys.Enter();
+  b.Preamble();
+  ASSERT_TRUE(h.state.epromVerified);
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  EXPECT_EQ(Records(h.state.workingList), wanted);
+  EXPECT_EQ(h.state.configuration.twoTonePairs, pairs);
+  // The part's own description is fresh: the edits count as changes against it.
+  EXPECT_NE(Find(h.state.epromList, 2), nullptr);
+  EXPECT_TRUE(IsChangedSinceEprom(h.state, h.sv(), 4));
+  EXPECT_TRUE(IsChangedSinceEprom(h.state, h.sv(), 50));
+  EXPECT_FALSE(IsChangedSinceEprom(h.state, h.sv(), 1));
+}
+
+TEST(KeepTheWork, ABlankWholePartRefusedForItsWindowKeepsTheWorkAndTheImage) {
+  Bench b;
+  test::Harness& h = b.h;
+  FakeMa1000& peer = b.peer;
+  peer.On("DB", test::PeerReply{});  // blank
+  h.keys.Enter();
+  b.Preamble();
+  ASSERT_TRUE(h.state.epromVerified);
+  b.Edit();
+  const std::vector<ChannelRecord> wanted = Records(h.state.workingList);
+  const EpromImage image = h.state.image;
+  h.keys.Key('Y');
+  h.keys.Enter();
+  h.keys.Key(' ');  // the notice
+  EXPECT_FALSE(b.ProgramFromMenu());
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  EXPECT_TRUE(h.state.operationFailed);
+  EXPECT_TRUE(h.ScreenHas(" A blank 64k EPROM needs the whole device read first ! "));
+  EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R DB");
+  EXPECT_TRUE(peer.received.empty());
+  EXPECT_EQ(Records(h.state.workingList), wanted);
+  EXPECT_EQ(h.state.image, image);
+  EXPECT_TRUE(h.state.imageLoaded);
+  EXPECT_TRUE(h.state.epromVerified);
+}
+
+}  // namespace
+}  // namespace tavir
