@@ -72,7 +72,8 @@ class PrintAndConfigure : public ::testing::Test {
 };
 
 TEST_F(PrintAndConfigure, TheSheetIsPrintedAndAChangedToneIsProgrammed) {
-  SimRig sim(work_.str(), "7370", {"--channels", "5", "--runs", "1"});
+  // Channels with every option bit, so the sheet shows option A and T4 as well.
+  SimRig sim(work_.str(), "7370", {"--channels", "5", "--runs", "1", "--any-options"});
   ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
   Decoded before;
   DecodeUpperHalf(sim.Eprom(), before);
@@ -92,8 +93,8 @@ TEST_F(PrintAndConfigure, TheSheetIsPrintedAndAChangedToneIsProgrammed) {
   ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
   const std::string sheet = ReadText(sim.PrinterPath());
   // The simulator's five channels (transmit / receive kHz, options on):
-  //   1: 23318.63 / 350.39, A             2: 5056.16 / 351.02, A S O W, T4
-  //   3: 4449.37 / 352.96, S W            4: inhibited / 2548.98, LU S O W
+  //   1: 23318.63 / 2100.39, A            2: 5056.16 / 2101.02, A S O W, T4
+  //   3: 4449.37 / 2102.96, S W           4: inhibited / 2548.98, LU S O W
   //   5: 7240.13 / 21749.99, S O
   // T4 has no tones, so no tone line names a pair; SN is off.
   const std::string heading = "Chan TxRxFreq  RxFreq  Options Enabled  ";
@@ -105,9 +106,9 @@ TEST_F(PrintAndConfigure, TheSheetIsPrintedAndAChangedToneIsProgrammed) {
       "Order Number   : ORD7                \r\n" +
       std::string(24, ' ') + "\r\n" + std::string(61, ' ') + "\r\n" + heading + heading +
       "\r\n"
-      "   1 23318.63   350.39 A                \r\n"
-      "   2  5056.16   351.02 A     S O W T4   \r\n"
-      "   3  4449.37   352.96       S   W      \r\n"
+      "   1 23318.63  2100.39 A                \r\n"
+      "   2  5056.16  2101.02 A     S O W T4   \r\n"
+      "   3  4449.37  2102.96       S   W      \r\n"
       "   4  INHIBIT  2548.98    LU S O W      \r\n"
       "   5  7240.13 21749.99       S O        \r\n"
       "\f\r\n";

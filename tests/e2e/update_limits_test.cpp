@@ -18,16 +18,11 @@ TEST(UpdateUnderAFileSizeLimit, TheFailedWriteIsReportedAndTheOldFileStays) {
   TempDir work;
   // Forty old 23-byte records: the new file (27 bytes each, 1080 bytes) passes a one-block
   // file-size limit.
-  std::vector<uint8_t> old, converted;
+  std::vector<uint8_t> old;
   for (uint8_t chan = 1; chan <= 40; ++chan) {
     const uint8_t head[7] = {chan, 0x86, 0x08, 0x00, 0xFF, 0xFF, 0xFF};
     old.insert(old.end(), head, head + 7);
     old.insert(old.end(), 16, 1);
-    // The new record: spare0 0, spare1 and the channel number as 16-bit words, then the
-    // frequencies and the option bytes as they were.
-    const uint8_t newHead[11] = {0x00, chan, 0x00, chan, 0x00, 0x86, 0x08, 0x00, 0xFF, 0xFF, 0xFF};
-    converted.insert(converted.end(), newHead, newHead + 11);
-    converted.insert(converted.end(), 16, 1);
   }
   WriteFile(work.path() / "BIG.ISO", old);
   const std::vector<uint8_t> config = {'G', 'L', 'O', 0x00, 0x7F};
@@ -55,13 +50,13 @@ TEST(UpdateUnderAFileSizeLimit, TheFailedWriteIsReportedAndTheOldFileStays) {
   EXPECT_EQ(ReadBytes(work.str() + "/BIG.ISO"), old);
   EXPECT_EQ(ReadBytes(work.str() + "/BIG.GLO"), config);
   EXPECT_FALSE(std::filesystem::exists(work.path() / "BIG.GL0"));
-  // What was written before the limit stays: the start of the converted records.
-  ASSERT_TRUE(std::filesystem::exists(work.path() / "BIG.40"));
-  const std::vector<uint8_t> written = ReadBytes(work.str() + "/BIG.40");
-  EXPECT_FALSE(written.empty());
-  ASSERT_LT(written.size(), converted.size());
-  EXPECT_TRUE(std::equal(written.begin(), written.end(), converted.begin()))
-      << written.size() << " bytes";
+  // Nothing half-written is left behind: no BIG.40 and no temporary file beside it.
+  EXPECT_FALSE(std::filesystem::exists(work.path() / "BIG.40"));
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(work.path()))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"BIG.GLO", "BIG.ISO", "status", "update.out"}));
 }
 
 }  // namespace
