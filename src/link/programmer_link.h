@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "link/line_conversation.h"
 #include "platform/services.h"
 #include "platform/xmodem.h"
 #include "shell/menu.h"
@@ -34,9 +35,6 @@ inline constexpr uint32_t kBlankTest = 30000;      // "DB"
 inline constexpr uint32_t kProgram = 27000;        // "PB"
 inline constexpr uint32_t kCopySetting = 600;      // "Y96,F5"
 }  // namespace reply_timeout
-
-// The longest reply text kept, and the longest command line.
-inline constexpr size_t kReplyLimit = 78;
 
 // 7340 and 7340S take 27C256 parts of 32 KiB; 7340B, 7370 and 7370S 27C512 parts of 64 KiB,
 // whose upper half holds the image.
@@ -107,9 +105,7 @@ class ProgrammerLink {
 
  private:
   void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB, bool& linkOk);
-  // Reads one byte, waiting at most waitMs for it; false when none came.
-  bool ReadWithin(uint8_t& byte, int waitMs);
-  void FlushInputReported();
+  LineSession Session();
   void ReportOpenError(const std::string& text);
   std::string openReport_;
   void SendRow(const EpromTypeRow& row, bool& linkOk);
