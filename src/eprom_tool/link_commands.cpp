@@ -182,8 +182,15 @@ bool Step(Conversation& c, ToolContext& context, const std::string& command,
   std::string shown;
   for (const std::string& l : lines) shown += (shown.empty() ? "" : " ") + l;
   if (!linkOk) {
+    // The programmer's own error text stands between apostrophes.
     std::string text;
-    for (char ch : reply)
+    const size_t open = reply.find('\'');
+    const size_t close = open == std::string::npos ? open : reply.find('\'', open + 1);
+    const std::string inner = open == std::string::npos ? reply
+                              : close == std::string::npos
+                                  ? reply.substr(open + 1)
+                                  : reply.substr(open + 1, close - open - 1);
+    for (char ch : inner)
       if (ch >= 32 && ch < 127) text += ch;
     context.err << "eprom-tool " << command << ": " << shown << ": "
                 << (!acknowledged  ? "no echo or acknowledgement"
