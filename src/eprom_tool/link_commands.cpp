@@ -233,13 +233,15 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
   std::array<std::string, 10> roots{};
   roots[2] = dir.string();
   Drives drives(roots, dir.string());
+  // The bar spans the part's blocks when the model tells its size, else 32 KiB.
+  const int totalBlocks = 8 * (model ? EpromSizeKiB(*model) : 32);
   int cells = 0;
   TransferWatch watch;
   if (context.outIsTerminal) {
     watch.onBlock = [&](int block) {
-      while (cells < 60 && block * 60 > cells * 256) ++cells;
-      context.out << "\r[" << std::string(cells, '#') << std::string(60 - cells, ' ') << "] "
-                  << block << std::flush;
+      while (ProgressCellDue(block, totalBlocks, cells)) ++cells;
+      context.out << "\r[" << std::string(cells, '#') << std::string(kProgressCells - cells, ' ')
+                  << "] " << block << std::flush;
     };
   }
   std::string trouble;

@@ -141,6 +141,13 @@ void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t t
   }
 }
 
+bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn) {
+  if (totalBlocks <= 0 || cellsDrawn >= kProgressCells) return false;
+  // blockNumber / (totalBlocks / 60) > cellsDrawn, without rounding the quotient.
+  return static_cast<int64_t>(blockNumber) * kProgressCells >
+         static_cast<int64_t>(cellsDrawn) * totalBlocks;
+}
+
 bool TransferOn(SerialPort& port, Clock& clock, Drives& drives, XferDirection direction,
                 const std::string& fileName, const TransferWatch& watch, std::string& trouble) {
   int error = 0;

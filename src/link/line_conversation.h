@@ -52,6 +52,12 @@ void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk);
 // and leaves what arrived in reply.
 void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs);
 
+// Progress bar: whether the transfer's block number earns the next cell. The bar has 60
+// cells for totalBlocks blocks; the first is due at block 1, the last at 252 of 256 or 504
+// of 512.
+inline constexpr int kProgressCells = 60;
+bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn);
+
 // One XMODEM transfer of a DOS file (its name cut to 14 characters): onStart once the
 // transfer exists, onBlock with each new block number. Returns false with the text of the
 // trouble when the transfer could not be made or aborted.

@@ -64,13 +64,6 @@ MenuData EpromTypeMenu(RadioType type) {
   return m;
 }
 
-bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn) {
-  if (totalBlocks <= 0 || cellsDrawn >= kProgressCells) return false;
-  // blockNumber / (totalBlocks / 60) > cellsDrawn, without rounding the quotient.
-  return static_cast<int64_t>(blockNumber) * kProgressCells >
-         static_cast<int64_t>(cellsDrawn) * totalBlocks;
-}
-
 void ProgrammerLink::ReportOpenError(const std::string& text) {
   sv_.ui.Write(text);
   if (!openReport_.empty()) openReport_ += "  ";

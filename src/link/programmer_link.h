@@ -57,12 +57,6 @@ struct EpromTypeRow {
 const std::vector<EpromTypeRow>& EpromTypeRows(RadioType type);
 MenuData EpromTypeMenu(RadioType type);
 
-// Progress bar: whether the transfer's block number earns the next cell. The bar has 60
-// cells for totalBlocks blocks; the first is due at block 1, the last at 252 of 256 or 504
-// of 512.
-inline constexpr int kProgressCells = 60;
-bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn);
-
 class ProgrammerLink {
  public:
   ProgrammerLink(ProgramState& s, Services& sv) : s_(s), sv_(sv) {}

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "link/line_conversation.h"
 #include "platform/pty_pair.h"
 #include "platform/serial_posix.h"
 #include "tool_fixture.h"
@@ -66,6 +67,14 @@ TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeB
   vclock.SetDate(DateTime{2026, 12, 24, 19, 40, 0});
   EXPECT_EQ(Run({"read", "-o", Path("again.bin")}).status, 0);
   EXPECT_EQ(std::distance(fs::directory_iterator(archiveDir), fs::directory_iterator()), 1);
+
+  // On a terminal the bar fills as the blocks arrive, the last of 512 blocks filling it.
+  terminal = true;
+  const ToolRun bar = Run({"read", "--model", "7370", "-o", Path("again.bin")});
+  EXPECT_EQ(bar.status, 0);
+  EXPECT_NE(bar.out.find("\r[#" + std::string(kProgressCells - 1, ' ') + "] 1"), std::string::npos);
+  EXPECT_NE(bar.out.find("\r[" + std::string(kProgressCells, '#') + "] 512\n"), std::string::npos);
+  terminal = false;
 
   EXPECT_EQ(Run({"compare", Path("part.bin")}).status, 0);
   std::vector<uint8_t> burnable = peer.eprom;

@@ -43,7 +43,7 @@ class ToolTest : public ::testing::Test {
 
   ToolRun Run(std::vector<std::string> args, Clock* clock = nullptr) {
     std::ostringstream out, err;
-    ToolContext context{out, err, kit, clock ? *clock : vclock, false, openDevice, archiveDir};
+    ToolContext context{out, err, kit, clock ? *clock : vclock, terminal, openDevice, archiveDir};
     ToolRun r;
     r.status = tavir::tool::Run(args, context);
     r.out = out.str();
@@ -74,6 +74,7 @@ class ToolTest : public ::testing::Test {
   test::FakeMa1000 peer{vclock};
   std::function<std::unique_ptr<SerialPort>(const std::string&, int&)> openDevice;
   std::string archiveDir = "off";
+  bool terminal = false;  // standard output is a terminal
 };
 
 }  // namespace tavir::tool::testing
