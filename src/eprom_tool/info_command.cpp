@@ -6,6 +6,7 @@
 
 #include "entry/channel_fields.h"
 #include "eprom/information.h"
+#include "eprom/verify_texts.h"
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"
 
@@ -85,22 +86,16 @@ std::string VerificationText(const ImageReport& r) {
   if (v.failedStep == 0) return "passed";
   static const char* const kSteps[] = {"", "parameter bytes", "checksum", "signature area",
                                        "block chain"};
+  const VerifyErrorTexts texts = VerifyErrorTextsFor(r.type, v.failedStep, v.checksum);
   std::string text = "failed at step " + std::to_string(v.failedStep) + " (" +
-                     kSteps[v.failedStep] + "): This is not an " + ModelName(r.type) + " EPROM.";
-  if (v.failedStep == 2) {
-    text += " Its checksum is " + Hex4(v.checksum);
-    if (const auto other = ModelOfChecksum(v.checksum))
-      text += std::string(", that of a ") + (*other == Radio7340 ? "7340(S)" : ModelName(*other)) +
-              " EPROM";
-    text += ".";
-  }
+                     kSteps[v.failedStep] + "): " + texts.notThis;
+  if (v.failedStep == 2) text += " Checksum " + Hex4(v.checksum) + "." + texts.belongs;
   if (v.failedStep == 4) {
     text += v.chainFault == ChainFault::BadType   ? " A block of an unknown type."
             : v.chainFault == ChainFault::Outside ? " A block outside the image."
                                                   : " The chain loops.";
   }
-  if (r.type == Radio7340 && v.failedStep != 0 && r.decode.olderDecoded)
-    text += " (It maybe a Pre-Issue 3.0 EPROM) Decoded in the older layout.";
+  if (v.failedStep != 0 && r.decode.olderDecoded) text += " Decoded in the older layout.";
   return text;
 }
 

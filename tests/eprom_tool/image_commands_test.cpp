@@ -62,8 +62,8 @@ TEST_F(ToolTest, InfoDecodesTheOlderLayoutAndNamesTheFailedStepOfABrokenImage) {
   const std::string image = Image(Radio7370, "7370.bin");
   const ToolRun wrong = Run({"info", image, "--model", "7340B"});
   EXPECT_EQ(wrong.status, 1);
-  EXPECT_NE(wrong.out.find("failed at step 2 (checksum): This is not an 7340B EPROM. Its checksum "
-                           "is 7370, that of a 7370 EPROM."),
+  EXPECT_NE(wrong.out.find("failed at step 2 (checksum): This is not an 7340B EPROM. Checksum "
+                           "7370. This is an 7370 EPROM !"),
             std::string::npos)
       << wrong.out;
 }
