@@ -137,8 +137,11 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
       if (B.channels.count(number) == 0) ++deleted;
     out << "PROGRAM EPROM would write " << program << " channel record" << (program == 1 ? "" : "s")
         << (numbers.empty() ? "" : ":" + numbers) << ", mark " << deleted << " deleted";
+    // Loading a pair over a decoded EPROM marks the records whose settings it changes.
     const bool twoTone = ca.twoTonePairs != cb.twoTonePairs;
-    out << (twoTone ? ", a new two-tone record" : "") << "\n";
+    const bool general = ca.optionSN != cb.optionSN;
+    out << (general ? ", a new general record" : "") << (twoTone ? ", a new two-tone record" : "")
+        << " and the programming date\n";
   }
   if (differences == 0) out << "no differences\n";
   return differences == 0 ? kExitOk : kExitFailed;
