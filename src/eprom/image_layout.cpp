@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/ui.h"
+#include "channels/fixed_text.h"
 
 namespace tavir {
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "eprom/image_check.h"
+#include "eprom/verify_texts.h"
 
 namespace tavir {
 
@@ -32,33 +33,15 @@ void VerifyEprom(ProgramState& s, Services& sv, bool showResult) {
 
 void ReportVerifyError(ProgramState& s, Services& sv, int step) {
   Ui& ui = sv.ui;
+  const VerifyErrorTexts texts = VerifyErrorTextsFor(s.radioType, step, s.imageChecksum);
   if (step == 2) {
     ui.ClearWorkArea();
     ui.ShowPrompt(" Hit < RETURN > to continue.", false);
-    const char* belongs = nullptr;
-    switch (s.imageChecksum) {
-      case 0x7340:
-        belongs = " This is an 7340(S) EPROM !";
-        break;
-      case 0xB340:
-        belongs = " This is an 7340B EPROM !";
-        break;
-      case 0x7370:
-        belongs = " This is an 7370 EPROM !";
-        break;
-      case 0xC370:
-        belongs = " This is an 7370S EPROM !";
-        break;
-      default:
-        break;
-    }
-    if (belongs != nullptr) ui.ShowAt(belongs, 1, 3, true);
+    if (!texts.belongs.empty()) ui.ShowAt(texts.belongs, 1, 3, true);
   }
   ui.ErrorBeep();
   const std::string model = ModelName(s.radioType);
-  std::string notThis = "This is not an " + model + " EPROM.";
-  if (s.radioType == Radio7340) notThis += " (It maybe a Pre-Issue 3.0 EPROM)";
-  ui.ShowAt(notThis, 1, 4, false);
+  ui.ShowAt(texts.notThis, 1, 4, false);
   ui.ShowAt("Retry with current eprom or insert", 1, 5, false);
   ui.ShowAt("another " + model + " CMOS EPROM.", 1, 6, false);
   ui.ShowAt(" Verify Error : " + std::to_string(step), 1, 8, false);

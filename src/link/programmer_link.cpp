@@ -4,17 +4,6 @@ namespace tavir {
 
 namespace {
 
-constexpr uint8_t kEsc = 0x1B;
-constexpr int kQueueSize = 20000;
-constexpr int kWakeAttempts = 100;
-constexpr int kWakeAttemptMs = 10;
-constexpr int kEchoSends = 11;
-constexpr int kEchoPolls = 11;
-constexpr int kEchoPollMs = 10;
-constexpr int kAckPollMs = 100;
-constexpr int kAckPolls = 10000;
-constexpr int kReplyPollMs = 10;
-
 const std::vector<std::string> kReadTypeHelp = {
     "Attempts to read the device signature, this will not work",
     "with the EPROMS listed here specifically !"};
@@ -75,13 +64,6 @@ MenuData EpromTypeMenu(RadioType type) {
   return m;
 }
 
-bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn) {
-  if (totalBlocks <= 0 || cellsDrawn >= kProgressCells) return false;
-  // blockNumber / (totalBlocks / 60) > cellsDrawn, without rounding the quotient.
-  return static_cast<int64_t>(blockNumber) * kProgressCells >
-         static_cast<int64_t>(cellsDrawn) * totalBlocks;
-}
-
 void ProgrammerLink::ReportOpenError(const std::string& text) {
   sv_.ui.Write(text);
   if (!openReport_.empty()) openReport_ += "  ";
@@ -89,129 +71,41 @@ void ProgrammerLink::ReportOpenError(const std::string& text) {
 }
 
 void ProgrammerLink::OpenLink() {
-  Ui& ui = sv_.ui;
   CloseLink();
   openReport_.clear();
-  int error = 0;
-  port_ = sv_.serial.Open(s_.serial.comPort, kQueueSize, kQueueSize, error);
-  if (!port_) {
-    ReportOpenError("Error in OpenA2 = " + std::to_string(error != 0 ? error : -1));
-    return;
+  OpenedPort opened = OpenProgrammerPort(sv_.serial, s_.serial.comPort, s_.serial.baudRate);
+  port_ = std::move(opened.port);
+  for (const OpenTrouble& t : opened.troubles) {
+    if (t.reported) {
+      ReportOpenError(t.text);
+    } else {
+      sv_.ui.Write(t.text);
+    }
   }
-  LineOptions options;
-  if (const int r = port_->GetOptions(options); r != 0)
-    ReportOpenError("Error in retopa2 = " + std::to_string(r));
-  options.baudRate = s_.serial.baudRate;
-  options.parity = 0;
-  options.dataBits = 8;
-  options.stopBits = 1;
-  for (bool& sw : options.switches) sw = false;
-  if (const int r = port_->SetOptions(options); r != 0)
-    ReportOpenError("Error in setopa2 = " + std::to_string(r));
-  if (port_->FlushOutput() != 0) ui.Write("Flushing the output queue");
-  FlushInputReported();
 }
 
 void ProgrammerLink::CloseLink() {
   port_.reset();
 }
 
-void ProgrammerLink::FlushInputReported() {
-  if (port_ && port_->FlushInput() != 0) sv_.ui.Write("Flushing the input queue");
-}
-
-bool ProgrammerLink::ReadWithin(uint8_t& byte, int waitMs) {
-  if (!port_) {
-    sv_.clock.Pause(waitMs);
-    return false;
-  }
-  if (port_->ReadByte(byte)) return true;
-  return port_->WaitReadable(waitMs) && port_->ReadByte(byte);
+LineSession ProgrammerLink::Session() {
+  return LineSession{port_.get(), sv_.clock,
+                     [this](const std::string& text) { sv_.ui.Write(text); }};
 }
 
 void ProgrammerLink::WakeProgrammer(bool& linkOk) {
-  if (!port_) {
-    linkOk = false;
-    return;
-  }
-  // A fast machine would make all its attempts before a real programmer can answer, so each
-  // attempt gives the line 10 ms: together they span at least a second.
-  for (int attempt = 0; attempt < kWakeAttempts; ++attempt) {
-    if (port_->Write(&kEsc, 1) != 0) break;
-    sv_.clock.Pause(kWakeAttemptMs);
-    uint8_t byte = 0;
-    if (port_->ReadByte(byte) && byte == '+') return;
-  }
-  linkOk = false;
+  LineSession line = Session();
+  WakeProgrammerOn(line, linkOk);
 }
 
 void ProgrammerLink::SendCommand(const std::string& text, bool& linkOk) {
-  if (!linkOk) return;
-  if (!port_) {
-    linkOk = false;
-    return;
-  }
-  FlushInputReported();
-  sv_.clock.Pause(10);
-  const std::string line = text.substr(0, kReplyLimit);
-  for (const char ch : line) {
-    const uint8_t c = static_cast<uint8_t>(ch);
-    bool echoed = false;
-    for (int send = 0; send < kEchoSends && !echoed; ++send) {
-      if (port_->Write(&c, 1) != 0) {
-        // The port itself refuses to send: no echo or prompt can ever come.
-        linkOk = false;
-        return;
-      }
-      for (int poll = 0; poll < kEchoPolls && !echoed; ++poll) {
-        sv_.clock.Pause(kEchoPollMs);
-        uint8_t byte = 0;
-        echoed = port_->ReadByte(byte) && byte == c;
-      }
-    }
-    // A character that never echoed is given up; the acknowledgement decides.
-  }
-  sv_.clock.Pause(100);
-  static const uint8_t kCrLf[] = {0x0D, 0x0A};
-  if (port_->Write(kCrLf, sizeof kCrLf) != 0) {
-    linkOk = false;
-    return;
-  }
-  uint8_t last = 0;
-  for (int poll = 1;; ++poll) {
-    sv_.clock.Pause(kAckPollMs);
-    uint8_t byte = 0;
-    if (port_->ReadByte(byte)) last = byte;
-    if (last == '.' || last == '=') return;
-    if (poll > kAckPolls) break;
-  }
-  linkOk = false;
+  LineSession line = Session();
+  SendCommandOn(line, text, linkOk);
 }
 
 void ProgrammerLink::WaitReply(bool& linkOk, std::string& reply, uint32_t timeoutCs) {
-  if (!linkOk) return;
-  reply.clear();
-  linkOk = false;
-  bool errorMark = false;
-  const uint32_t start = sv_.clock.NowCs();
-  uint8_t last = 0;
-  uint32_t elapsed = 0;
-  for (;;) {
-    uint8_t byte = 0;
-    const bool got = ReadWithin(byte, kReplyPollMs);
-    if (got) {
-      last = byte;
-      if (byte == '\'') errorMark = true;
-      if (reply.size() < kReplyLimit) reply.push_back(static_cast<char>(byte));
-    }
-    // Unsigned difference of a monotonic count: never negative, also across a wrap.
-    elapsed = sv_.clock.NowCs() - start;
-    if (last == '+' || elapsed > timeoutCs) break;
-  }
-  if (!errorMark && last == '+' && elapsed < timeoutCs) {
-    reply.clear();
-    linkOk = true;
-  }
+  LineSession line = Session();
+  WaitReplyOn(line, linkOk, reply, timeoutCs);
 }
 
 void ProgrammerLink::ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk) {
@@ -229,39 +123,24 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
     linkOk = false;
     return;
   }
-  int error = 0;
-  fileError_ = 0;
-  auto ft = MakeFT(*port_, sv_.clock, sv_.drives, direction, fileName, error);
-  if (!ft) {
-    ui.Write("Error in params to MakeFT " + std::to_string(error));
-    fileError_ = error;
-    linkOk = false;
-    return;
-  }
-  if (direction == XferDirection::Receive) ft->SetCheckMode(XferCheck::Checksum);
-
-  ui.ShowAt("0%", 10, 15, false);
-  ui.ShowAt("100%", 68, 15, false);
-  ui.ShowAt(std::string(kProgressCells, '\xB0'), 10, 16, false);
-  ui.GotoXY(10, 16);
   const int totalBlocks = 8 * sizeKiB;
   int cells = 0;
-  int lastBlock = 0;
-  XferState state = XferState::Running;
-  do {
-    state = ft->Step();
-    const int block = ft->BlockNumber();
-    if (block != lastBlock) {
-      if (ProgressCellDue(block, totalBlocks, cells)) {
-        ui.Write("\xDB");
-        ++cells;
-      }
-      lastBlock = block;
+  TransferWatch watch;
+  watch.onStart = [&ui] {
+    ui.ShowAt("0%", 10, 15, false);
+    ui.ShowAt("100%", 68, 15, false);
+    ui.ShowAt(std::string(kProgressCells, '\xB0'), 10, 16, false);
+    ui.GotoXY(10, 16);
+  };
+  watch.onBlock = [&](int block) {
+    if (ProgressCellDue(block, totalBlocks, cells)) {
+      ui.Write("\xDB");
+      ++cells;
     }
-  } while (state == XferState::Running);
-  if (state == XferState::Aborted) {
-    ui.Write("Error in xfer " + std::to_string(ft->ErrorNumber()));
-    fileError_ = ft->FileError();
+  };
+  std::string trouble;
+  if (!TransferOn(*port_, sv_.clock, sv_.drives, direction, fileName, watch, trouble, fileError_)) {
+    ui.Write(trouble);
     // An incomplete file is never taken for the EPROM's contents, nor programmed.
     linkOk = false;
   }

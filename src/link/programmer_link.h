@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "link/line_conversation.h"
 #include "platform/services.h"
 #include "platform/xmodem.h"
 #include "shell/menu.h"
@@ -34,9 +35,6 @@ inline constexpr uint32_t kBlankTest = 30000;      // "DB"
 inline constexpr uint32_t kProgram = 27000;        // "PB"
 inline constexpr uint32_t kCopySetting = 600;      // "Y96,F5"
 }  // namespace reply_timeout
-
-// The longest reply text kept, and the longest command line.
-inline constexpr size_t kReplyLimit = 78;
 
 // 7340 and 7340S take 27C256 parts of 32 KiB; 7340B, 7370 and 7370S 27C512 parts of 64 KiB,
 // whose upper half holds the image.
@@ -58,12 +56,6 @@ struct EpromTypeRow {
 // The rows of the menu for the size class of a model (six for 64 KiB, five for 32 KiB).
 const std::vector<EpromTypeRow>& EpromTypeRows(RadioType type);
 MenuData EpromTypeMenu(RadioType type);
-
-// Progress bar: whether the transfer's block number earns the next cell. The bar has 60
-// cells for totalBlocks blocks; the first is due at block 1, the last at 252 of 256 or 504
-// of 512.
-inline constexpr int kProgressCells = 60;
-bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn);
 
 class ProgrammerLink {
  public:
@@ -110,9 +102,7 @@ class ProgrammerLink {
 
  private:
   void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB, bool& linkOk);
-  // Reads one byte, waiting at most waitMs for it; false when none came.
-  bool ReadWithin(uint8_t& byte, int waitMs);
-  void FlushInputReported();
+  LineSession Session();
   void ReportOpenError(const std::string& text);
   std::string openReport_;
   int fileError_ = 0;

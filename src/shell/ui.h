@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "channels/fixed_text.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
@@ -73,7 +74,5 @@ class Ui {
 
 // "3.22   ": the program's version text.
 std::string VersionText();
-// Pads with blanks or cuts a text to exactly width characters.
-std::string Fit(std::string_view text, size_t width);
 
 }  // namespace tavir

@@ -1,0 +1,28 @@
+// eprom-tool: EPROM images, channel file pairs and the MA1000 from the command line.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "eprom_tool/tool.h"
+#include "platform/clock.h"
+#include "platform/serial_posix.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  tavir::SystemClock clock;
+  tavir::PosixSerialKit serial = tavir::PosixSerialKit::FromEnvironment();
+  tavir::tool::ToolContext context{std::cout, std::cerr, serial, clock, false, {}, "archive"};
+  context.outIsTerminal = isatty(STDOUT_FILENO) == 1;
+  context.openDevice = [](const std::string& path,
+                          int& error) -> std::unique_ptr<tavir::SerialPort> {
+    return tavir::PosixSerialPort::OpenDevice(path, error);
+  };
+  if (const char* archive = std::getenv("PROGRAMMER_ARCHIVE"); archive && *archive)
+    context.archiveDir = archive;
+  const int status = tavir::tool::Run(args, context);
+  std::cout.flush();
+  return std::cout ? status : 1;
+}

@@ -1,0 +1,151 @@
+// import: a channel file pair from CSV, every row checked by the channel field rules.
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+#include "eprom_tool/channel_csv.h"
+#include "eprom_tool/commands.h"
+#include "files/channel_file_format.h"
+
+namespace tavir::tool {
+namespace {
+
+const char kImportHelp[] =
+    "usage: eprom-tool import CSV --model M [--option-h] [--config PAIR] -o NAME\n"
+    "\n"
+    "Makes the channel file pair NAME.EXT and its companion (EXT from the model: 40, 40S,\n"
+    "40B, 70, 70S) from a CSV with the columns of 'channels --csv' (header row; the order\n"
+    "of the columns is free, reserved may be left out). Every row is checked as CHANNEL\n"
+    "ENTRY checks it: channel numbers, frequency ranges (with --option-h the transmit\n"
+    "limit of option H), option letters, the marine rules, duplicate numbers and the\n"
+    "model's capacity. Every bad row is reported with its line number; nothing is written\n"
+    "unless all rows pass. The companion gets the default configuration, or a copy of\n"
+    "that of the channel file pair PAIR.\n"
+    "Exit status: 0 written, 1 bad rows or a file that cannot be read or written, 2 bad\n"
+    "usage.\n";
+
+}  // namespace
+
+int ImportCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, {"--model", "--config", "-o"}, {"--option-h"}, a, error))
+    return Usage(context, "import", error);
+  if (a.help) {
+    context.out << kImportHelp;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1) return Usage(context, "import", "one CSV file is needed");
+  const std::string* modelText = a.Value("--model");
+  if (!modelText) return Usage(context, "import", "--model is needed");
+  const auto model = ParseModel(*modelText);
+  if (!model) return Usage(context, "import", "unknown model " + *modelText);
+  const std::string* name = a.Value("-o");
+  if (!name) return Usage(context, "import", "-o NAME is needed");
+  const std::string& csvPath = a.positional[0];
+
+  // The output: NAME with the model's extension (an extension given must be that one).
+  std::string channelPath = *name;
+  if (const auto given = ModelOfChannelFile(channelPath)) {
+    if (*given != *model)
+      return Usage(context, "import",
+                   channelPath + " is a channel file name of model " + ModelName(*given));
+  } else {
+    if (std::filesystem::path(channelPath).filename().string().find('.') != std::string::npos)
+      return Usage(context, "import", channelPath + " has an extension of no model");
+    channelPath += std::string(".") + ModelExtension(*model);
+  }
+  const std::string companionPath = CompanionPath(channelPath);
+
+  ConfigurationRecords configuration;
+  configuration.optionH = a.Has("--option-h");
+  std::vector<uint8_t> companion;
+  if (const std::string* config = a.Value("--config")) {
+    ChannelPair pair;
+    if (!LoadChannelPair(*config, pair, error)) {
+      context.err << "eprom-tool import: " << error << "\n";
+      return kExitFailed;
+    }
+    configuration.twoTonePairs = pair.configuration.twoTonePairs;
+    configuration.optionSN = pair.configuration.optionSN;
+    companion = pair.companion;
+  } else {
+    const auto bytes = EncodeCompanion(configuration);
+    companion.assign(bytes.begin(), bytes.end());
+  }
+
+  std::vector<uint8_t> text;
+  if (!ReadFileBytes(csvPath, text, error)) {
+    context.err << "eprom-tool import: " << error << "\n";
+    return kExitFailed;
+  }
+  std::vector<CsvRow> rows;
+  int badLine = 0;
+  if (!ParseCsv(std::string(text.begin(), text.end()), rows, badLine)) {
+    context.err << "eprom-tool import: " << csvPath << ":" << badLine
+                << ": a quoted field is not closed\n";
+    return kExitFailed;
+  }
+  if (rows.empty()) {
+    context.err << "eprom-tool import: " << csvPath << ": no header row\n";
+    return kExitFailed;
+  }
+  std::vector<int> columnOf(kCsvColumns.size(), -1);
+  for (size_t i = 0; i < rows[0].fields.size(); ++i) {
+    const auto it = std::find(kCsvColumns.begin(), kCsvColumns.end(), rows[0].fields[i]);
+    if (it != kCsvColumns.end()) columnOf[it - kCsvColumns.begin()] = static_cast<int>(i);
+  }
+  for (const char* needed : {"channel", "tx_khz", "rx_khz"}) {
+    const auto it = std::find(kCsvColumns.begin(), kCsvColumns.end(), needed);
+    if (columnOf[it - kCsvColumns.begin()] < 0) {
+      context.err << "eprom-tool import: " << csvPath << ":" << rows[0].line
+                  << ": the header has no column " << needed << "\n";
+      return kExitFailed;
+    }
+  }
+
+  const RadioLimits limits = LimitsFor(*model, configuration.optionH);
+  ChannelList list;
+  ChannelNode* last = list.head();
+  std::map<uint16_t, int> lineOfNumber;
+  int bad = 0;
+  int count = 0;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const CsvRow& row = rows[i];
+    RowReading reading = ReadChannelRow(row.fields, columnOf, *model, configuration.optionH,
+                                        configuration.twoTonePairs);
+    if (reading.ok) {
+      const auto [it, fresh] = lineOfNumber.emplace(reading.record.channelNumber, row.line);
+      if (!fresh) {
+        reading.ok = false;
+        reading.reason = "channel " + std::to_string(reading.record.channelNumber) +
+                         " is already on line " + std::to_string(it->second);
+      } else if (++count > limits.maxChannels) {
+        reading.ok = false;
+        reading.reason = "more than the " + std::to_string(limits.maxChannels) + " channels a " +
+                         ModelName(*model) + " holds";
+      }
+    }
+    if (!reading.ok) {
+      context.err << csvPath << ":" << row.line << ": " << reading.reason << "\n";
+      ++bad;
+      continue;
+    }
+    InsertAfter(last, *model);
+    last->record = reading.record;
+  }
+  if (bad > 0) {
+    context.err << "eprom-tool import: " << bad << " bad row" << (bad == 1 ? "" : "s")
+                << "; nothing written\n";
+    return kExitFailed;
+  }
+  if (!WriteFileBytes(channelPath, EncodeChannelFile(list), error) ||
+      !WriteFileBytes(companionPath, companion, error)) {
+    context.err << "eprom-tool import: " << error << "\n";
+    return kExitFailed;
+  }
+  context.out << channelPath << ": " << count << " channels, companion " << companionPath << "\n";
+  return kExitOk;
+}
+
+}  // namespace tavir::tool

@@ -1,0 +1,242 @@
+// info, channels and export: what an image or a channel file pair holds.
+#include <algorithm>
+#include <cstdio>
+#include <iomanip>
+#include <sstream>
+
+#include "entry/channel_fields.h"
+#include "eprom/information.h"
+#include "eprom/verify_texts.h"
+#include "eprom_tool/channel_csv.h"
+#include "eprom_tool/commands.h"
+
+namespace tavir::tool {
+namespace {
+
+const char kInfoHelp[] =
+    "usage: eprom-tool info IMAGE [--model M] [--blocks]\n"
+    "\n"
+    "What READ EPROM shows of an EPROM image (a data file of 32 or 64 KiB): identity,\n"
+    "version, radio type, order and serial numbers, channels and programming dates, the\n"
+    "verification result, the bytes used and free and how many more programming runs of\n"
+    "the average size so far fit. The model is found from the image unless given:\n"
+    "  --model M  7340, 7340S, 7340B, 7370 or 7370S\n"
+    "  --blocks   also the last block of each type in the chain\n"
+    "Exit status: 0 the image verifies, 1 it does not or cannot be read, 2 bad usage.\n";
+
+const char kChannelsHelp[] =
+    "usage: eprom-tool channels IMAGE|CHANNELFILE [--model M] [--csv]\n"
+    "\n"
+    "The channel table of an EPROM image or of a channel file pair (NAME.40, .40S, .40B,\n"
+    ".70 or .70S with its companion file), as the record sheet shows it, or with --csv as\n"
+    "CSV (RFC 4180, one header row): channel, tx_khz, rx_khz, inhibited, sideband (U, L,\n"
+    "LU), options (E S O W), two_tone (T1..T4) and reserved (record bytes, hex).\n"
+    "Exit status: 0 done, 1 the input cannot be read, 2 bad usage.\n";
+
+const char kExportHelp[] =
+    "usage: eprom-tool export CHANNELFILE\n"
+    "\n"
+    "The channels of a channel file pair as CSV on standard output, in file order: the\n"
+    "same as channels --csv. Importing it with --config of the same pair gives the pair\n"
+    "back byte for byte.\n"
+    "Exit status: 0 done, 1 the pair cannot be read, 2 bad usage.\n";
+
+const char* BlockTypeName(int index) {
+  static const char* const kNames[] = {"zero",    "channels", "general",
+                                       "history", "two-tone", "selective call",
+                                       "NAC",     "response", "type 50"};
+  return index >= 0 && index < 9 ? kNames[index] : "?";
+}
+
+std::string Hex4(unsigned v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v);
+  return buf;
+}
+
+// The records a channel table shows: those of an image, or a pair's in file order.
+bool LoadRecords(const std::string& path, const Args& a, std::vector<ChannelRecord>& records,
+                 RadioType& type, std::string& error) {
+  if (IsChannelFileName(path)) {
+    ChannelPair pair;
+    if (!LoadChannelPair(path, pair, error)) return false;
+    records = pair.records;
+    type = pair.type;
+    return true;
+  }
+  std::optional<RadioType> model;
+  if (const std::string* m = a.Value("--model")) model = ParseModel(*m);
+  ImageReport report;
+  if (!LoadImageFile(path, model, report, error)) return false;
+  records = RecordsOf(report.channels);
+  type = report.type;
+  return true;
+}
+
+}  // namespace
+
+int Usage(ToolContext& context, const std::string& command, const std::string& message) {
+  context.err << "eprom-tool " << command << ": " << message << "\n"
+              << "Try 'eprom-tool " << command << " --help'.\n";
+  return kExitUsage;
+}
+
+std::string VerificationText(const ImageReport& r) {
+  const ImageVerification& v = r.verification;
+  if (v.failedStep == 0) return "passed";
+  static const char* const kSteps[] = {"", "parameter bytes", "checksum", "signature area",
+                                       "block chain"};
+  const VerifyErrorTexts texts = VerifyErrorTextsFor(r.type, v.failedStep, v.checksum);
+  std::string text = "failed at step " + std::to_string(v.failedStep) + " (" +
+                     kSteps[v.failedStep] + "): " + texts.notThis;
+  if (v.failedStep == 2) text += " Checksum " + Hex4(v.checksum) + "." + texts.belongs;
+  if (v.failedStep == 4) {
+    text += v.chainFault == ChainFault::BadType   ? " A block of an unknown type."
+            : v.chainFault == ChainFault::Outside ? " A block outside the image."
+                                                  : " The chain loops.";
+  }
+  if (v.failedStep != 0 && r.decode.olderDecoded) text += " Decoded in the older layout.";
+  return text;
+}
+
+bool ImageAccepted(const ImageReport& r) {
+  return r.verification.failedStep == 0 || (r.decode.olderDecoded && !r.decode.olderFailed);
+}
+
+void PrintInfo(std::ostream& out, const ImageReport& r, bool blocks) {
+  const EpromInfo& info = r.decode.info;
+  const int channels = CountChannels(r.channels.head());
+  const std::string suffix =
+      HasShortChannelNumbers(r.type) ? "-XXX" : EpromIdSuffix(r.configuration);
+  out << "Model            : " << ModelName(r.type) << (r.modelFromImage ? " (from the image)" : "")
+      << "\n";
+  out << "Layout           : "
+      << (r.decode.olderLayout ? "older (before Issue 3.0)" : "block chain") << "\n";
+  if (!info.headingText.empty()) out << "Heading          : " << info.headingText << "\n";
+  out << "EPROM ID         : " << r.epromId.substr(0, 8) << suffix << "\n";
+  out << "Title            : " << info.titleText << "\n";
+  out << "Version          : " << info.versionText
+      << (info.versionNote.empty() ? "" : "  " + info.versionNote) << "\n";
+  out << "Radio Type       : " << info.radioTypeText << "\n";
+  const bool realNumbers =
+      info.orderText != kOrderPlaceholder && info.serialText != kSerialPlaceholder;
+  out << "Order Number     : " << (realNumbers ? info.orderText : "") << "\n";
+  out << "Serial Number    : " << (realNumbers ? info.serialText : "") << "\n";
+  out << "No. of Channels  : " << channels << "\n";
+  for (size_t i = 0; i < info.dates.size(); ++i) {
+    char label[48];
+    std::snprintf(label, sizeof label, "Programmed %2zu    : ", i);
+    out << (i == 0 ? "Made             : " : label) << info.dates[i] << "\n";
+  }
+  out << "Verification     : " << VerificationText(r) << "\n";
+  for (const DecodeNotice& n : r.decode.notices)
+    out << "Decoding         : "
+        << (n.kind == DecodeNoticeKind::GenerationError ? "ERROR in GENeration (no signature area)"
+            : n.kind == DecodeNoticeKind::IllegalRecord ? "illegal record"
+                                                        : "ERROR in block chain")
+        << "\n";
+  if (r.verification.failedStep == 0) {
+    const int used = r.writePos;
+    const int free = kImageSize - r.writePos;
+    const int runs = static_cast<int>(info.dates.size()) - 1;
+    out << "Bytes used       : " << used << " of " << kImageSize << ", " << free << " free\n";
+    // The chain's runs so far, the factory's included, give the usual size of a run.
+    const ImageView view(r.image.data(), kImageSize);
+    const ParameterCheck p = CheckParameters(view);
+    const SignatureSearch sig = FindSignature(view, p.n, p.downward);
+    const int chainBytes = sig.found ? used - sig.chainStart : 0;
+    const int usual = chainBytes / std::max(1, runs + 1);
+    if (usual > 0)
+      out << "Runs that fit    : " << free / usual << " more of about " << usual
+          << " bytes (the average run so far)\n";
+  }
+  if (blocks) {
+    out << "Blocks (last of each type):\n";
+    for (int i = 0; i < 9; ++i) {
+      const BlockDescriptor& d = r.descriptors[i];
+      if (!d.present) continue;
+      out << "  " << std::left << std::setw(15) << BlockTypeName(i) << std::right << " at "
+          << Hex4(d.blockPos) << "  items " << static_cast<int>(d.count) << " of "
+          << static_cast<int>(d.itemSize) << " bytes (size at " << Hex4(d.sizeRef) << ")\n";
+    }
+    out << "  write position " << Hex4(r.writePos) << ", last header " << Hex4(r.lastHeaderPos)
+        << "\n";
+  }
+}
+
+int InfoCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, {"--model"}, {"--blocks"}, a, error)) return Usage(context, "info", error);
+  if (a.help) {
+    context.out << kInfoHelp;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1) return Usage(context, "info", "one IMAGE is needed");
+  std::optional<RadioType> model;
+  if (const std::string* m = a.Value("--model")) {
+    model = ParseModel(*m);
+    if (!model) return Usage(context, "info", "unknown model " + *m);
+  }
+  ImageReport report;
+  if (!LoadImageFile(a.positional[0], model, report, error)) {
+    context.err << "eprom-tool info: " << error << "\n";
+    return kExitFailed;
+  }
+  context.out << a.positional[0] << "\n";
+  PrintInfo(context.out, report, a.Has("--blocks"));
+  return ImageAccepted(report) ? kExitOk : kExitFailed;
+}
+
+int ChannelsCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, {"--model"}, {"--csv"}, a, error)) return Usage(context, "channels", error);
+  if (a.help) {
+    context.out << kChannelsHelp;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1)
+    return Usage(context, "channels", "one IMAGE or CHANNELFILE is needed");
+  if (const std::string* m = a.Value("--model"); m && !ParseModel(*m))
+    return Usage(context, "channels", "unknown model " + *m);
+  std::vector<ChannelRecord> records;
+  RadioType type = Radio7340;
+  if (!LoadRecords(a.positional[0], a, records, type, error)) {
+    context.err << "eprom-tool channels: " << error << "\n";
+    return kExitFailed;
+  }
+  if (a.Has("--csv")) {
+    context.out << ChannelsCsv(records, type);
+    return kExitOk;
+  }
+  const RadioLimits limits = LimitsFor(type, false);
+  context.out << ModelName(type) << ": " << records.size() << " channels\n";
+  context.out << "Chan TxRxFreq  Rx Freq  Options\n";
+  for (const ChannelRecord& r : records) {
+    context.out << CellText(r, ChanField, type, limits) << " "
+                << CellText(r, TxRxField, type, limits) << " " << CellText(r, RxField, type, limits)
+                << " " << TrimSpaces(CellText(r, OptionsField, type, limits)) << "\n";
+  }
+  return kExitOk;
+}
+
+int ExportCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, {}, {}, a, error)) return Usage(context, "export", error);
+  if (a.help) {
+    context.out << kExportHelp;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1) return Usage(context, "export", "one CHANNELFILE is needed");
+  ChannelPair pair;
+  if (!LoadChannelPair(a.positional[0], pair, error)) {
+    context.err << "eprom-tool export: " << error << "\n";
+    return kExitFailed;
+  }
+  context.out << ChannelsCsv(pair.records, pair.type);
+  return kExitOk;
+}
+
+}  // namespace tavir::tool

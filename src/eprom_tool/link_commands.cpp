@@ -1,0 +1,408 @@
+// probe, read and compare: the MA1000 without the screens, through the same conversation
+// steps as programmer.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <sstream>
+
+#include "eprom/image_archive.h"
+#include "eprom_tool/archive_store.h"
+#include "eprom_tool/commands.h"
+#include "link/line_conversation.h"
+#include "platform/drives.h"
+
+namespace tavir::tool {
+namespace {
+
+const char kPortOptions[] =
+    "  --port P  COM1 (default), COM2 (the devices PROGRAMMER_COM1 and PROGRAMMER_COM2\n"
+    "            name, /dev/ttyS0 and /dev/ttyS1 without them) or a device path\n"
+    "  --baud N  2400, 4800, 9600 (default) or 19200\n";
+
+const std::string kProbeHelp = std::string(
+                                   "usage: eprom-tool probe [--port P] [--baud N]\n"
+                                   "\n"
+                                   "Opens the port as programmer does, wakes the MA1000 and "
+                                   "reads the device signature\n"
+                                   "(DS), reporting each answer with its time, or why it "
+                                   "failed and what to do.\n") +
+                               kPortOptions +
+                               "Exit status: 0 the programmer answered, 1 it did not, 2 bad "
+                               "usage.\n";
+
+const std::string kReadHelp =
+    std::string(
+        "usage: eprom-tool read [--port P] [--baud N] [--model M] -o FILE\n"
+        "\n"
+        "READ EPROM without the screens: the part in the MA1000's socket into FILE (and a\n"
+        "copy into the archive), then what info says of it. A progress bar is drawn only\n"
+        "when the output is a terminal. --model M sets the 8000-7FFF window of the 64 KiB\n"
+        "models (7340B, 7370, 7370S) and the model the image is checked against.\n") +
+    kPortOptions + "Exit status: 0 read and verified, 1 failed, 2 bad usage.\n";
+
+const std::string kCompareHelp =
+    std::string(
+        "usage: eprom-tool compare FILE [--port P] [--baud N] [--model M]\n"
+        "\n"
+        "Reads the part and compares it with FILE byte by byte: identical, or the\n"
+        "differing addresses and whether FILE could still be burnt over the part (only\n"
+        "bits going from 1 to 0).\n") +
+    kPortOptions + "Exit status: 0 identical, 1 different or failed, 2 bad usage.\n";
+
+// What to do when the port does not open, by the system's error number.
+std::string OpenAdvice(int error) {
+  switch (error) {
+    case 2:
+      return "the device does not exist: check PROGRAMMER_COM1/PROGRAMMER_COM2 and that the "
+             "adapter is plugged in";
+    case 13:
+      return "permission denied: join the dialout group and log in again";
+    case 16:
+      return "the port is in use by another program: close it (fuser -v DEVICE names it)";
+    case 25:
+      return "the device is not a serial port";
+    case 22:
+      return "the baud rate is not supported: use 2400, 4800, 9600 or 19200";
+    case 19:
+      return "no device for that COM port";
+    default:
+      return "see the port's error number above";
+  }
+}
+
+// A kit that opens one device path for any COM number.
+class DeviceKit : public SerialKit {
+ public:
+  DeviceKit(ToolContext& context, std::string path) : context_(context), path_(std::move(path)) {}
+  std::unique_ptr<SerialPort> Open(int, int, int, int& error) override {
+    if (!context_.openDevice) {
+      error = 2;
+      return nullptr;
+    }
+    return context_.openDevice(path_, error);
+  }
+
+ private:
+  ToolContext& context_;
+  std::string path_;
+};
+
+struct LinkArgs {
+  SerialKit* kit = nullptr;
+  std::unique_ptr<DeviceKit> deviceKit;
+  int comPort = 1;
+  long baud = 9600;
+  std::string portName = "COM1";
+};
+
+bool ParseLinkArgs(const Args& a, ToolContext& context, LinkArgs& link, std::string& error) {
+  link.kit = &context.serial;
+  if (const std::string* p = a.Value("--port")) {
+    link.portName = *p;
+    if (*p == "COM1" || *p == "com1") {
+      link.comPort = 1;
+    } else if (*p == "COM2" || *p == "com2") {
+      link.comPort = 2;
+    } else {
+      link.deviceKit = std::make_unique<DeviceKit>(context, *p);
+      link.kit = link.deviceKit.get();
+    }
+  }
+  if (const std::string* b = a.Value("--baud")) {
+    if (*b != "2400" && *b != "4800" && *b != "9600" && *b != "19200") {
+      error = "baud rate " + *b + " is not 2400, 4800, 9600 or 19200";
+      return false;
+    }
+    link.baud = std::stol(*b);
+  }
+  return true;
+}
+
+std::string Seconds(uint32_t cs) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%u.%02u s", cs / 100, cs % 100);
+  return buf;
+}
+
+// An open conversation, its troubles reported on err.
+struct Conversation {
+  OpenedPort opened;
+  std::unique_ptr<LineSession> line;
+  int openError = 0;
+};
+
+bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
+                 bool verbose) {
+  const uint32_t t0 = context.clock.NowCs();
+  c.opened = OpenProgrammerPort(*link.kit, link.comPort, link.baud);
+  for (const OpenTrouble& t : c.opened.troubles)
+    context.err << "eprom-tool " << command << ": " << link.portName << ": " << t.text << "\n";
+  if (!c.opened.port) {
+    const std::string& text = c.opened.troubles.empty() ? "" : c.opened.troubles[0].text;
+    const size_t eq = text.rfind("= ");
+    const int error = eq == std::string::npos ? -1 : std::atoi(text.c_str() + eq + 2);
+    context.err << "eprom-tool " << command << ": " << link.portName << ": " << OpenAdvice(error)
+                << "\n";
+    return false;
+  }
+  if (verbose)
+    context.out << "open " << link.portName << " at " << link.baud << " baud: ok ("
+                << Seconds(context.clock.NowCs() - t0) << ")\n";
+  c.line = std::make_unique<LineSession>(
+      LineSession{c.opened.port.get(), context.clock, [&context, command](const std::string& text) {
+                    context.err << "eprom-tool " << command << ": " << text << "\n";
+                  }});
+  bool linkOk = true;
+  const uint32_t t1 = context.clock.NowCs();
+  WakeProgrammerOn(*c.line, linkOk);
+  const uint32_t waited = context.clock.NowCs() - t1;
+  if (!linkOk) {
+    context.err << "eprom-tool " << command << ": " << link.portName
+                << ": the MA1000 does not answer the wake-up (no '+' to ESC in " << Seconds(waited)
+                << "): Reset MA1000, check cables and try again (is it switched on, is the "
+                   "baud rate the MA1000's?)\n";
+    return false;
+  }
+  if (verbose) context.out << "wake-up (ESC): '+' after " << Seconds(waited) << "\n";
+  return true;
+}
+
+// One command and its reply; the reply text or the failure on err.
+bool Step(Conversation& c, ToolContext& context, const std::string& command,
+          const std::vector<std::string>& lines, uint32_t timeoutCs, bool verbose) {
+  bool linkOk = true;
+  std::string reply;
+  const uint32_t t0 = context.clock.NowCs();
+  for (const std::string& l : lines) SendCommandOn(*c.line, l, linkOk);
+  const bool acknowledged = linkOk;
+  WaitReplyOn(*c.line, linkOk, reply, timeoutCs);
+  const uint32_t took = context.clock.NowCs() - t0;
+  std::string shown;
+  for (const std::string& l : lines) shown += (shown.empty() ? "" : " ") + l;
+  if (!linkOk) {
+    // The programmer's own error text stands between apostrophes.
+    std::string text;
+    const size_t open = reply.find('\'');
+    const size_t close = open == std::string::npos ? open : reply.find('\'', open + 1);
+    const std::string inner = open == std::string::npos ? reply
+                              : close == std::string::npos
+                                  ? reply.substr(open + 1)
+                                  : reply.substr(open + 1, close - open - 1);
+    for (char ch : inner)
+      if (ch >= 32 && ch < 127) text += ch;
+    context.err << "eprom-tool " << command << ": " << shown << ": "
+                << (!acknowledged  ? "no echo or acknowledgement"
+                    : text.empty() ? "no '+' prompt within " + Seconds(timeoutCs)
+                                   : "the programmer answered \"" + text + "\"")
+                << " (" << Seconds(took) << "): Reset MA1000, check cables and try again\n";
+    return false;
+  }
+  if (verbose) context.out << shown << ": '+' after " << Seconds(took) << "\n";
+  return true;
+}
+
+// Reads the part: its bytes (32 or 64 KiB as the programmer sends them).
+bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
+              std::vector<uint8_t>& part, std::optional<RadioType>& model) {
+  LinkArgs link;
+  std::string error;
+  if (!ParseLinkArgs(a, context, link, error)) return false;
+  Conversation c;
+  if (!OpenAndWake(link, context, command, c, false)) return false;
+  if (!Step(c, context, command, {"DS"}, 500, false)) return false;
+  if (model && EpromSizeKiB(*model) == 64) {
+    if (!Step(c, context, command, {"I2", "8000"}, 800, false) ||
+        !Step(c, context, command, {"I5", "7FFF"}, 800, false))
+      return false;
+  }
+  if (!Step(c, context, command, {"LB"}, 1000, false)) return false;
+  bool linkOk = true;
+  SendCommandOn(*c.line, "R", linkOk);
+  if (!linkOk) {
+    context.err << "eprom-tool " << command
+                << ": R: no echo or acknowledgement: Reset MA1000, check cables and try again\n";
+    return false;
+  }
+  // The transfer goes into a file of a fresh directory of its own.
+  std::error_code ec;
+  const auto dir = std::filesystem::temp_directory_path(ec) /
+                   ("eprom-tool-" + std::to_string(std::random_device{}()));
+  std::filesystem::create_directories(dir, ec);
+  std::array<std::string, 10> roots{};
+  roots[2] = dir.string();
+  Drives drives(roots, dir.string());
+  // The bar spans the part's blocks when the model tells its size, else 32 KiB.
+  const int totalBlocks = 8 * (model ? EpromSizeKiB(*model) : 32);
+  int cells = 0;
+  TransferWatch watch;
+  if (context.outIsTerminal) {
+    watch.onBlock = [&](int block) {
+      while (ProgressCellDue(block, totalBlocks, cells)) ++cells;
+      context.out << "\r[" << std::string(cells, '#') << std::string(kProgressCells - cells, ' ')
+                  << "] " << block << std::flush;
+    };
+  }
+  std::string trouble;
+  int fileError = 0;
+  const bool received = TransferOn(*c.opened.port, context.clock, drives, XferDirection::Receive,
+                                   "part.bin", watch, trouble, fileError);
+  if (context.outIsTerminal) context.out << "\n";
+  std::vector<uint8_t> bytes;
+  const bool loaded = received && ReadFileBytes((dir / "part.bin").string(), bytes, error);
+  std::filesystem::remove_all(dir, ec);
+  if (!received) {
+    context.err << "eprom-tool " << command << ": " << trouble
+                << ": the transfer broke off: Reset MA1000, check cables and try again\n";
+    return false;
+  }
+  if (!loaded) {
+    context.err << "eprom-tool " << command << ": " << error << "\n";
+    return false;
+  }
+  // XMODEM pads the last block; the part is 32 or 64 KiB.
+  const size_t size = bytes.size() > static_cast<size_t>(kImageSize) ? 2 * kImageSize : kImageSize;
+  if (bytes.size() < size) {
+    context.err << "eprom-tool " << command << ": the programmer sent " << bytes.size()
+                << " bytes, not a whole part\n";
+    return false;
+  }
+  bytes.resize(size);
+  part = std::move(bytes);
+  return true;
+}
+
+std::optional<RadioType> ModelArg(const Args& a, bool& bad) {
+  bad = false;
+  const std::string* m = a.Value("--model");
+  if (!m) return std::nullopt;
+  const auto model = ParseModel(*m);
+  bad = !model;
+  return model;
+}
+
+}  // namespace
+
+int ProbeCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, {"--port", "--baud"}, {}, a, error)) return Usage(context, "probe", error);
+  if (a.help) {
+    context.out << kProbeHelp;
+    return kExitOk;
+  }
+  if (!a.positional.empty()) return Usage(context, "probe", "no arguments are taken");
+  LinkArgs link;
+  if (!ParseLinkArgs(a, context, link, error)) return Usage(context, "probe", error);
+  Conversation c;
+  if (!OpenAndWake(link, context, "probe", c, true)) return kExitFailed;
+  if (!Step(c, context, "probe", {"DS"}, 500, true)) return kExitFailed;
+  context.out << "the MA1000 answers on " << link.portName << "\n";
+  return kExitOk;
+}
+
+int ReadCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, {"--port", "--baud", "--model", "-o"}, {}, a, error))
+    return Usage(context, "read", error);
+  if (a.help) {
+    context.out << kReadHelp;
+    return kExitOk;
+  }
+  bool bad = false;
+  auto model = ModelArg(a, bad);
+  if (bad) return Usage(context, "read", "unknown model " + *a.Value("--model"));
+  const std::string* file = a.Value("-o");
+  if (!file) return Usage(context, "read", "-o FILE is needed");
+  if (!a.positional.empty()) return Usage(context, "read", "unexpected " + a.positional[0]);
+  if (LinkArgs link; !ParseLinkArgs(a, context, link, error)) return Usage(context, "read", error);
+  std::vector<uint8_t> part;
+  if (!ReadPart(a, context, "read", part, model)) return kExitFailed;
+  if (!WriteFileBytes(*file, part, error)) {
+    context.err << "eprom-tool read: " << error << "\n";
+    return kExitFailed;
+  }
+  EpromImage image;
+  ImageOfDataFile(part, image, error);
+  ImageReport report;
+  Examine(image, model, report);
+  const std::string archived = ArchiveImage(context, part, report.type, "read", error);
+  if (!error.empty()) context.err << "eprom-tool read: archive: " << error << "\n";
+  context.out << *file << ": " << part.size() << " bytes"
+              << (archived.empty() ? "" : ", archived as " + archived) << "\n";
+  PrintInfo(context.out, report, false);
+  return ImageAccepted(report) ? kExitOk : kExitFailed;
+}
+
+int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, {"--port", "--baud", "--model"}, {}, a, error))
+    return Usage(context, "compare", error);
+  if (a.help) {
+    context.out << kCompareHelp;
+    return kExitOk;
+  }
+  bool bad = false;
+  auto model = ModelArg(a, bad);
+  if (bad) return Usage(context, "compare", "unknown model " + *a.Value("--model"));
+  if (a.positional.size() != 1) return Usage(context, "compare", "one FILE is needed");
+  std::vector<uint8_t> wanted;
+  if (!ReadFileBytes(a.positional[0], wanted, error)) {
+    context.err << "eprom-tool compare: " << error << "\n";
+    return kExitFailed;
+  }
+  if (wanted.size() != static_cast<size_t>(kImageSize) &&
+      wanted.size() != static_cast<size_t>(2 * kImageSize)) {
+    context.err << "eprom-tool compare: " << a.positional[0]
+                << ": not an EPROM data file of 32 or 64 KiB (" << wanted.size() << " bytes)\n";
+    return kExitFailed;
+  }
+  if (LinkArgs link; !ParseLinkArgs(a, context, link, error))
+    return Usage(context, "compare", error);
+  std::vector<uint8_t> part;
+  if (!ReadPart(a, context, "compare", part, model)) return kExitFailed;
+  // A 32 KiB file stands for the image half of a 64 KiB part.
+  const size_t offset = part.size() > wanted.size() ? part.size() - wanted.size() : 0;
+  if (wanted.size() > part.size()) {
+    context.err << "eprom-tool compare: " << a.positional[0] << " holds " << wanted.size()
+                << " bytes, the part " << part.size() << "\n";
+    return kExitFailed;
+  }
+  size_t differing = 0;
+  bool burnable = true;
+  std::ostringstream ranges;
+  int shownRanges = 0;
+  for (size_t i = 0; i < wanted.size();) {
+    if (part[offset + i] == wanted[i]) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < wanted.size() && part[offset + i] != wanted[i]) {
+      if ((part[offset + i] & wanted[i]) != wanted[i]) burnable = false;
+      ++differing;
+      ++i;
+    }
+    if (shownRanges++ < 16) {
+      char buf[40];
+      std::snprintf(buf, sizeof buf, "  %04zX-%04zX\n", offset + start, offset + i - 1);
+      ranges << buf;
+    }
+  }
+  if (differing == 0) {
+    context.out << a.positional[0] << ": identical to the part (" << wanted.size() << " bytes)\n";
+    return kExitOk;
+  }
+  context.out << a.positional[0] << ": " << differing << " bytes differ from the part, at\n"
+              << ranges.str();
+  if (shownRanges > 16) context.out << "  and " << shownRanges - 16 << " more ranges\n";
+  context.out << (burnable ? "the file can still be burnt over the part (only 1 to 0 changes)\n"
+                           : "the file cannot be burnt over the part (bits would go from 0 "
+                             "to 1)\n");
+  return kExitFailed;
+}
+
+}  // namespace tavir::tool

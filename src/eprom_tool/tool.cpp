@@ -1,0 +1,64 @@
+#include "eprom_tool/tool.h"
+
+#include <cstring>
+
+#include "eprom_tool/commands.h"
+
+namespace tavir::tool {
+namespace {
+
+const char kUsage[] =
+    "usage: eprom-tool COMMAND [ARGUMENTS]\n"
+    "       eprom-tool --help | --version\n"
+    "\n"
+    "EPROM images, channel file pairs and the MA1000 from the command line.\n"
+    "\n"
+    "  info IMAGE [--model M] [--blocks]    what READ EPROM shows, and the verification\n"
+    "  channels IMAGE|CHANNELFILE [--csv]   the channel table, or CSV\n"
+    "  export CHANNELFILE                   a channel file pair as CSV\n"
+    "  import CSV --model M [--option-h] [--config PAIR] -o NAME\n"
+    "                                       a channel file pair from CSV\n"
+    "  diff A B                             images and pairs compared\n"
+    "  probe [--port P] [--baud N]          is the MA1000 there?\n"
+    "  read [--port P] [--model M] -o FILE  READ EPROM into FILE\n"
+    "  compare FILE [--port P]              the part compared with FILE\n"
+    "  archive [DIR]                        the archived images, newest first\n"
+    "\n"
+    "Each command takes --help. Exit status: 0 success, 1 a failed check, 2 bad usage.\n"
+    "Settings: PROGRAMMER_COM1, PROGRAMMER_COM2 (the devices of COM1 and COM2),\n"
+    "PROGRAMMER_ARCHIVE (the archive directory, default archive, or off).\n";
+
+struct Entry {
+  const char* name;
+  Command run;
+};
+constexpr Entry kCommands[] = {
+    {"info", InfoCommand},     {"channels", ChannelsCommand}, {"export", ExportCommand},
+    {"import", ImportCommand}, {"diff", DiffCommand},         {"probe", ProbeCommand},
+    {"read", ReadCommand},     {"compare", CompareCommand},   {"archive", ArchiveCommand},
+};
+
+}  // namespace
+
+int Run(const std::vector<std::string>& args, ToolContext& context) {
+  if (args.empty()) {
+    context.err << kUsage;
+    return kExitUsage;
+  }
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    context.out << kUsage;
+    return kExitOk;
+  }
+  if (args[0] == "--version") {
+    context.out << "eprom-tool " << PROGRAMMER_VERSION << "\n";
+    return kExitOk;
+  }
+  for (const Entry& e : kCommands) {
+    if (args[0] == e.name)
+      return e.run(std::vector<std::string>(args.begin() + 1, args.end()), context);
+  }
+  context.err << "eprom-tool: unknown command \"" << args[0] << "\"\n" << kUsage;
+  return kExitUsage;
+}
+
+}  // namespace tavir::tool

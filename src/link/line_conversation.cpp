@@ -1,0 +1,182 @@
+#include "link/line_conversation.h"
+
+namespace tavir {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr int kQueueSize = 20000;
+constexpr int kWakeAttempts = 100;
+constexpr int kWakeAttemptMs = 10;
+constexpr int kEchoSends = 11;
+constexpr int kEchoPolls = 11;
+constexpr int kEchoPollMs = 10;
+constexpr int kAckPollMs = 100;
+constexpr int kAckPolls = 10000;
+constexpr int kReplyPollMs = 10;
+
+void FlushInputNoticed(LineSession& line) {
+  if (line.port && line.port->FlushInput() != 0 && line.notice)
+    line.notice("Flushing the input queue");
+}
+
+// Reads one byte, waiting at most waitMs for it; false when none came.
+bool ReadWithin(LineSession& line, uint8_t& byte, int waitMs) {
+  if (!line.port) {
+    line.clock.Pause(waitMs);
+    return false;
+  }
+  if (line.port->ReadByte(byte)) return true;
+  return line.port->WaitReadable(waitMs) && line.port->ReadByte(byte);
+}
+
+}  // namespace
+
+OpenedPort OpenProgrammerPort(SerialKit& kit, int comPort, long baudRate) {
+  OpenedPort opened;
+  int error = 0;
+  opened.port = kit.Open(comPort, kQueueSize, kQueueSize, error);
+  if (!opened.port) {
+    opened.troubles.push_back({"Error in OpenA2 = " + std::to_string(error != 0 ? error : -1)});
+    return opened;
+  }
+  SerialPort& port = *opened.port;
+  LineOptions options;
+  if (const int r = port.GetOptions(options); r != 0)
+    opened.troubles.push_back({"Error in retopa2 = " + std::to_string(r)});
+  options.baudRate = baudRate;
+  options.parity = 0;
+  options.dataBits = 8;
+  options.stopBits = 1;
+  for (bool& sw : options.switches) sw = false;
+  if (const int r = port.SetOptions(options); r != 0)
+    opened.troubles.push_back({"Error in setopa2 = " + std::to_string(r)});
+  if (port.FlushOutput() != 0) opened.troubles.push_back({"Flushing the output queue", false});
+  if (port.FlushInput() != 0) opened.troubles.push_back({"Flushing the input queue", false});
+  return opened;
+}
+
+void WakeProgrammerOn(LineSession& line, bool& linkOk) {
+  if (!line.port) {
+    linkOk = false;
+    return;
+  }
+  // A fast machine would make all its attempts before a real programmer can answer, so each
+  // attempt gives the line 10 ms: together they span at least a second.
+  for (int attempt = 0; attempt < kWakeAttempts; ++attempt) {
+    if (line.port->Write(&kEsc, 1) != 0) break;
+    line.clock.Pause(kWakeAttemptMs);
+    uint8_t byte = 0;
+    if (line.port->ReadByte(byte) && byte == '+') return;
+  }
+  linkOk = false;
+}
+
+void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk) {
+  if (!linkOk) return;
+  if (!line.port) {
+    linkOk = false;
+    return;
+  }
+  SerialPort& port = *line.port;
+  FlushInputNoticed(line);
+  line.clock.Pause(10);
+  const std::string command = text.substr(0, kReplyLimit);
+  for (const char ch : command) {
+    const uint8_t c = static_cast<uint8_t>(ch);
+    bool echoed = false;
+    for (int send = 0; send < kEchoSends && !echoed; ++send) {
+      if (port.Write(&c, 1) != 0) {
+        // The port itself refuses to send: no echo or prompt can ever come.
+        linkOk = false;
+        return;
+      }
+      for (int poll = 0; poll < kEchoPolls && !echoed; ++poll) {
+        line.clock.Pause(kEchoPollMs);
+        uint8_t byte = 0;
+        echoed = port.ReadByte(byte) && byte == c;
+      }
+    }
+    // A character that never echoed is given up; the acknowledgement decides.
+  }
+  line.clock.Pause(100);
+  static const uint8_t kCrLf[] = {0x0D, 0x0A};
+  if (port.Write(kCrLf, sizeof kCrLf) != 0) {
+    linkOk = false;
+    return;
+  }
+  uint8_t last = 0;
+  for (int poll = 1;; ++poll) {
+    line.clock.Pause(kAckPollMs);
+    uint8_t byte = 0;
+    if (port.ReadByte(byte)) last = byte;
+    if (last == '.' || last == '=') return;
+    if (poll > kAckPolls) break;
+  }
+  linkOk = false;
+}
+
+void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs) {
+  if (!linkOk) return;
+  reply.clear();
+  linkOk = false;
+  bool errorMark = false;
+  const uint32_t start = line.clock.NowCs();
+  uint8_t last = 0;
+  uint32_t elapsed = 0;
+  for (;;) {
+    uint8_t byte = 0;
+    const bool got = ReadWithin(line, byte, kReplyPollMs);
+    if (got) {
+      last = byte;
+      if (byte == '\'') errorMark = true;
+      if (reply.size() < kReplyLimit) reply.push_back(static_cast<char>(byte));
+    }
+    // Unsigned difference of a monotonic count: never negative, also across a wrap.
+    elapsed = line.clock.NowCs() - start;
+    if (last == '+' || elapsed > timeoutCs) break;
+  }
+  if (!errorMark && last == '+' && elapsed < timeoutCs) {
+    reply.clear();
+    linkOk = true;
+  }
+}
+
+bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn) {
+  if (totalBlocks <= 0 || cellsDrawn >= kProgressCells) return false;
+  // blockNumber / (totalBlocks / 60) > cellsDrawn, without rounding the quotient.
+  return static_cast<int64_t>(blockNumber) * kProgressCells >
+         static_cast<int64_t>(cellsDrawn) * totalBlocks;
+}
+
+bool TransferOn(SerialPort& port, Clock& clock, Drives& drives, XferDirection direction,
+                const std::string& fileName, const TransferWatch& watch, std::string& trouble,
+                int& fileError) {
+  int error = 0;
+  fileError = 0;
+  auto ft = MakeFT(port, clock, drives, direction, fileName, error);
+  if (!ft) {
+    trouble = "Error in params to MakeFT " + std::to_string(error);
+    fileError = error;
+    return false;
+  }
+  if (direction == XferDirection::Receive) ft->SetCheckMode(XferCheck::Checksum);
+  if (watch.onStart) watch.onStart();
+  int lastBlock = 0;
+  XferState state = XferState::Running;
+  do {
+    state = ft->Step();
+    const int block = ft->BlockNumber();
+    if (block != lastBlock) {
+      if (watch.onBlock) watch.onBlock(block);
+      lastBlock = block;
+    }
+  } while (state == XferState::Running);
+  if (state == XferState::Aborted) {
+    trouble = "Error in xfer " + std::to_string(ft->ErrorNumber());
+    fileError = ft->FileError();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tavir

@@ -1,0 +1,72 @@
+// The MA1000 conversation on an open port, without a screen: opening the port with the
+// line settings, the wake-up, command lines with their echo and acknowledgement, the wait
+// for the '+' prompt, and one XMODEM transfer step by step. ProgrammerLink puts the screen
+// around these; eprom-tool uses them as they are.
+//
+// Every wait goes through SerialPort::WaitReadable or Clock::Pause, so on the virtual clock
+// a time-out passes at once. A null port is a link that never opened: every step fails.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/drives.h"
+#include "platform/serial_kit.h"
+#include "platform/xmodem.h"
+
+namespace tavir {
+
+// The longest reply text kept, and the longest command line.
+inline constexpr size_t kReplyLimit = 78;
+
+// What went wrong while a port was opened, in order: text is shown as it comes; reported
+// texts are also repeated on the link error screen.
+struct OpenTrouble {
+  std::string text;
+  bool reported = true;
+};
+struct OpenedPort {
+  std::unique_ptr<SerialPort> port;  // null when the kit could not open it
+  std::vector<OpenTrouble> troubles;
+};
+// Opens the port at baudRate, 8N1 without flow control, and flushes both queues.
+OpenedPort OpenProgrammerPort(SerialKit& kit, int comPort, long baudRate);
+
+// One conversation on a port. notice receives the texts of the port's own trouble that
+// the screen shows in passing ("Flushing the input queue").
+struct LineSession {
+  SerialPort* port = nullptr;
+  Clock& clock;
+  std::function<void(const std::string&)> notice;
+};
+
+// ESC until the '+' prompt answers, at most 100 attempts of at least 10 ms each.
+void WakeProgrammerOn(LineSession& line, bool& linkOk);
+// One command line with its echo check, then the acknowledgement. Nothing with linkOk false.
+void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk);
+// Waits for the '+' prompt; an apostrophe (an error text) or the time-out fails the wait
+// and leaves what arrived in reply.
+void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs);
+
+// Progress bar: whether the transfer's block number earns the next cell. The bar has 60
+// cells for totalBlocks blocks; the first is due at block 1, the last at 252 of 256 or 504
+// of 512.
+inline constexpr int kProgressCells = 60;
+bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn);
+
+// One XMODEM transfer of a DOS file : onStart once the
+// transfer exists, onBlock with each new block number. Returns false with the text of the
+// trouble when the transfer could not be made or aborted.
+struct TransferWatch {
+  std::function<void()> onStart;
+  std::function<void(int)> onBlock;
+};
+bool TransferOn(SerialPort& port, Clock& clock, Drives& drives, XferDirection direction,
+                const std::string& fileName, const TransferWatch& watch, std::string& trouble,
+                int& fileError);
+
+}  // namespace tavir

@@ -1,0 +1,157 @@
+// The CSV round trip of a channel file pair, the rows import refuses, and diff.
+#include <gtest/gtest.h>
+
+#include "channels/channel_list.h"
+#include "entry/channel_fields.h"
+#include "tool_fixture.h"
+
+namespace tavir::tool::testing {
+namespace {
+
+const char kHeader[] = "channel,tx_khz,rx_khz,inhibited,sideband,options,two_tone\r\n";
+
+// A pair as programmer writes it, with record bytes that no column shows set oddly.
+std::string WritePair(ToolTest& t, const std::string& name, RadioType type,
+                      const std::vector<ChannelRecord>& records, const ConfigurationRecords& c) {
+  ChannelList list;
+  ChannelNode* last = list.head();
+  for (const ChannelRecord& r : records) {
+    InsertAfter(last, type);
+    last->record = r;
+  }
+  WriteBytes(t.Path(name), EncodeChannelFile(list));
+  const auto companion = EncodeCompanion(c);
+  WriteBytes(t.Path(*CompanionName(name)),
+             std::vector<uint8_t>(companion.begin(), companion.end()));
+  return t.Path(name);
+}
+
+ChannelRecord Channel(RadioType type, uint16_t number, uint16_t rxKHz, uint8_t rxTen,
+                      uint16_t txKHz, uint8_t txTen) {
+  ChannelRecord r = ChannelRecord::Default(type);
+  r.channelNumber = number;
+  r.rxKHz = rxKHz;
+  r.rxTenHz = rxTen;
+  r.txKHz = txKHz;
+  r.txTenHz = txTen;
+  return r;
+}
+
+TEST_F(ToolTest, ExportThenImportWithTheConfigGivesThePairBackByteForByte) {
+  ConfigurationRecords c;
+  c.twoTonePairs[2] = TonePair{1100, 1700};
+  c.optionSN = true;
+  std::vector<ChannelRecord> records;
+  records.push_back(Channel(Radio7370, 12, 4125, 50, 4417, 25));  // duplex
+  records.back().twoToneOff = 0;
+  records.back().twoTonePair = 1;  // T3
+  records.back().optW = 0;
+  records.push_back(Channel(Radio7370, 3, 2182, 0, kBlankKHz, kBlankTenHz));  // simplex
+  records.back().sideband = 0;                                                // LU
+  records.back().optA = 0;
+  records.back().spare0 = 0x5A;
+  records.back().spare1 = 0x1234;
+  records.back().spare25 = 9;
+  records.push_back(Channel(Radio7370, 7, 8291, 1, kBlankKHz, kBlankTenHz));  // inhibited
+  records.back().txEnabled = 0;
+  records.back().optBit21 = 0;
+  const std::string pair = WritePair(*this, "SHIP.70", Radio7370, records, c);
+  // The companion as programmer keeps it, whatever bytes its tail holds.
+  std::vector<uint8_t> companion = ReadBytes(Path("SHIP.GL3"));
+  companion[20] = 0x42;
+  WriteBytes(Path("SHIP.GL3"), companion);
+
+  const ToolRun exported = Run({"export", pair});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  WriteText(Path("ship.csv"), exported.out);
+  const ToolRun imported =
+      Run({"import", Path("ship.csv"), "--model", "7370", "--config", pair, "-o", Path("BACK")});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(ReadBytes(Path("BACK.70")), ReadBytes(pair));
+  EXPECT_EQ(ReadBytes(Path("BACK.GL3")), companion);
+  EXPECT_NE(exported.out.find("\r\n12,4417.25,4125.50,no,U,W,T3,"), std::string::npos)
+      << exported.out;
+  EXPECT_NE(exported.out.find("\r\n7,,8291.01,yes,U,,,"), std::string::npos);
+}
+
+struct BadRow {
+  const char* row;
+  const char* reason;
+};
+
+TEST_F(ToolTest, ImportReportsEveryBadRowWithItsLineAndWritesNothing) {
+  const std::vector<BadRow> bad = {
+      {"0,2182.00,2182.00,no,U,,", "channel \"0\" is not a channel number from 1 to"},
+      {"x,2182.00,2182.00,no,U,,", "channel \"x\""},
+      {"5,30000.00,30000.00,no,U,,",
+       "transmit frequency \"30000.00\" is not a frequency from 2000"},
+      {"6,4000.00,99999,no,U,,", "receive frequency \"99999\""},
+      {"7,4000.00,4000.00,no,LU,,", "options LU and O are not available on marine"},
+      {"8,4000.00,4000.00,no,U,O,", "options LU and O are not available on marine"},
+      {"9,4000.00,4000.00,no,U,,T3", "two-tone pair T3 has no tone frequencies"},
+      {"10,4000.00,4000.00,no,U,X,", "option letter X is not allowed"},
+      {"11,4000.00,4000.00,maybe,U,,", "inhibited \"maybe\" is not yes or no"},
+      {"12,4000.00,4000.00,no,Q,,", "sideband \"Q\" is not U, L or LU"},
+      {"1,4000.00,4000.00,no,U,,", "channel 1 is already on line 2"},
+  };
+  std::string csv = std::string(kHeader) + "1,2182.00,2182.00,no,U,,\r\n";
+  for (const BadRow& b : bad) csv += std::string(b.row) + "\r\n";
+  WriteText(Path("bad.csv"), csv);
+  const ToolRun r = Run({"import", Path("bad.csv"), "--model", "7370S", "-o", Path("OUT")});
+  EXPECT_EQ(r.status, 1);
+  for (size_t i = 0; i < bad.size(); ++i) {
+    const std::string expected =
+        Path("bad.csv") + ":" + std::to_string(i + 3) + ": " + bad[i].reason;
+    EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
+  }
+  EXPECT_NE(r.err.find(std::to_string(bad.size()) + " bad rows; nothing written"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Path("OUT.70S")));
+  EXPECT_FALSE(std::filesystem::exists(Path("OUT.GL4")));
+}
+
+TEST_F(ToolTest, ImportKeepsToTheCapacityOfTheModel) {
+  std::string csv = kHeader;
+  const int capacity = LimitsFor(Radio7370, false).maxChannels;
+  for (int n = 1; n <= capacity + 1; ++n) csv += std::to_string(n) + ",4000.00,4000.00,no,U,,\r\n";
+  WriteText(Path("many.csv"), csv);
+  const ToolRun r = Run({"import", Path("many.csv"), "--model", "7370", "-o", Path("MANY")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(":" + std::to_string(capacity + 2) + ": more than the " +
+                       std::to_string(capacity) + " channels a 7370 holds"),
+            std::string::npos)
+      << r.err;
+}
+
+TEST_F(ToolTest, DiffOfAnImageAndAPairListsTheChangesAndWhatProgrammingWrites) {
+  std::vector<ChannelRecord> channels;
+  for (uint16_t n = 1; n <= 3; ++n)
+    channels.push_back(
+        mkimage::Canonical(Channel(Radio7370, n, 4000 + n, 0, kBlankKHz, kBlankTenHz), Radio7370));
+  mkimage::FactorySpec spec;
+  spec.type = Radio7370;
+  spec.channels = channels;
+  WriteBytes(Path("part.bin"), mkimage::DataFile(mkimage::BuildFactoryImage(spec), 64));
+  // The pair: channel 2 changed, channel 3 dropped, channel 9 added.
+  std::vector<ChannelRecord> edited = {channels[0], channels[1],
+                                       Channel(Radio7370, 9, 6000, 0, kBlankKHz, kBlankTenHz)};
+  edited[1].rxKHz = 5000;
+  WritePair(*this, "EDIT.70", Radio7370, edited, ConfigurationRecords{});
+
+  const ToolRun d = Run({"diff", Path("part.bin"), Path("EDIT.70")});
+  EXPECT_EQ(d.status, 1);
+  EXPECT_NE(d.out.find("removed channel 3\n"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("added channel 9: tx 6000.00 rx 6000.00\n"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("channel 2 rx_khz: \"4002.00\" -> \"5000.00\"\n"), std::string::npos);
+  EXPECT_EQ(d.out.find("channel 1 "), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("PROGRAM EPROM would write 2 channel records: 2 9, mark 1 deleted and the "
+                       "programming date\n"),
+            std::string::npos)
+      << d.out;
+  const ToolRun same = Run({"diff", Path("EDIT.70"), Path("EDIT.70")});
+  EXPECT_EQ(same.status, 0);
+  EXPECT_EQ(same.out, "no differences\n");
+}
+
+}  // namespace
+}  // namespace tavir::tool::testing

@@ -1,0 +1,154 @@
+// probe, read and compare: against the scripted MA1000 on the virtual clock (a part, a
+// silent line, a port that does not open) and against the ma1000-sim program on its
+// pseudo-terminal.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "link/line_conversation.h"
+#include "platform/pty_pair.h"
+#include "platform/serial_posix.h"
+#include "tool_fixture.h"
+
+namespace tavir::tool::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(ToolTest, ProbeReportsEachAnswerOrWhyTheProgrammerDidNotAnswer) {
+  const ToolRun ok = Run({"probe"});
+  EXPECT_EQ(ok.status, 0) << ok.err;
+  EXPECT_NE(ok.out.find("open COM1 at 9600 baud: ok"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find("wake-up (ESC): '+' after 0.0"), std::string::npos) << ok.out;
+  EXPECT_NE(ok.out.find("DS: '+' after "), std::string::npos);
+  EXPECT_EQ(peer.commands, std::vector<std::string>{"DS"});
+  EXPECT_EQ(peer.options.baudRate, 9600);
+
+  peer.silent = true;
+  const ToolRun silent = Run({"probe", "--port", "COM2", "--baud", "19200"});
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_NE(
+      silent.err.find("COM2: the MA1000 does not answer the wake-up (no '+' to ESC in 1.00 s)"),
+      std::string::npos)
+      << silent.err;
+  EXPECT_EQ(peer.options.baudRate, 19200);
+
+  peer.silent = false;
+  peer.On("DS", test::ErrorText("NO SIGNATURE"));
+  const ToolRun refused = Run({"probe"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("DS: the programmer answered \"NO SIGNATURE\""), std::string::npos)
+      << refused.err;
+
+  peer.openError = 2;
+  const ToolRun missing = Run({"probe"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("COM1: Error in OpenA2 = 2"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("the device does not exist"), std::string::npos);
+}
+
+TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeBurnt) {
+  const std::string image = Image(Radio7370, "factory.bin", 5, 1);
+  peer.eprom = ReadBytes(image);
+  archiveDir = Path("archive");
+  vclock.SetDate(DateTime{2026, 12, 24, 19, 30, 5});
+
+  const ToolRun r = Run({"read", "--model", "7370", "-o", Path("part.bin")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadBytes(Path("part.bin")), peer.eprom);
+  EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R");
+  EXPECT_NE(r.out.find("archived as 20261224-193005-7370-read.bin"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadBytes(Path("archive/20261224-193005-7370-read.bin")), peer.eprom);
+  EXPECT_NE(r.out.find("No. of Channels  : 5"), std::string::npos);
+  EXPECT_EQ(r.out.find("\r["), std::string::npos);  // no progress bar off a terminal
+
+  // The same part again is not archived twice.
+  vclock.SetDate(DateTime{2026, 12, 24, 19, 40, 0});
+  EXPECT_EQ(Run({"read", "-o", Path("again.bin")}).status, 0);
+  EXPECT_EQ(std::distance(fs::directory_iterator(archiveDir), fs::directory_iterator()), 1);
+
+  // On a terminal the bar fills as the blocks arrive, the last of 512 blocks filling it.
+  terminal = true;
+  const ToolRun bar = Run({"read", "--model", "7370", "-o", Path("again.bin")});
+  EXPECT_EQ(bar.status, 0);
+  EXPECT_NE(bar.out.find("\r[#" + std::string(kProgressCells - 1, ' ') + "] 1"), std::string::npos);
+  EXPECT_NE(bar.out.find("\r[" + std::string(kProgressCells, '#') + "] 512\n"), std::string::npos);
+  terminal = false;
+
+  EXPECT_EQ(Run({"compare", Path("part.bin")}).status, 0);
+  std::vector<uint8_t> burnable = peer.eprom;
+  ASSERT_EQ(peer.eprom[0xF000], 0xFF);  // beyond the chain
+  burnable[0xF000] = 0x7F;              // a 1 that becomes 0
+  WriteBytes(Path("burnable.bin"), burnable);
+  const ToolRun b = Run({"compare", Path("burnable.bin")});
+  EXPECT_EQ(b.status, 1);
+  EXPECT_NE(b.out.find("1 bytes differ from the part, at\n  F000-F000\n"), std::string::npos)
+      << b.out;
+  EXPECT_NE(b.out.find("can still be burnt over the part"), std::string::npos);
+
+  std::vector<uint8_t> needsErase = peer.eprom;
+  const size_t at = 0x8000 + 10;
+  needsErase[at] = static_cast<uint8_t>(~peer.eprom[at]);
+  WriteBytes(Path("erase.bin"), std::vector<uint8_t>(needsErase.end() - 0x8000, needsErase.end()));
+  const ToolRun e = Run({"compare", Path("erase.bin")});
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.out.find("  800A-800A\n"), std::string::npos) << e.out;
+  EXPECT_NE(e.out.find("cannot be burnt over the part"), std::string::npos);
+}
+
+TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {
+  peer.silent = true;
+  const ToolRun silent = Run({"read", "-o", Path("part.bin")});
+  EXPECT_EQ(silent.status, 1);
+  EXPECT_NE(silent.err.find("does not answer the wake-up"), std::string::npos);
+  peer.silent = false;
+  peer.On("LB", test::NoPrompt());
+  const ToolRun stuck = Run({"compare", Path("part.bin")});
+  EXPECT_EQ(stuck.status, 1);
+  EXPECT_NE(stuck.err.find("part.bin: No such file"), std::string::npos) << stuck.err;
+  const ToolRun noPrompt = Run({"read", "-o", Path("part.bin")});
+  EXPECT_EQ(noPrompt.status, 1);
+  EXPECT_NE(noPrompt.err.find("LB: no '+' prompt within 10.00 s"), std::string::npos)
+      << noPrompt.err;
+  EXPECT_FALSE(fs::exists(Path("part.bin")));
+
+  // A device path that does not exist, through the real serial port.
+  openDevice = [](const std::string& path, int& error) -> std::unique_ptr<SerialPort> {
+    return PosixSerialPort::OpenDevice(path, error);
+  };
+  const ToolRun missing = Run({"read", "--port", Path("ttyNONE"), "-o", Path("part.bin")});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("ttyNONE: Error in OpenA2 = 2"), std::string::npos) << missing.err;
+  EXPECT_FALSE(fs::exists(Path("part.bin")));
+}
+
+// The simulator program with a part in its socket, on a pseudo-terminal.
+TEST_F(ToolTest, ProbeReadAndCompareAgainstTheSimulatorProgram) {
+  const std::string image = Image(Radio7340, "factory.bin", 4, 1);
+  fs::copy_file(image, Path("socket.bin"));
+  const int null = ::open("/dev/null", O_RDWR);
+  tavir::testing::Child sim(
+      {MA1000_SIM_PROGRAM, "--eprom", Path("socket.bin"), "--link", Path("com1")}, null,
+      Path("sim.err"));
+  SystemClock clock;
+  for (int i = 0; i < 500 && !fs::exists(Path("com1")); ++i) clock.Pause(10);
+  ASSERT_TRUE(fs::exists(Path("com1")));
+  openDevice = [](const std::string& path, int& error) -> std::unique_ptr<SerialPort> {
+    return PosixSerialPort::OpenDevice(path, error);
+  };
+  const ToolRun probe = Run({"probe", "--port", Path("com1")}, &clock);
+  EXPECT_EQ(probe.status, 0) << probe.err;
+  const ToolRun read = Run({"read", "--port", Path("com1"), "-o", Path("part.bin")}, &clock);
+  EXPECT_EQ(read.status, 0) << read.err;
+  EXPECT_EQ(ReadBytes(Path("part.bin")), ReadBytes(image));
+  EXPECT_NE(read.out.find("Model            : 7340 (from the image)"), std::string::npos);
+  const ToolRun compare = Run({"compare", image, "--port", Path("com1")}, &clock);
+  EXPECT_EQ(compare.status, 0) << compare.err;
+  ::kill(sim.pid(), SIGTERM);
+  sim.Wait(5000);
+  ::close(null);
+}
+
+}  // namespace
+}  // namespace tavir::tool::testing
