@@ -166,7 +166,7 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
     link.WaitReply(s.linkOk, reply, reply_timeout::kLoadForRead);
     ui.ShowAt("   Downloading  !  ", 30, 20, true);
     link.SendCommand("R", s.linkOk);
-    if (s.linkOk) link.ReceiveFile(s.epromDataFileName, 32, s.linkOk);
+    if (s.linkOk) link.ReceiveFile(s.epromDataFileName, 32, s.linkOk, reply);
     if (!s.linkOk) ShowLinkError(ui, reply, link.OpenReport());
     link.CloseLink();
     ui.CursorOn();
@@ -217,7 +217,7 @@ void ProgramDevice(ProgramState& s, Services& sv) {
       link.SendCommand("W", linkOk);
       ui.CursorOff();
       ui.ShowAt("  Sending 64k data to MA1000...   ", 12, 10, true);
-      if (linkOk) link.SendFile(s.epromDataFileName, 64, linkOk);
+      if (linkOk) link.SendFile(s.epromDataFileName, 64, linkOk, reply);
     } else {
       ui.CursorOff();
       ui.ShowAt("  Sending 32k data to MA1000...   ", 12, 10, true);
@@ -226,7 +226,7 @@ void ProgramDevice(ProgramState& s, Services& sv) {
         linkOk = false;
       }
       link.SendCommand("W", linkOk);
-      if (linkOk) link.SendFile(kWindowImageFile, 32, linkOk);
+      if (linkOk) link.SendFile(kWindowImageFile, 32, linkOk, reply);
     }
     ui.CursorOn();
     if (linkOk) {
@@ -236,6 +236,8 @@ void ProgramDevice(ProgramState& s, Services& sv) {
       if (linkOk) {
         ui.ClearWindow();
         ui.ShowAt("       Programming EPROM...     ", 12, 10, true);
+        // Once the part is being programmed, the programmer's answer is always waited for.
+        link.AllowEscape(false);
         link.SendCommand("PB", linkOk);
         link.WaitReply(linkOk, reply, reply_timeout::kProgram);
       }
@@ -268,8 +270,8 @@ void CopyEprom(ProgramState& s, Services& sv) {
   if (linkOk) {
     ui.ClearWindow();
     bool typeOk = true;
-    link.SelectEpromType(typeOk, true);
-    escaped = !typeOk;
+    // The operator's ESC in the menu; an abandoned wait fails the loading below instead.
+    escaped = link.SelectEpromType(typeOk, true);
   }
   if (!escaped) {
     ui.ClearWindow();
@@ -286,7 +288,7 @@ void CopyEprom(ProgramState& s, Services& sv) {
       // is not taken for a request to change the EPROM type. An extended key is read whole
       // and means nothing here.
       int key = 0;
-      while (key != 27) {
+      while (key != 27 && !link.Abandoned()) {
         if (ui.KeyPressed()) {
           bool extended = false;
           ui.ReadKeyCode(key, extended);

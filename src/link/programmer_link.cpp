@@ -14,6 +14,7 @@ constexpr int kEchoPollMs = 10;
 constexpr int kAckPollMs = 100;
 constexpr int kAckPolls = 10000;
 constexpr int kReplyPollMs = 10;
+constexpr int kPromptPolls = 100;  // after an error text: at most a second for the '+'
 
 const std::vector<std::string> kReadTypeHelp = {
     "Attempts to read the device signature, this will not work",
@@ -129,6 +130,12 @@ bool ProgrammerLink::ReadWithin(uint8_t& byte, int waitMs) {
   return port_->WaitReadable(waitMs) && port_->ReadByte(byte);
 }
 
+bool ProgrammerLink::Stopped(bool& linkOk) {
+  if (!abandoned_ && escapeAllowed_ && sv_.ui.keyboard().EscapeTyped()) abandoned_ = true;
+  if (abandoned_) linkOk = false;
+  return abandoned_;
+}
+
 void ProgrammerLink::WakeProgrammer(bool& linkOk) {
   if (!port_) {
     linkOk = false;
@@ -146,7 +153,7 @@ void ProgrammerLink::WakeProgrammer(bool& linkOk) {
 }
 
 void ProgrammerLink::SendCommand(const std::string& text, bool& linkOk) {
-  if (!linkOk) return;
+  if (!linkOk || Stopped(linkOk)) return;
   if (!port_) {
     linkOk = false;
     return;
@@ -167,6 +174,7 @@ void ProgrammerLink::SendCommand(const std::string& text, bool& linkOk) {
         sv_.clock.Pause(kEchoPollMs);
         uint8_t byte = 0;
         echoed = port_->ReadByte(byte) && byte == c;
+        if (Stopped(linkOk)) return;
       }
     }
     // A character that never echoed is given up; the acknowledgement decides.
@@ -183,13 +191,14 @@ void ProgrammerLink::SendCommand(const std::string& text, bool& linkOk) {
     uint8_t byte = 0;
     if (port_->ReadByte(byte)) last = byte;
     if (last == '.' || last == '=') return;
+    if (Stopped(linkOk)) return;
     if (poll > kAckPolls) break;
   }
   linkOk = false;
 }
 
 void ProgrammerLink::WaitReply(bool& linkOk, std::string& reply, uint32_t timeoutCs) {
-  if (!linkOk) return;
+  if (!linkOk || Stopped(linkOk)) return;
   reply.clear();
   linkOk = false;
   bool errorMark = false;
@@ -207,6 +216,7 @@ void ProgrammerLink::WaitReply(bool& linkOk, std::string& reply, uint32_t timeou
     // Unsigned difference of a monotonic count: never negative, also across a wrap.
     elapsed = sv_.clock.NowCs() - start;
     if (last == '+' || elapsed > timeoutCs) break;
+    if (Stopped(linkOk)) return;
   }
   if (!errorMark && last == '+' && elapsed < timeoutCs) {
     reply.clear();
@@ -214,17 +224,29 @@ void ProgrammerLink::WaitReply(bool& linkOk, std::string& reply, uint32_t timeou
   }
 }
 
-void ProgrammerLink::ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk) {
-  Transfer(XferDirection::Receive, fileName, sizeKiB, linkOk);
+void ProgrammerLink::ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk,
+                                 std::string& reply) {
+  Transfer(XferDirection::Receive, fileName, sizeKiB, linkOk, reply);
 }
 
-void ProgrammerLink::SendFile(const std::string& fileName, int sizeKiB, bool& linkOk) {
-  Transfer(XferDirection::Send, fileName, sizeKiB, linkOk);
+void ProgrammerLink::SendFile(const std::string& fileName, int sizeKiB, bool& linkOk,
+                              std::string& reply) {
+  Transfer(XferDirection::Send, fileName, sizeKiB, linkOk, reply);
+}
+
+void ProgrammerLink::CollectToPrompt(std::string& reply) {
+  for (int poll = 0; poll < kPromptPolls; ++poll) {
+    uint8_t byte = 0;
+    if (!ReadWithin(byte, kReplyPollMs)) continue;
+    if (reply.size() < kReplyLimit) reply.push_back(static_cast<char>(byte));
+    if (byte == '+') return;
+  }
 }
 
 void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileName, int sizeKiB,
-                              bool& linkOk) {
+                              bool& linkOk, std::string& reply) {
   Ui& ui = sv_.ui;
+  if (Stopped(linkOk)) return;
   if (!port_) {
     linkOk = false;
     return;
@@ -256,8 +278,16 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
       }
       lastBlock = block;
     }
+    if (state == XferState::Running && Stopped(linkOk)) {
+      ft->Cancel();
+      state = ft->State();
+    }
   } while (state == XferState::Running);
   if (state == XferState::Aborted) {
+    if (ft->ErrorNumber() == kXferPeerMessage) {
+      reply = ft->PeerText();
+      if (reply.find('+', reply.find('\'')) == std::string::npos) CollectToPrompt(reply);
+    }
     ui.Write("Error in xfer " + std::to_string(ft->ErrorNumber()));
     // An incomplete file is never taken for the EPROM's contents, nor programmed.
     linkOk = false;
@@ -280,10 +310,10 @@ bool ProgrammerLink::SelectEpromType(bool& linkOk, bool forCopy) {
   std::string reply;
   if (linkOk) {
     SendRow(EpromTypeRows(s_.radioType)[0], linkOk);
-    if (!linkOk) {
+    if (!linkOk && !abandoned_) {
       const auto& rows = EpromTypeRows(s_.radioType);
       const MenuData menu = EpromTypeMenu(s_.radioType);
-      while (!linkOk && choice != kMenuEscape) {
+      while (!linkOk && choice != kMenuEscape && !abandoned_) {
         MenuWithHelp(ui, choice, menu, s_.radioType, s_.workingList);
         ui.ShowPleaseWait();
         if (choice < 1 || choice > static_cast<int>(rows.size())) continue;

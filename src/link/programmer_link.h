@@ -9,6 +9,11 @@
 // Time-outs are counts of hundredths of a second on the program's monotonic clock; every
 // wait for the line goes through SerialPort::WaitReadable, so a test peer on the virtual
 // clock answers a 300 s time-out in microseconds and the real port never spins.
+//
+// The operator may give up: an ESC typed during the wait for an echo, an acknowledgement,
+// a reply or a transfer abandons the conversation. From then on every step fails at once,
+// also on a flag set true again. Before the programming of the part itself the operation
+// turns this off (AllowEscape), so that a started burn is always waited for.
 #pragma once
 
 #include <cstdint>
@@ -93,8 +98,16 @@ class ProgrammerLink {
 
   // One XMODEM transfer of a DOS file from or to the programmer, with the progress bar
   // scaled for sizeKiB. A transfer that cannot be made or that ends aborted clears linkOk.
-  void ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk);
-  void SendFile(const std::string& fileName, int sizeKiB, bool& linkOk);
+  // When the programmer answers with an error text instead of starting, the transfer ends
+  // at once and reply holds the text up to the '+' prompt behind it; otherwise reply is
+  // left as it was.
+  void ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk, std::string& reply);
+  void SendFile(const std::string& fileName, int sizeKiB, bool& linkOk, std::string& reply);
+
+  // Whether an ESC of the operator abandoned this conversation.
+  bool Abandoned() const { return abandoned_; }
+  // Whether an ESC may abandon the conversation from now on (true at the start).
+  void AllowEscape(bool allow) { escapeAllowed_ = allow; }
 
   // Makes sure the programmer knows the inserted device type ("DS", else the operator's
   // choice); unless forCopy, sets the 8000/7FFF window of the 64 KiB models. Sets linkOk
@@ -106,7 +119,12 @@ class ProgrammerLink {
   SerialPort* port() { return port_.get(); }
 
  private:
-  void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB, bool& linkOk);
+  void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB, bool& linkOk,
+                std::string& reply);
+  // Looks for the operator's ESC; true (and linkOk false) once the conversation is abandoned.
+  bool Stopped(bool& linkOk);
+  // The rest of an error text, up to the '+' prompt, into reply.
+  void CollectToPrompt(std::string& reply);
   // Reads one byte, waiting at most waitMs for it; false when none came.
   bool ReadWithin(uint8_t& byte, int waitMs);
   void FlushInputReported();
@@ -117,6 +135,8 @@ class ProgrammerLink {
   ProgramState& s_;
   Services& sv_;
   std::unique_ptr<SerialPort> port_;
+  bool abandoned_ = false;
+  bool escapeAllowed_ = true;
 };
 
 }  // namespace tavir
