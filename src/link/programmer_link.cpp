@@ -310,7 +310,7 @@ bool ProgrammerLink::SelectEpromType(bool& linkOk, bool forCopy) {
   std::string reply;
   if (linkOk) {
     SendRow(EpromTypeRows(s_.radioType)[0], linkOk);
-    if (!linkOk && !abandoned_) {
+    if (!linkOk) {
       const auto& rows = EpromTypeRows(s_.radioType);
       const MenuData menu = EpromTypeMenu(s_.radioType);
       while (!linkOk && choice != kMenuEscape && !abandoned_) {
