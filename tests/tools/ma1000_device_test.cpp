@@ -518,6 +518,28 @@ TEST(Ma1000Faults, AnInjectedErrorFailsTheCommandWithoutItsWork) {
   }
 }
 
+TEST(Ma1000Faults, TheHostsTransferEndsAtTheRefusalOfWOrR) {
+  // The device answers W or R with its error text instead of the transfer; the host's
+  // XMODEM takes it for what it is at once, not after its minute of waiting for a start.
+  for (const char* command : {"W", "R"}) {
+    SCOPED_TRACE(command);
+    Faults f;
+    f.errorFor[command] = "CHECK VPP";
+    Rig r(k32, f);
+    const uint64_t start = r.clock.NowMs();
+    if (std::string(command) == "W") {
+      r.Write(Pattern(k32, 3));
+    } else {
+      r.Read();
+    }
+    EXPECT_EQ(r.host->State(), XferState::Aborted);
+    EXPECT_EQ(r.host->ErrorNumber(), kXferPeerMessage);
+    const std::string text = r.host->PeerText();
+    EXPECT_EQ(text.substr(text.find('\'')), "'CHECK VPP'");
+    EXPECT_LT(r.clock.NowMs() - start, 2000u);
+  }
+}
+
 TEST(Ma1000Faults, DropAndCorruptFollowTheSeed) {
   const std::string line(80, 'A');
   auto echo = [&](double drop, double corrupt, unsigned seed) {
