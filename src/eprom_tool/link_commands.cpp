@@ -150,10 +150,12 @@ bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& comman
   if (verbose)
     context.out << "open " << link.portName << " at " << link.baud << " baud: ok ("
                 << Seconds(context.clock.NowCs() - t0) << ")\n";
-  c.line = std::make_unique<LineSession>(
-      LineSession{c.opened.port.get(), context.clock, [&context, command](const std::string& text) {
-                    context.err << "eprom-tool " << command << ": " << text << "\n";
-                  }});
+  c.line = std::make_unique<LineSession>(LineSession{c.opened.port.get(), context.clock,
+                                                     [&context, command](const std::string& text) {
+                                                       context.err << "eprom-tool " << command
+                                                                   << ": " << text << "\n";
+                                                     },
+                                                     nullptr});
   bool linkOk = true;
   const uint32_t t1 = context.clock.NowCs();
   WakeProgrammerOn(*c.line, linkOk);
@@ -244,10 +246,11 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
                   << "] " << block << std::flush;
     };
   }
-  std::string trouble;
-  int fileError = 0;
-  const bool received = TransferOn(*c.opened.port, context.clock, drives, XferDirection::Receive,
-                                   "part.bin", watch, trouble, fileError);
+  TransferOutcome outcome;
+  std::string reply;
+  const bool received =
+      TransferOn(*c.line, drives, XferDirection::Receive, "part.bin", watch, outcome, reply);
+  const std::string trouble = reply.empty() ? outcome.trouble : outcome.trouble + ": " + reply;
   if (context.outIsTerminal) context.out << "\n";
   std::vector<uint8_t> bytes;
   const bool loaded = received && ReadFileBytes((dir / "part.bin").string(), bytes, error);

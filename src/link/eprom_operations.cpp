@@ -189,7 +189,7 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
     ui.ShowAt("   Downloading  !  ", 30, 20, true);
     link.SendCommand("R", s.linkOk);
     // The data file of the last read stays whole until this one has arrived complete.
-    if (s.linkOk) link.ReceiveFile(ReceivedDataFileName(s.epromDataFileName), 32, s.linkOk);
+    if (s.linkOk) link.ReceiveFile(ReceivedDataFileName(s.epromDataFileName), 32, s.linkOk, reply);
     if (!s.linkOk) {
       // A disk that refused the data is reported as such, not as trouble with the cable.
       if (link.FileError() != 0)
@@ -256,7 +256,7 @@ void ProgramDevice(ProgramState& s, Services& sv) {
       link.SendCommand("W", linkOk);
       ui.CursorOff();
       ui.ShowAt("  Sending 64k data to MA1000...   ", 12, 10, true);
-      if (linkOk) link.SendFile(s.epromDataFileName, 64, linkOk);
+      if (linkOk) link.SendFile(s.epromDataFileName, 64, linkOk, reply);
     } else {
       ui.CursorOff();
       ui.ShowAt("  Sending 32k data to MA1000...   ", 12, 10, true);
@@ -265,7 +265,7 @@ void ProgramDevice(ProgramState& s, Services& sv) {
         linkOk = false;
       }
       link.SendCommand("W", linkOk);
-      if (linkOk) link.SendFile(kWindowImageFile, 32, linkOk);
+      if (linkOk) link.SendFile(kWindowImageFile, 32, linkOk, reply);
     }
     ui.CursorOn();
     if (linkOk) {
@@ -275,8 +275,10 @@ void ProgramDevice(ProgramState& s, Services& sv) {
       if (linkOk) {
         ui.ClearWindow();
         ui.ShowAt("       Programming EPROM...     ", 12, 10, true);
-        // From here on the part may change, whatever the programmer answers.
+        // From here on the part may change, whatever the programmer answers, and the
+        // programmer's answer is always waited for.
         s.partReached = true;
+        link.AllowEscape(false);
         link.SendCommand("PB", linkOk);
         link.WaitReply(linkOk, reply, reply_timeout::kProgram);
       }
@@ -309,8 +311,8 @@ void CopyEprom(ProgramState& s, Services& sv) {
   if (linkOk) {
     ui.ClearWindow();
     bool typeOk = true;
-    link.SelectEpromType(typeOk, true);
-    escaped = !typeOk;
+    // The operator's ESC in the menu; an abandoned wait fails the loading below instead.
+    escaped = link.SelectEpromType(typeOk, true);
   }
   if (!escaped) {
     ui.ClearWindow();
@@ -327,7 +329,7 @@ void CopyEprom(ProgramState& s, Services& sv) {
       // is not taken for a request to change the EPROM type. An extended key is read whole
       // and means nothing here.
       int key = 0;
-      while (key != 27) {
+      while (key != 27 && !link.Abandoned()) {
         if (ui.KeyPressed()) {
           bool extended = false;
           ui.ReadKeyCode(key, extended);

@@ -13,6 +13,14 @@ constexpr int kEchoPollMs = 10;
 constexpr int kAckPollMs = 100;
 constexpr int kAckPolls = 10000;
 constexpr int kReplyPollMs = 10;
+constexpr int kPromptPolls = 100;  // after an error text: at most a second for the '+'
+
+// True (and linkOk false) once the operator has abandoned the conversation.
+bool Stopped(LineSession& line, bool& linkOk) {
+  if (!line.stopped || !line.stopped()) return false;
+  linkOk = false;
+  return true;
+}
 
 void FlushInputNoticed(LineSession& line) {
   if (line.port && line.port->FlushInput() != 0 && line.notice)
@@ -72,7 +80,7 @@ void WakeProgrammerOn(LineSession& line, bool& linkOk) {
 }
 
 void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk) {
-  if (!linkOk) return;
+  if (!linkOk || Stopped(line, linkOk)) return;
   if (!line.port) {
     linkOk = false;
     return;
@@ -94,6 +102,7 @@ void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk) {
         line.clock.Pause(kEchoPollMs);
         uint8_t byte = 0;
         echoed = port.ReadByte(byte) && byte == c;
+        if (Stopped(line, linkOk)) return;
       }
     }
     // A character that never echoed is given up; the acknowledgement decides.
@@ -110,13 +119,14 @@ void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk) {
     uint8_t byte = 0;
     if (port.ReadByte(byte)) last = byte;
     if (last == '.' || last == '=') return;
+    if (Stopped(line, linkOk)) return;
     if (poll > kAckPolls) break;
   }
   linkOk = false;
 }
 
 void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs) {
-  if (!linkOk) return;
+  if (!linkOk || Stopped(line, linkOk)) return;
   reply.clear();
   linkOk = false;
   bool errorMark = false;
@@ -134,6 +144,7 @@ void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t t
     // Unsigned difference of a monotonic count: never negative, also across a wrap.
     elapsed = line.clock.NowCs() - start;
     if (last == '+' || elapsed > timeoutCs) break;
+    if (Stopped(line, linkOk)) return;
   }
   if (!errorMark && last == '+' && elapsed < timeoutCs) {
     reply.clear();
@@ -148,15 +159,28 @@ bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn) {
          static_cast<int64_t>(cellsDrawn) * totalBlocks;
 }
 
-bool TransferOn(SerialPort& port, Clock& clock, Drives& drives, XferDirection direction,
-                const std::string& fileName, const TransferWatch& watch, std::string& trouble,
-                int& fileError) {
+// The rest of an error text, up to the '+' prompt, into reply.
+void CollectToPromptOn(LineSession& line, std::string& reply) {
+  for (int poll = 0; poll < kPromptPolls; ++poll) {
+    uint8_t byte = 0;
+    if (!ReadWithin(line, byte, kReplyPollMs)) continue;
+    if (reply.size() < kReplyLimit) reply.push_back(static_cast<char>(byte));
+    if (byte == '+') return;
+  }
+}
+
+bool TransferOn(LineSession& line, Drives& drives, XferDirection direction,
+                const std::string& fileName, const TransferWatch& watch, TransferOutcome& outcome,
+                std::string& reply) {
+  outcome = TransferOutcome{};
+  bool linkOk = true;
+  if (Stopped(line, linkOk)) return false;
+  if (!line.port) return false;
   int error = 0;
-  fileError = 0;
-  auto ft = MakeFT(port, clock, drives, direction, fileName, error);
+  auto ft = MakeFT(*line.port, line.clock, drives, direction, fileName, error);
   if (!ft) {
-    trouble = "Error in params to MakeFT " + std::to_string(error);
-    fileError = error;
+    outcome.trouble = "Error in params to MakeFT " + std::to_string(error);
+    outcome.fileError = error;
     return false;
   }
   if (direction == XferDirection::Receive) ft->SetCheckMode(XferCheck::Checksum);
@@ -170,10 +194,18 @@ bool TransferOn(SerialPort& port, Clock& clock, Drives& drives, XferDirection di
       if (watch.onBlock) watch.onBlock(block);
       lastBlock = block;
     }
+    if (state == XferState::Running && Stopped(line, linkOk)) {
+      ft->Cancel();
+      state = ft->State();
+    }
   } while (state == XferState::Running);
   if (state == XferState::Aborted) {
-    trouble = "Error in xfer " + std::to_string(ft->ErrorNumber());
-    fileError = ft->FileError();
+    if (ft->ErrorNumber() == kXferPeerMessage) {
+      reply = ft->PeerText();
+      if (reply.find('+', reply.find('\'')) == std::string::npos) CollectToPromptOn(line, reply);
+    }
+    outcome.trouble = "Error in xfer " + std::to_string(ft->ErrorNumber());
+    outcome.fileError = ft->FileError();
     return false;
   }
   return true;

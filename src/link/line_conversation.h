@@ -37,11 +37,14 @@ struct OpenedPort {
 OpenedPort OpenProgrammerPort(SerialKit& kit, int comPort, long baudRate);
 
 // One conversation on a port. notice receives the texts of the port's own trouble that
-// the screen shows in passing ("Flushing the input queue").
+// the screen shows in passing ("Flushing the input queue"). stopped, when given, is asked
+// between the polls of every wait; once it says true the step fails at once (the operator
+// abandoned the conversation).
 struct LineSession {
   SerialPort* port = nullptr;
   Clock& clock;
   std::function<void(const std::string&)> notice;
+  std::function<bool()> stopped;
 };
 
 // ESC until the '+' prompt answers, at most 100 attempts of at least 10 ms each.
@@ -58,15 +61,22 @@ void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t t
 inline constexpr int kProgressCells = 60;
 bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn);
 
-// One XMODEM transfer of a DOS file : onStart once the
-// transfer exists, onBlock with each new block number. Returns false with the text of the
-// trouble when the transfer could not be made or aborted.
+// One XMODEM transfer of a DOS file on the session's port: onStart once the transfer
+// exists, onBlock with each new block number; the session's stopped cancels it. Returns
+// false when the transfer could not be made or aborted, with the text of the trouble, the
+// DOS I/O code when the file was at fault (else 0) and, when the programmer answered with
+// an error text instead of starting, that text up to the '+' prompt behind it in reply
+// (reply is left as it was otherwise).
 struct TransferWatch {
   std::function<void()> onStart;
   std::function<void(int)> onBlock;
 };
-bool TransferOn(SerialPort& port, Clock& clock, Drives& drives, XferDirection direction,
-                const std::string& fileName, const TransferWatch& watch, std::string& trouble,
-                int& fileError);
+struct TransferOutcome {
+  std::string trouble;
+  int fileError = 0;
+};
+bool TransferOn(LineSession& line, Drives& drives, XferDirection direction,
+                const std::string& fileName, const TransferWatch& watch, TransferOutcome& outcome,
+                std::string& reply);
 
 }  // namespace tavir

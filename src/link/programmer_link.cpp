@@ -90,7 +90,13 @@ void ProgrammerLink::CloseLink() {
 
 LineSession ProgrammerLink::Session() {
   return LineSession{port_.get(), sv_.clock,
-                     [this](const std::string& text) { sv_.ui.Write(text); }};
+                     [this](const std::string& text) { sv_.ui.Write(text); },
+                     [this] { return Stopped(); }};
+}
+
+bool ProgrammerLink::Stopped() {
+  if (!abandoned_ && escapeAllowed_ && sv_.ui.keyboard().EscapeTyped()) abandoned_ = true;
+  return abandoned_;
 }
 
 void ProgrammerLink::WakeProgrammer(bool& linkOk) {
@@ -108,18 +114,21 @@ void ProgrammerLink::WaitReply(bool& linkOk, std::string& reply, uint32_t timeou
   WaitReplyOn(line, linkOk, reply, timeoutCs);
 }
 
-void ProgrammerLink::ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk) {
-  Transfer(XferDirection::Receive, fileName, sizeKiB, linkOk);
+void ProgrammerLink::ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk,
+                                 std::string& reply) {
+  Transfer(XferDirection::Receive, fileName, sizeKiB, linkOk, reply);
 }
 
-void ProgrammerLink::SendFile(const std::string& fileName, int sizeKiB, bool& linkOk) {
-  Transfer(XferDirection::Send, fileName, sizeKiB, linkOk);
+void ProgrammerLink::SendFile(const std::string& fileName, int sizeKiB, bool& linkOk,
+                              std::string& reply) {
+  Transfer(XferDirection::Send, fileName, sizeKiB, linkOk, reply);
 }
 
 void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileName, int sizeKiB,
-                              bool& linkOk) {
+                              bool& linkOk, std::string& reply) {
   Ui& ui = sv_.ui;
-  if (!port_) {
+  fileError_ = 0;
+  if (Stopped() || !port_) {
     linkOk = false;
     return;
   }
@@ -138,9 +147,11 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
       ++cells;
     }
   };
-  std::string trouble;
-  if (!TransferOn(*port_, sv_.clock, sv_.drives, direction, fileName, watch, trouble, fileError_)) {
-    ui.Write(trouble);
+  LineSession line = Session();
+  TransferOutcome outcome;
+  if (!TransferOn(line, sv_.drives, direction, fileName, watch, outcome, reply)) {
+    fileError_ = outcome.fileError;
+    ui.Write(outcome.trouble);
     // An incomplete file is never taken for the EPROM's contents, nor programmed.
     linkOk = false;
   }
@@ -165,7 +176,7 @@ bool ProgrammerLink::SelectEpromType(bool& linkOk, bool forCopy) {
     if (!linkOk) {
       const auto& rows = EpromTypeRows(s_.radioType);
       const MenuData menu = EpromTypeMenu(s_.radioType);
-      while (!linkOk && choice != kMenuEscape) {
+      while (!linkOk && choice != kMenuEscape && !abandoned_) {
         MenuWithHelp(ui, choice, menu, s_.radioType, s_.workingList);
         ui.ShowPleaseWait();
         if (choice < 1 || choice > static_cast<int>(rows.size())) continue;

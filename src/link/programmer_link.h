@@ -85,11 +85,19 @@ class ProgrammerLink {
 
   // One XMODEM transfer of a DOS file from or to the programmer, with the progress bar
   // scaled for sizeKiB. A transfer that cannot be made or that ends aborted clears linkOk.
-  void ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk);
-  void SendFile(const std::string& fileName, int sizeKiB, bool& linkOk);
+  // When the programmer answers with an error text instead of starting, the transfer ends
+  // at once and reply holds the text up to the '+' prompt behind it; otherwise reply is
+  // left as it was.
+  void ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk, std::string& reply);
+  void SendFile(const std::string& fileName, int sizeKiB, bool& linkOk, std::string& reply);
   // The DOS I/O code with which the last transfer failed on its file (the file could not be
   // created, or a write to it failed), 0 when the file was not at fault.
   int FileError() const { return fileError_; }
+
+  // Whether an ESC of the operator abandoned this conversation.
+  bool Abandoned() const { return abandoned_; }
+  // Whether an ESC may abandon the conversation from now on (true at the start).
+  void AllowEscape(bool allow) { escapeAllowed_ = allow; }
 
   // Makes sure the programmer knows the inserted device type ("DS", else the operator's
   // choice); unless forCopy, sets the 8000/7FFF window of the 64 KiB models. Sets linkOk
@@ -101,8 +109,11 @@ class ProgrammerLink {
   SerialPort* port() { return port_.get(); }
 
  private:
-  void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB, bool& linkOk);
+  void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB, bool& linkOk,
+                std::string& reply);
   LineSession Session();
+  // Looks for the operator's ESC; true once the conversation is abandoned.
+  bool Stopped();
   void ReportOpenError(const std::string& text);
   std::string openReport_;
   int fileError_ = 0;
@@ -111,6 +122,8 @@ class ProgrammerLink {
   ProgramState& s_;
   Services& sv_;
   std::unique_ptr<SerialPort> port_;
+  bool abandoned_ = false;
+  bool escapeAllowed_ = true;
 };
 
 }  // namespace tavir

@@ -27,6 +27,23 @@ class Keyboard {
   virtual bool KeyPressed() = 0;
   // Discards every key already typed, including the second code of an extended key.
   virtual void Flush() = 0;
+  // For a long wait that asks for no key (a wait on the serial line): takes the keys typed
+  // meanwhile and tells whether a plain ESC was among them. Never waits.
+  virtual bool EscapeTyped();
 };
+
+inline bool Keyboard::EscapeTyped() {
+  bool escape = false;
+  while (KeyPressed()) {
+    const int code = ReadCode();
+    if (code == 0) {
+      // An extended key: its scan code is no ESC, whatever its value.
+      if (KeyPressed()) ReadCode();
+      continue;
+    }
+    if (code == 27) escape = true;
+  }
+  return escape;
+}
 
 }  // namespace tavir

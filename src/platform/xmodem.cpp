@@ -33,6 +33,8 @@ constexpr int kDrainLimitMs = 10000;    // receiver: a drain never lasts longer 
 constexpr int kSenderStartMs = 60000;   // sender: wait for the receiver's first request
 constexpr int kAckMs = 10000;           // sender: wait for the answer to a block
 constexpr size_t kBytesPerStep = 2048;  // bound on the bytes one step takes in
+constexpr int kMessageQuietMs = 1000;   // an open error text ends with this much silence
+constexpr size_t kPeerTextLimit = 78;
 
 // Elapsed time from a mark. A port may or may not move the clock while it waits; the idle
 // waits are counted as well, so a time-out always ends.
@@ -120,6 +122,10 @@ class TransferBase : public FileTransfer {
   XferState State() const override { return state_; }
   int BlockNumber() const override { return blockNumber_; }
   int ErrorNumber() const override { return error_; }
+  void Cancel() override {
+    if (state_ == XferState::Running) Abort(kXferStopped, true);
+  }
+  const std::string& PeerText() const override { return peerText_; }
 
  protected:
   // Takes one byte, waiting at most one poll interval when none is there. A fruitless
@@ -130,7 +136,38 @@ class TransferBase : public FileTransfer {
     waited = true;
     if (port_.WaitReadable(kPollMs) && port_.ReadByte(byte)) return true;
     timer_.AddIdle(kPollMs);
+    messageTimer_.AddIdle(kPollMs);
     return false;
+  }
+  // A byte the protocol has no use for before the transfer started: kept, and an apostrophe
+  // opens an error text.
+  void NoteForeign(uint8_t byte) {
+    if (peerText_.size() < kPeerTextLimit) peerText_.push_back(static_cast<char>(byte));
+    if (byte == '\'') {
+      inMessage_ = true;
+      messageChars_ = 0;
+      promptSeen_ = false;
+      messageTimer_.Restart();
+    }
+  }
+  // A byte inside an open error text; true when it closed the text and so ended the transfer.
+  bool MessageByte(uint8_t byte) {
+    if (peerText_.size() < kPeerTextLimit) peerText_.push_back(static_cast<char>(byte));
+    messageTimer_.Restart();
+    promptSeen_ = promptSeen_ || byte == '+';
+    ++messageChars_;
+    if (byte != '\'') return false;
+    Abort(kXferPeerMessage, false);
+    return true;
+  }
+  // An open text after a silence: the programmer's when its '+' prompt came, else noise.
+  // True when it ended the transfer.
+  bool MessageWentQuiet() {
+    if (!inMessage_ || messageTimer_.ElapsedMs() < kMessageQuietMs) return false;
+    inMessage_ = false;
+    if (messageChars_ < 2 || !promptSeen_) return false;
+    Abort(kXferPeerMessage, false);
+    return true;
   }
   bool Send(const uint8_t* data, size_t length) {
     if (port_.Write(data, length) != 0) {
@@ -179,6 +216,11 @@ class TransferBase : public FileTransfer {
   int error_ = kXferOk;
   int errors_ = 0;
   bool lastWasCan_ = false;
+  std::string peerText_;
+  bool inMessage_ = false;
+  int messageChars_ = 0;
+  bool promptSeen_ = false;
+  Timer messageTimer_{clock_};
 };
 
 class Receiver : public TransferBase {
@@ -230,6 +272,12 @@ class Receiver : public TransferBase {
     for (size_t i = 0; i < kBytesPerStep; ++i) {
       uint8_t byte;
       if (!NextByte(byte, waited)) break;
+      const bool meaningful = byte == kSoh || byte == kStx || byte == kEot || byte == kCan;
+      if (inMessage_ && !meaningful) {
+        if (MessageByte(byte)) return;
+        continue;
+      }
+      inMessage_ = false;
       if (CancelSeen(byte)) return;
       if (byte == kCan) continue;
       if (byte == kSoh || byte == kStx) {
@@ -259,10 +307,16 @@ class Receiver : public TransferBase {
         return;
       }
       // Anything else where a block should start: let the line settle, then ask again.
+      // Before the first block it may be the start of an error text.
+      if (!started_) {
+        NoteForeign(byte);
+        if (inMessage_) continue;
+      }
       StartDrain();
       Drain();
       return;
     }
+    if (MessageWentQuiet()) return;
     uint64_t limit = started_ ? kBlockStartMs : kRequestMs;
     if (timer_.ElapsedMs() >= limit) {
       if (CountError(kXferTimedOut)) return;
@@ -332,6 +386,7 @@ class Receiver : public TransferBase {
   }
 
   void StartDrain() {
+    watchDrain_ = !started_;
     phase_ = Phase::Drain;
     drainTimer_.Restart();
     timer_.Restart();
@@ -353,7 +408,20 @@ class Receiver : public TransferBase {
       uint8_t byte;
       if (!NextByte(byte, waited)) break;
       timer_.Restart();
+      // Before the first block what arrives may be an error text of the other side, until
+      // something that belongs to the protocol shows it is not.
+      if (watchDrain_) {
+        if (byte == kSoh || byte == kStx || byte == kEot || byte == kCan) {
+          watchDrain_ = false;
+          inMessage_ = false;
+        } else if (!inMessage_) {
+          NoteForeign(byte);
+        } else if (MessageByte(byte)) {
+          return;
+        }
+      }
     }
+    if (MessageWentQuiet()) return;
     if (timer_.ElapsedMs() >= kQuietMs || drainTimer_.ElapsedMs() >= kDrainLimitMs) {
       lastWasCan_ = false;
       StartNakNow();
@@ -368,6 +436,7 @@ class Receiver : public TransferBase {
   int requests_ = 0;
   bool started_ = false;
   bool eotSeen_ = false;
+  bool watchDrain_ = false;
 };
 
 class Sender : public TransferBase {
@@ -404,6 +473,12 @@ class Sender : public TransferBase {
     for (size_t i = 0; i < kBytesPerStep; ++i) {
       uint8_t byte;
       if (!NextByte(byte, waited)) break;
+      // Inside an error text a 'C' is a letter; NAK and CAN never are.
+      if (inMessage_ && byte != kNak && byte != kCan) {
+        if (MessageByte(byte)) return;
+        continue;
+      }
+      inMessage_ = false;
       if (CancelSeen(byte)) return;
       if (byte == kNak || byte == kCrcRequest) {
         mode_ = byte == kNak ? XferCheck::Checksum : XferCheck::Crc16;
@@ -411,7 +486,9 @@ class Sender : public TransferBase {
         SendBlock();
         return;
       }
+      if (byte != kCan) NoteForeign(byte);
     }
+    if (MessageWentQuiet()) return;
     if (timer_.ElapsedMs() >= kSenderStartMs) Abort(kXferTimedOut, true);
   }
 

@@ -14,6 +14,14 @@
 // again without writing it, needs two CAN bytes in a row before it treats the transfer as
 // cancelled, and answers the first EOT with NAK and a repeated EOT with ACK, so that a
 // stray 04h where a block should start cannot end a transfer early.
+//
+// Before the first block moves, the other side may answer with an error text between
+// apostrophes instead of the protocol (the MA1000 refusing a W or an R). The bytes the
+// protocol has no use for at that point are kept (PeerText) and watched: after an
+// apostrophe every byte is text, a 'C' too, until the closing apostrophe ends the transfer
+// at once (kXferPeerMessage). Only the bytes that mean something at that point (NAK and CAN
+// for a sender, a block start, EOT and CAN for a receiver) break off a text, which then
+// was line noise. A text that the line leaves open counts when the '+' prompt closed it.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +48,8 @@ enum XferError : int {
   kXferOutOfSequence = 4,  // a block number that is neither the next nor the last one
   kXferFileWrite = 5,      // the received data could not be written to the file
   kXferLineWrite = 6,      // the serial port refused to send
+  kXferPeerMessage = 7,    // the other side answered with an error text instead of starting
+  kXferStopped = 8,        // this side gave up (Cancel), and told the other side
 };
 
 class FileTransfer {
@@ -56,6 +66,11 @@ class FileTransfer {
   // For a receive that failed on its file (kXferFileWrite): the DOS I/O code of that
   // failure (101 for a full disk, 5 for access denied); 0 otherwise.
   virtual int FileError() const { return 0; }
+  // Ends a running transfer at once and tells the other side (CAN), for a user who gives up.
+  virtual void Cancel() = 0;
+  // What the other side sent before the transfer started that the protocol had no use for
+  // (at most 78 bytes); with kXferPeerMessage it holds the error text, apostrophes included.
+  virtual const std::string& PeerText() const = 0;
 };
 
 // MakeFT: null with a non-zero error when the transfer cannot be created (for a send, the

@@ -120,6 +120,37 @@ TEST_F(Conversation, ACommandIsEchoedCharacterByCharacterAndAcknowledged) {
   EXPECT_EQ(peer.CommandTrail(), "I1 I1");
 }
 
+TEST_F(Conversation, EachCharacterWaitsElevenPollsForItsOwnEcho) {
+  // Polls of 10 ms: an echo within 110 ms of its character counts, a later one or one that
+  // is not the character sent does not, and the character goes again.
+  struct Case {
+    const char* what;
+    int echoDelayMs;
+    int garbled;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"echo at once", 1, 0, "LB\r\n"},
+      {"echo in the eleventh poll", 105, 0, "LB\r\n"},
+      // The second L's echo then comes in the eleventh poll for B, which is sent again.
+      {"echo after the eleventh poll", 115, 0, "LLBB\r\n"},
+      {"a garbled echo is no echo", 1, 1, "LLB\r\n"},
+  };
+  for (const auto& c : cases) {
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    p.echoDelayMs = c.echoDelayMs;
+    p.garbledEchoes = c.garbled;
+    ProgrammerLink l(hh.state, hh.sv());
+    l.OpenLink();
+    bool linkOk = true;
+    l.SendCommand("LB", linkOk);
+    EXPECT_TRUE(linkOk) << c.what;
+    EXPECT_EQ(p.written, c.written) << c.what;
+  }
+}
+
 TEST_F(Conversation, APeerThatEchoesNothingGetsEveryCharacterElevenTimes) {
   peer.echo = false;
   peer.reply = NoAcknowledge();
@@ -157,12 +188,42 @@ TEST_F(Conversation, AMissingEchoIsNoErrorWhenTheAcknowledgementComes) {
 }
 
 TEST_F(Conversation, AnAcknowledgementCountsOnlyWhenItArrives) {
-  // Noise without '.' or '=' keeps the polls going; the '.' that follows ends them.
-  peer.reply = PeerReply{true, 'x', "xxxxx.", 0};
-  Opened();
-  bool linkOk = true;
-  link.SendCommand("N", linkOk);
-  EXPECT_TRUE(linkOk);
+  // Each poll of 100 ms takes one byte; noise before the '.' or '=' keeps the polls going,
+  // the acknowledgement ends them, and the '+' behind it is left for the reply wait.
+  struct Case {
+    std::string noise;
+    const char* command;  // "I1" is acknowledged with '=', "DB" with '.'
+  };
+  const Case cases[] = {{"", "DB"}, {"xZ\x15", "DB"}, {"+\x06'", "I1"}, {"?", "I1"}};
+  for (const auto& c : cases) {
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    uint64_t lineEndMs = 0;
+    p.onCommand = [&](const std::string&) {
+      lineEndMs = hh.clock.NowMs();
+      p.Emit(c.noise);
+    };
+    ProgrammerLink l(hh.state, hh.sv());
+    l.OpenLink();
+    bool linkOk = true;
+    l.SendCommand(c.command, linkOk);
+    EXPECT_TRUE(linkOk) << c.noise;
+    const uint64_t polls = (c.noise.size() + 1) * 100;
+    EXPECT_GE(hh.clock.NowMs() - lineEndMs, polls) << c.noise;
+    EXPECT_LT(hh.clock.NowMs() - lineEndMs, polls + 50) << c.noise;
+    uint8_t next = 0;
+    ASSERT_TRUE(l.port()->WaitReadable(1000) && l.port()->ReadByte(next)) << c.noise;
+    EXPECT_EQ(next, '+') << c.noise;
+  }
+}
+
+TEST(FakeProgrammer, AcknowledgesWithADotOrAnEqualsSignOnly) {
+  VirtualClock clock;
+  FakeMa1000 p{clock};
+  EXPECT_THROW(p.On("DS", PeerReply{true, 'x', "+", 20}), std::invalid_argument);
+  EXPECT_THROW(p.Once("DS", PeerReply{true, '+', "+", 20}), std::invalid_argument);
+  EXPECT_NO_THROW(p.On("DS", PeerReply{true, '=', "+", 20}));
 }
 
 TEST_F(Conversation, NothingIsSentWhileTheLinkHasFailed) {

@@ -23,6 +23,7 @@ using test::FakeMa1000;
 using test::NoAcknowledge;
 using test::NoPrompt;
 using test::PeerReply;
+using test::Prompt;
 
 std::vector<uint8_t> Head(const std::vector<uint8_t>& v, size_t n = 32768) {
   return {v.begin(), v.begin() + static_cast<long>(std::min(n, v.size()))};
@@ -33,6 +34,14 @@ std::vector<uint8_t> Image(RadioType type, uint32_t seed) {
   plan.type = type;
   plan.seed = seed;
   return Head(mkimage::BuildFactoryImage(plan));
+}
+
+// The data file of a whole 64 KiB device read blank but for its upper half: what a blank
+// 64 KiB part is programmed from.
+std::vector<uint8_t> WholeDevice(const std::vector<uint8_t>& image) {
+  std::vector<uint8_t> data(32768, 0xFF);
+  data.insert(data.end(), image.begin(), image.end());
+  return data;
 }
 
 // One text a screen shows: column, row, the text (as written in the source, box
@@ -196,6 +205,9 @@ TEST_F(Operations, ReadingTheEpromFillsTheImage) {
     EXPECT_EQ(Head(hh.state.image), p.eprom);
     EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), p.eprom);
     EXPECT_EQ(p.CommandTrail(), c.trail);
+    // The receive asks for the 8-bit checksum: its first request is NAK, never 'C'.
+    EXPECT_EQ(p.readRequests.substr(0, 1), "\x15");
+    EXPECT_EQ(p.readRequests.find('C'), std::string::npos);
     EXPECT_EQ(p.opens, 1);
     EXPECT_EQ(p.closes, 1);
     // The screen the read ends on: its texts and a full progress bar.
@@ -294,6 +306,17 @@ TEST_F(Operations, AFailedReadEndsOnTheLinkErrorScreen) {
       {"ESC in the type menu", [](FakeMa1000& p) { p.On("DS", ErrorText("NO SIGNATURE")); },
        "\x1B ", ""},
       {"port cannot open", [](FakeMa1000& p) { p.openError = 16; }, " ", ""},
+      // A reply of one character is no message: the screen shows no header for it.
+      {"one byte after LB",
+       [](FakeMa1000& p) {
+         p.On("LB", PeerReply{true, '.', "'", 20});
+       },
+       " ", ""},
+      {"two bytes after LB",
+       [](FakeMa1000& p) {
+         p.On("LB", PeerReply{true, '.', "'E", 20});
+       },
+       " ", "'E" + std::string(74, ' ')},
   };
   for (const auto& c : cases) {
     test::Harness hh;
@@ -496,6 +519,7 @@ TEST_F(Programming, BlankAndUsedEpromsGetTheirWindows) {
     EXPECT_TRUE(hh.state.epromTypeSet);
     EXPECT_EQ(p.CommandTrail(), c.trail);
     ASSERT_TRUE(p.receiveCompleted);
+    EXPECT_EQ(p.receivedWithCrc, p.requestCrc) << "the programmer chose the mode";
     ASSERT_EQ(p.received.size(), c.sent);
     if (c.lowerHalfOfDataFile) {
       EXPECT_EQ(Head(p.received), Head(data));
@@ -664,15 +688,254 @@ TEST_F(Programming, ABlankWholePartIsNotProgrammedFromOnlyItsWindow) {
   }
 }
 
-TEST_F(Programming, ABlankTestAnsweredWithAnErrorStillProgramsItsWindow) {
-  Prepare(Radio7370, 32768);
-  peer.On("DB", ErrorText("EPROM NOT BLANK AT 8000"));
+TEST_F(Programming, ABlankTestThatFailsStillProgramsItsWindow) {
+  // Whatever the blank test and its command did, the conversation goes on from it.
+  const std::pair<const char*, PeerReply> cases[] = {
+      {"error text", ErrorText("EPROM NOT BLANK AT 8000")},
+      {"no acknowledgement", NoAcknowledge()},
+      {"no prompt", NoPrompt()},
+  };
+  for (const auto& [what, answer] : cases) {
+    SCOPED_TRACE(what);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(Radio7370);
+    const auto img = Image(Radio7370, 44);
+    std::copy(img.begin(), img.end(), hh.state.image.begin());
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", Image(Radio7370, 45));
+    p.On("DB", answer);
+    Sightings seen;
+    Watch(hh, seen);
+    hh.keys.Enter();
+    ProgramDevice(hh.state, hh.sv());
+    EXPECT_FALSE(hh.state.operationFailed);
+    EXPECT_EQ(p.CommandTrail(), "DS I2 8000 I5 7FFF DB W I9 N PB");
+    EXPECT_EQ(p.received, img);
+    EXPECT_FALSE(seen.linkError);
+  }
+}
+
+// What the MA1000 may send instead of starting the transfer of a W or an R: its error text,
+// read every way the line can bring it.
+struct Refusal {
+  const char* what;
+  std::string sent;
+  std::string shown;  // the start of row 20 under "MA1000 Error message :-"
+};
+const Refusal kRefusals[] = {
+    {"text and prompt", "'BUFFER ERROR'+", "'BUFFER ERROR'+"},
+    {"between line ends", "\r\n'BUFFER ERROR'\r\n+", "\r\n'BUFFER ERROR'\r\n+"},
+    {"letters that are requests", "'CHECK CABLE, C OR NAK'+", "'CHECK CABLE, C OR NAK'+"},
+    {"line noise around and inside", "\x97\x8E'NO\x81 BUFFER'\xF3\r\n+",
+     "\x97\x8E'NO\x81 BUFFER'\xF3\r\n+"},
+    {"closing apostrophe lost", "'BUFFER ERROR\r\n+", "'BUFFER ERROR\r\n+"},
+};
+
+TEST_F(Programming, AnErrorTextInsteadOfTheTransferEndsItAtOnce) {
+  for (const auto& c : kRefusals) {
+    SCOPED_TRACE(c.what);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(Radio7370);
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", WholeDevice(Image(Radio7370, 45)));
+    p.On("W", PeerReply{true, '.', c.sent, 20});
+    uint64_t atW = 0;
+    p.onCommand = [&](const std::string& line) {
+      if (line == "W") atW = hh.clock.NowMs();
+    };
+    Sightings seen;
+    Watch(hh, seen);
+    hh.keys.Enter();
+    hh.keys.Key(' ');
+    ProgramDevice(hh.state, hh.sv());
+    EXPECT_TRUE(hh.state.operationFailed);
+    EXPECT_EQ(p.CommandTrail(), "DS I2 8000 I5 7FFF DB I2 0000 I5 FFFF W");
+    EXPECT_TRUE(seen.linkError);
+    EXPECT_EQ(seen.errorRow.substr(0, c.shown.size()), c.shown);
+    EXPECT_TRUE(seen.errorRowReverse);
+    EXPECT_LT(hh.clock.NowMs() - atW, 2000u) << "not the minute of a silent receiver";
+    EXPECT_EQ(hh.keys.Remaining(), 0u);
+  }
+}
+
+TEST_F(Operations, AnErrorTextInsteadOfTheReadEndsItAtOnce) {
+  for (const auto& c : kRefusals) {
+    SCOPED_TRACE(c.what);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(Radio7370);
+    p.eprom = Image(Radio7370, 5);
+    p.On("R", PeerReply{true, '.', c.sent, 20});
+    uint64_t atR = 0;
+    p.onCommand = [&](const std::string& line) {
+      if (line == "R") atR = hh.clock.NowMs();
+    };
+    Sightings seen;
+    Watch(hh, seen);
+    hh.keys.Enter();
+    hh.keys.Key(' ');
+    ReadEprom(hh.state, hh.sv(), true);
+    EXPECT_FALSE(hh.state.linkOk);
+    EXPECT_FALSE(hh.state.imageLoaded);
+    EXPECT_TRUE(seen.linkError);
+    EXPECT_EQ(seen.errorRow.substr(0, c.shown.size()), c.shown);
+    EXPECT_LT(hh.clock.NowMs() - atR, 2000u);
+    EXPECT_EQ(hh.keys.Remaining(), 0u);
+  }
+}
+
+// ESC while the program waits on the line
+
+TEST_F(Programming, EscDuringAWaitBeforeTheBurnAbandonsIt) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeMa1000&)> setup;
+    const char* pressAfter;  // ESC this long after this command line ("": at 500 ms,
+    int afterMs;             // "W": as the programmer takes block 100)
+    const char* trail;
+    bool received;  // the data went over before the ESC
+  };
+  const Case cases[] = {
+      {"echo", [](FakeMa1000& p) { p.echo = false; }, "", 0, "", false},
+      {"acknowledgement", [](FakeMa1000& p) { p.On("DB", NoAcknowledge()); }, "DB", 2000, "DB",
+       false},
+      {"reply of the blank test", [](FakeMa1000& p) { p.On("DB", NoPrompt()); }, "DB", 2000, "DB",
+       false},
+      {"reply of the window", [](FakeMa1000& p) { p.On("FFFF", NoPrompt()); }, "FFFF", 2000,
+       "DB I2 0000 I5 FFFF", false},
+      {"reply before programming", [](FakeMa1000& p) { p.On("N", NoPrompt()); }, "N", 2000,
+       "DB I2 0000 I5 FFFF W I9 N", true},
+      {"transfer", [](FakeMa1000&) {}, "W", 0, "DB I2 0000 I5 FFFF W", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(Radio7370);
+    hh.state.epromTypeSet = true;
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", WholeDevice(Image(Radio7370, 45)));
+    c.setup(p);
+    uint64_t escAt = 500;
+    if (std::string(c.pressAfter) == "W") {
+      escAt = UINT64_MAX;
+      p.onBlockReceived = [&](int block) {
+        if (block != 100) return;
+        escAt = hh.clock.NowMs();
+        hh.keys.PressWhileWaiting(27, escAt);
+      };
+    } else if (*c.pressAfter != 0) {
+      escAt = UINT64_MAX;
+      p.onCommand = [&](const std::string& line) {
+        if (line != c.pressAfter) return;
+        escAt = hh.clock.NowMs() + static_cast<uint64_t>(c.afterMs);
+        hh.keys.PressWhileWaiting(27, escAt);
+      };
+    } else {
+      hh.keys.PressWhileWaiting(27, escAt);
+    }
+    Sightings seen;
+    Watch(hh, seen);
+    hh.keys.Enter();
+    hh.keys.Key(' ');
+    ProgramDevice(hh.state, hh.sv());
+    EXPECT_TRUE(hh.state.operationFailed);
+    EXPECT_EQ(p.CommandTrail(), c.trail) << "nothing after the ESC, no PB";
+    EXPECT_EQ(p.receiveCompleted, c.received);
+    if (std::string(c.pressAfter) == "W") {
+      EXPECT_EQ(p.received.size(), 100u * 128) << "the transfer ended at the ESC";
+    }
+    EXPECT_TRUE(seen.linkError);
+    EXPECT_FALSE(hh.state.epromTypeSet);
+    EXPECT_EQ(hh.keys.PressedRemaining(), 0u);
+    EXPECT_EQ(hh.keys.Remaining(), 0u);
+    ASSERT_NE(escAt, UINT64_MAX);
+    EXPECT_LT(hh.clock.NowMs() - escAt, 300u) << "left at once";
+  }
+}
+
+TEST_F(Programming, EscDuringTheBurnIsNotTaken) {
+  Prepare(Radio7370, 65536);
+  h.state.epromTypeSet = true;
+  peer.On("PB", Prompt(60000));
+  peer.onCommand = [&](const std::string& line) {
+    if (line == "PB") h.keys.PressWhileWaiting(27, h.clock.NowMs() + 1000);
+  };
   h.keys.Enter();
   ProgramDevice(h.state, h.sv());
   EXPECT_FALSE(h.state.operationFailed);
-  EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF DB W I9 N PB");
-  EXPECT_EQ(peer.received, image);
+  EXPECT_EQ(peer.CommandTrail(), "DB I2 0000 I5 FFFF W I9 N PB");
   EXPECT_FALSE(seen.linkError);
+  EXPECT_EQ(h.keys.PressedRemaining(), 1u);
+}
+
+TEST_F(Operations, EscDuringTheReadsWaitsAbandonsIt) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeMa1000&)> setup;
+    const char* pressAfter;
+    const char* trail;
+  };
+  const Case cases[] = {
+      {"signature reply", [](FakeMa1000& p) { p.On("DS", NoPrompt()); }, "DS", "DS"},
+      {"load reply", [](FakeMa1000& p) { p.On("LB", NoPrompt()); }, "LB", "DS I2 8000 I5 7FFF LB"},
+      {"transfer that gets nowhere",
+       [](FakeMa1000& p) {
+         p.noiseAfter = "R";
+         p.noiseEveryMs = 50;
+         p.noiseAlphabet = "Z";
+       },
+       "R", "DS I2 8000 I5 7FFF LB R"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(Radio7370);
+    p.eprom = Image(Radio7370, 5);
+    c.setup(p);
+    uint64_t escAt = UINT64_MAX;
+    p.onCommand = [&](const std::string& line) {
+      if (line != c.pressAfter) return;
+      escAt = hh.clock.NowMs() + 2000;
+      hh.keys.PressWhileWaiting(27, escAt);
+    };
+    Sightings seen;
+    Watch(hh, seen);
+    hh.keys.Enter();
+    hh.keys.Key(' ');
+    ReadEprom(hh.state, hh.sv(), true);
+    EXPECT_FALSE(hh.state.linkOk);
+    EXPECT_FALSE(hh.state.imageLoaded);
+    EXPECT_TRUE(seen.linkError);
+    EXPECT_FALSE(Saw("SELECT EPROM TYPE")) << "no menu after an abandoned signature wait";
+    EXPECT_EQ(p.CommandTrail(), c.trail);
+    EXPECT_EQ(hh.keys.Remaining(), 0u);
+    ASSERT_NE(escAt, UINT64_MAX);
+    EXPECT_LT(hh.clock.NowMs() - escAt, 300u);
+  }
+}
+
+TEST(KeysDuringAWait, OnlyAPlainEscCounts) {
+  // The keyboard's own rule, on the codes a terminal delivers: every key typed is taken, an
+  // extended key whole, and only a plain ESC asks to leave.
+  struct Case {
+    std::vector<int> codes;
+    bool escape;
+  };
+  const Case cases[] = {
+      {{}, false}, {{27}, true}, {{'x', 27, 'y'}, true}, {{0, 27}, false}, {{0, 72, 'q'}, false},
+  };
+  for (const auto& c : cases) {
+    test::TestKeyboard k;
+    for (int code : c.codes) k.Key(code);
+    EXPECT_EQ(k.Keyboard::EscapeTyped(), c.escape);
+    EXPECT_EQ(k.Remaining(), 0u);
+  }
 }
 
 TEST_F(Programming, ADataFileThatCannotBeWrittenIsNeverSent) {

@@ -345,7 +345,11 @@ TEST(XmodemReceive, EndlessNoiseEndsInAbortNotAHang) {
   VirtualClock clock;
   MemoryLine line(clock);
   std::mt19937 rng(7);
-  line.b.noise = [&rng] { return static_cast<uint8_t>(0x20 + rng() % 64); };
+  // Printable noise, without the apostrophe that would open an error text of the sender.
+  line.b.noise = [&rng] {
+    const auto b = static_cast<uint8_t>(0x20 + rng() % 64);
+    return b == '\'' ? uint8_t{'"'} : b;
+  };
   std::vector<uint8_t> got;
   auto r = MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got);
   int steps = 0;

@@ -1,6 +1,7 @@
 #include "support/fake_serial.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace tavir::test {
 
@@ -9,6 +10,12 @@ namespace {
 constexpr uint8_t kSoh = 0x01, kEot = 0x04, kAck = 0x06, kNak = 0x15, kCan = 0x18, kEsc = 0x1B;
 constexpr int kBlock = 128;
 constexpr int kIdleRequestMs = 3000;
+constexpr int kCrcRequests = 3;  // the receiver's 'C' requests before it falls back to NAK
+
+bool TakesParameter(const std::string& command) {
+  return command == "I1" || command == "IA" || command == "I2" || command == "I5" ||
+         command == "I9";
+}
 
 uint16_t Crc16(const uint8_t* data, size_t n) {
   uint16_t crc = 0;
@@ -45,6 +52,26 @@ class FakePort : public SerialPort {
 }  // namespace
 
 FakeMa1000::FakeMa1000(VirtualClock& clock) : clock_(clock) {}
+
+void FakeMa1000::CheckAck(const PeerReply& r) {
+  if (r.ackChar != kDeviceAck && r.ackChar != '.' && r.ackChar != '=')
+    throw std::invalid_argument("the MA1000 acknowledges with '.' or '=' only");
+}
+
+void FakeMa1000::On(const std::string& command, PeerReply r) {
+  CheckAck(r);
+  replies_[command] = std::move(r);
+}
+
+void FakeMa1000::Once(const std::string& command, PeerReply r) {
+  CheckAck(r);
+  once_[command].push_back(std::move(r));
+}
+
+char FakeMa1000::AckFor(const std::string& line, const PeerReply& r) const {
+  if (r.ackChar != kDeviceAck) return r.ackChar;
+  return pending_.empty() && TakesParameter(line) ? '=' : '.';
+}
 
 void FakeMa1000::Install(TestSerialKit& kit) {
   kit.factory = [this](int, int& error) -> std::unique_ptr<SerialPort> {
@@ -144,7 +171,12 @@ void FakeMa1000::Tick() {
     }
   }
   if (mode_ == Mode::Receiving && nextRequestMs_ <= Now()) {
-    Emit(std::string(1, static_cast<char>(crc_ ? 'C' : kNak)));
+    // Before the first block: 'C' while the CRC requests last, then NAK; later a NAK asks
+    // for the block again.
+    const bool first = expected_ == 1 && rx_.empty();
+    lastRequestCrc_ = first && requestCrc && requests_ < kCrcRequests;
+    if (first) ++requests_;
+    Emit(std::string(1, static_cast<char>(lastRequestCrc_ ? 'C' : kNak)));
     nextRequestMs_ = Now() + kIdleRequestMs;
   }
 }
@@ -154,6 +186,7 @@ void FakeMa1000::OnByte(uint8_t byte) {
     case Mode::Command:
       if (byte == kEsc) {
         line_.clear();
+        pending_.clear();
         if (answerWake) Emit("+", wakeDelayMs);
       } else if (byte == '\r') {
         const std::string line = line_;
@@ -161,10 +194,19 @@ void FakeMa1000::OnByte(uint8_t byte) {
         OnCommand(line);
       } else if (byte != '\n') {
         line_.push_back(static_cast<char>(byte));
-        if (echo) Emit(std::string(1, static_cast<char>(byte)), echoDelayMs);
+        if (echo) {
+          uint8_t back = byte;
+          if (garbledEchoes > 0) {
+            --garbledEchoes;
+            back ^= 0x01;
+          }
+          Emit(std::string(1, static_cast<char>(back)), echoDelayMs);
+        }
       }
       break;
     case Mode::SendAwaitStart:
+      if (byte == '\n' && readRequests.empty()) break;  // the end of the R line
+      readRequests.push_back(static_cast<char>(byte));
       if (byte == kNak || byte == 'C') {
         crc_ = byte == 'C';
         block_ = 1;
@@ -193,6 +235,7 @@ void FakeMa1000::OnByte(uint8_t byte) {
 
 void FakeMa1000::OnCommand(const std::string& line) {
   commands.push_back(line);
+  if (onCommand) onCommand(line);
   PeerReply r = reply;
   if (auto it = once_.find(line); it != once_.end() && !it->second.empty()) {
     r = it->second.front();
@@ -202,15 +245,23 @@ void FakeMa1000::OnCommand(const std::string& line) {
   } else if (line == "R" || line == "W") {
     r = NoPrompt();
   }
+  CheckAck(r);
+  const char ack = AckFor(line, r);
+  pending_ = pending_.empty() && TakesParameter(line) ? line : std::string();
   if (!r.acknowledge) return;
-  Emit(std::string(1, r.ackChar), 5);
+  Emit(std::string(1, ack), 5);
   if (noiseEveryMs > 0 && line == noiseAfter) {
     noiseOn_ = true;
     nextNoiseMs_ = Now() + 10;
     return;
   }
-  if (!r.text.empty()) Emit(r.text, r.delayMs);
+  if (!r.text.empty()) {
+    // For "R" and "W" a text is the programmer's refusal: no transfer follows.
+    Emit(r.text, r.delayMs);
+    return;
+  }
   if (line == "R") {
+    readRequests.clear();
     mode_ = Mode::SendAwaitStart;
     totalBlocks_ = static_cast<int>((eprom.size() + kBlock - 1) / kBlock);
     if (sendBlocks >= 0) totalBlocks_ = std::min(totalBlocks_, sendBlocks);
@@ -218,7 +269,8 @@ void FakeMa1000::OnCommand(const std::string& line) {
     corrupted_ = false;
   } else if (line == "W") {
     mode_ = Mode::Receiving;
-    crc_ = requestCrc;
+    requests_ = 0;
+    lastRequestCrc_ = false;
     rx_.clear();
     received.clear();
     receiveCompleted = false;
@@ -279,6 +331,8 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
       return;
     }
     if (byte != kSoh) return;
+    // The mode is the one the receiver asked for last.
+    if (expected_ == 1) crc_ = receivedWithCrc = lastRequestCrc_;
   }
   rx_.push_back(byte);
   const size_t need = 3 + kBlock + (crc_ ? 2 : 1);

@@ -1,10 +1,16 @@
 // An MA1000 in process: a scripted peer behind SerialPort on the virtual clock.
 //
-// The peer answers the bytes the program writes: the echo of each character of a command
-// line, '.' (or '=') when the line ends, then after a delay its '+' prompt or whatever text
-// the script gives the command; '+' to the wake-up ESC. After "R" it sends its EPROM
-// contents by XMODEM, after "W" it receives a file by XMODEM. It can also be silent, echo
-// nothing, acknowledge nothing, or spray noise.
+// The peer answers the bytes the program writes as the MA1000 does: the exact echo of each
+// character of a command line (after echoDelayMs), when the line ends its acknowledgement,
+// '=' for a command that takes a parameter line (I1, IA, I2, I5, I9) and '.' for any other,
+// then after a delay its '+' prompt or whatever text the script gives the command; '+' to
+// the wake-up ESC. An acknowledgement is '.' or '=' and nothing else: a script that asks for
+// another throws std::invalid_argument. After "R" it sends its EPROM contents by XMODEM in
+// the mode the program asks for; after "W" it receives a file by XMODEM and decides the mode
+// itself, as the MA1000 does: it asks with 'C' (CRC-16) three times, 3 s apart, then with
+// NAK (checksum). A script that gives "R" or "W" a text is a refusal: the text is sent and
+// no transfer starts. The peer can also be silent, echo nothing or garbled, acknowledge
+// nothing, or spray noise.
 //
 // Every byte it sends arrives at a virtual time. ReadByte sees a byte once the clock has
 // reached it; WaitReadable moves the clock on to the next arrival (or by the whole wait when
@@ -32,25 +38,28 @@ struct PeerTimeLimit : std::runtime_error {
   PeerTimeLimit() : std::runtime_error("the conversation ran past the virtual time limit") {}
 };
 
+// The acknowledgement the MA1000 gives the command: '=' or '.'.
+inline constexpr char kDeviceAck = 0;
+
 // How the peer answers one command line.
 struct PeerReply {
   bool acknowledge = true;
-  char ackChar = '.';
-  std::string text = "+";  // sent after the acknowledgement; "" sends nothing more
-  int delayMs = 20;        // from the acknowledgement to the text
+  char ackChar = kDeviceAck;  // '.', '=' or kDeviceAck
+  std::string text = "+";     // sent after the acknowledgement; "" sends nothing more
+  int delayMs = 20;           // from the acknowledgement to the text
 };
 
 inline PeerReply Prompt(int delayMs = 20) {
-  return PeerReply{true, '.', "+", delayMs};
+  return PeerReply{true, kDeviceAck, "+", delayMs};
 }
 inline PeerReply ErrorText(const std::string& message) {
-  return PeerReply{true, '.', "\r\n'" + message + "'\r\n+", 20};
+  return PeerReply{true, kDeviceAck, "\r\n'" + message + "'\r\n+", 20};
 }
 inline PeerReply NoAcknowledge() {
-  return PeerReply{false, '.', "", 0};
+  return PeerReply{false, kDeviceAck, "", 0};
 }
 inline PeerReply NoPrompt() {
-  return PeerReply{true, '.', "", 0};
+  return PeerReply{true, kDeviceAck, "", 0};
 }
 
 class FakeMa1000 {
@@ -66,12 +75,15 @@ class FakeMa1000 {
   int wakeDelayMs = 2;
   bool echo = true;
   int echoDelayMs = 1;
-  int openError = 0;   // the kit cannot open the port (this number)
-  int writeError = 0;  // every write fails with this number
-  PeerReply reply;     // for a command without a reply of its own
-  void On(const std::string& command, PeerReply r) { replies_[command] = std::move(r); }
+  int garbledEchoes = 0;  // so many echoes, from the next one, come back with a bit flipped
+  int openError = 0;      // the kit cannot open the port (this number)
+  int writeError = 0;     // every write fails with this number
+  PeerReply reply;        // for a command without a reply of its own
+  void On(const std::string& command, PeerReply r);
   // The next time only; queued ahead of On.
-  void Once(const std::string& command, PeerReply r) { once_[command].push_back(std::move(r)); }
+  void Once(const std::string& command, PeerReply r);
+  // Called with each command line as it is taken, before it is answered.
+  std::function<void(const std::string&)> onCommand;
 
   // Noise: a random byte every noiseEveryMs from the start (0: none), drawn from the
   // alphabet (empty: any byte); it replaces every other answer.
@@ -88,7 +100,7 @@ class FakeMa1000 {
   int corruptBlock = -1;     // this block goes out once with a wrong check byte
 
   // The file received after "W" and the shape of that transfer.
-  bool requestCrc = false;
+  bool requestCrc = true;       // false: a receiver that asks with NAK only
   int cancelReceiveAfter = -1;  // CAN CAN after so many blocks (-1: never)
   std::vector<uint8_t> received;
   bool receiveCompleted = false;
@@ -99,6 +111,8 @@ class FakeMa1000 {
 
   // --- observations ------------------------------------------------------------------------
   std::string written;                // every byte the program wrote
+  std::string readRequests;           // what the program sent to start the last "R" transfer
+  bool receivedWithCrc = false;       // the mode of the last "W" transfer
   std::vector<std::string> commands;  // each command line up to its CR
   int opens = 0;
   int closes = 0;
@@ -133,12 +147,15 @@ class FakeMa1000 {
   uint64_t Now() const { return clock_.NowMs(); }
   bool NoiseOn() const { return noiseEveryMs > 0 && (noiseAfter.empty() || noiseOn_); }
   void GuardTime() const;
+  static void CheckAck(const PeerReply& r);
+  char AckFor(const std::string& line, const PeerReply& r) const;
 
   VirtualClock& clock_;
   std::map<std::string, PeerReply> replies_;
   std::map<std::string, std::deque<PeerReply>> once_;
   std::deque<Pending> queue_;
   std::string line_;
+  std::string pending_;  // the command whose parameter line comes next
   Mode mode_ = Mode::Command;
   bool crc_ = false;
   int block_ = 0;  // block being sent (1-based)
@@ -147,6 +164,8 @@ class FakeMa1000 {
   std::vector<uint8_t> rx_;
   int expected_ = 1;
   uint64_t nextRequestMs_ = 0;
+  int requests_ = 0;  // requests sent by the receiver before its first block
+  bool lastRequestCrc_ = false;
   uint64_t nextNoiseMs_ = 0;
   bool noiseOn_ = false;
   std::mt19937 rng_{12345};

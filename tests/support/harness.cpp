@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -18,6 +19,23 @@ TestKeyboard& TestKeyboard::Type(std::string_view text) {
 TestKeyboard& TestKeyboard::Codes(std::initializer_list<int> codes) {
   for (int c : codes) queue_.push_back(c);
   return *this;
+}
+
+TestKeyboard& TestKeyboard::PressWhileWaiting(int code, uint64_t atMs) {
+  auto at = pressed_.end();
+  while (at != pressed_.begin() && std::prev(at)->first > atMs) --at;
+  pressed_.insert(at, {atMs, code});
+  return *this;
+}
+
+bool TestKeyboard::EscapeTyped() {
+  bool escape = false;
+  const uint64_t now = clock_ ? clock_->NowMs() : 0;
+  while (!pressed_.empty() && pressed_.front().first <= now) {
+    escape = escape || pressed_.front().second == 27;
+    pressed_.pop_front();
+  }
+  return escape;
 }
 
 int TestKeyboard::ReadCode() {
@@ -52,6 +70,7 @@ Harness::Harness() {
   dirs_.push_back(std::make_unique<TempDir>());
   roots_[2] = dirs_.back()->str();
   RebuildDrives();
+  keys.UseClock(clock);
   ui = std::make_unique<Ui>(console, keys, sound);
   services = std::make_unique<Services>(Services{*ui, clock, *drives, serial, printer});
   ui->DrawFrame();

@@ -45,8 +45,16 @@ class TestKeyboard : public Keyboard {
   void CloseAtEnd(bool close = true) { closeAtEnd_ = close; }
   // Called before every read, with the number of codes read so far (to inspect screens).
   void OnRead(std::function<void(int)> hook) { hook_ = std::move(hook); }
+  // The script above is what the operator types when a screen asks for a key. A key pressed
+  // while the program works without asking (a wait on the serial line) is scripted here: it
+  // is typed at the virtual time atMs of the clock and seen only by EscapeTyped.
+  TestKeyboard& PressWhileWaiting(int code, uint64_t atMs = 0);
+  void UseClock(const VirtualClock& clock) { clock_ = &clock; }
+  // The keys pressed while waiting that the program has not taken yet.
+  size_t PressedRemaining() const { return pressed_.size(); }
 
   int ReadCode() override;
+  bool EscapeTyped() override;
   bool KeyPressed() override { return !queue_.empty(); }
   // Typed-ahead keys are discarded only when marked so; a script is what the operator will
   // type next, so Flush keeps it.
@@ -58,6 +66,8 @@ class TestKeyboard : public Keyboard {
 
  private:
   std::deque<int> queue_;
+  std::deque<std::pair<uint64_t, int>> pressed_;  // (virtual time, code), in time order
+  const VirtualClock* clock_ = nullptr;
   bool closeAtEnd_ = false;
   int flushes_ = 0;
   int reads_ = 0;

@@ -91,6 +91,7 @@ class Rig {
   // The host's side of R: a receive in the given mode, run while the device sends.
   std::string Read(XferCheck mode = XferCheck::Checksum) {
     received.clear();
+    FlushHostInput();
     host = MakeMemoryTransfer(line.a, clock, XferDirection::Receive, received);
     host->SetCheckMode(mode);
     const std::string out = Say("R");
@@ -100,6 +101,7 @@ class Rig {
   // The host's side of W: sends the data while the device receives.
   std::string Write(const std::vector<uint8_t>& data) {
     outgoing = data;
+    FlushHostInput();
     host = MakeMemoryTransfer(line.a, clock, XferDirection::Send, outgoing);
     const std::string out = Say("W");
     FinishHost();
@@ -114,6 +116,9 @@ class Rig {
       out.push_back(static_cast<char>(line.b.sent[i].second));
     return out;
   }
+  // As the program does before every command line: what earlier answers left on the line
+  // (an error text among them) is not taken for the device's answer to R or W.
+  void FlushHostInput() { line.a.inbox.clear(); }
   XferState FinishHost() {
     for (int i = 0; i < 100000 && host->State() == XferState::Running; ++i) host->Step();
     return host->State();
@@ -536,6 +541,28 @@ TEST(Ma1000Faults, OnceFaultsTouchOnlyTheFirstTimeACommandIsGiven) {
     EXPECT_EQ(r.programmed, 1);
     EXPECT_EQ(r.Say("DB"), "DB.'NOT BLANK'+") << "later replies come";
     EXPECT_EQ(r.Say("PB"), "PB.+");
+  }
+}
+
+TEST(Ma1000Faults, TheHostsTransferEndsAtTheRefusalOfWOrR) {
+  // The device answers W or R with its error text instead of the transfer; the host's
+  // XMODEM takes it for what it is at once, not after its minute of waiting for a start.
+  for (const char* command : {"W", "R"}) {
+    SCOPED_TRACE(command);
+    Faults f;
+    f.errorFor[command] = "CHECK VPP";
+    Rig r(k32, f);
+    const uint64_t start = r.clock.NowMs();
+    if (std::string(command) == "W") {
+      r.Write(Pattern(k32, 3));
+    } else {
+      r.Read();
+    }
+    EXPECT_EQ(r.host->State(), XferState::Aborted);
+    EXPECT_EQ(r.host->ErrorNumber(), kXferPeerMessage);
+    const std::string text = r.host->PeerText();
+    EXPECT_EQ(text.substr(text.find('\'')), "'CHECK VPP'");
+    EXPECT_LT(r.clock.NowMs() - start, 2000u);
   }
 }
 
