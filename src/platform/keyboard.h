@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "platform/serial_kit.h"
+
 namespace tavir {
 
 namespace scan {
@@ -27,6 +29,15 @@ class Keyboard {
   virtual bool KeyPressed() = 0;
   // Discards every key already typed, including the second code of an extended key.
   virtual void Flush() = 0;
+
+  enum class Woken { Key, Line, Time };
+  // Waits until a key is typed, a byte waits on the line or the time is up, whichever comes
+  // first. A keyboard that cannot wait on both at once looks for a key first and then waits
+  // on the line alone.
+  virtual Woken WaitKeyOrLine(SerialPort& line, int milliseconds) {
+    if (KeyPressed()) return Woken::Key;
+    return line.WaitReadable(milliseconds) ? Woken::Line : Woken::Time;
+  }
 };
 
 }  // namespace tavir
