@@ -105,7 +105,7 @@ int AltScan(uint8_t c) {
     case '-': return 130;
     case '=': return 131;
     case '[': return 26;
-    case ']': return 27;
+    // Alt+] (0,27) is left out: the screens that read the code alone would take it for ESC.
     case ';': return 39;
     case '\'': return 40;
     case '`': return 41;

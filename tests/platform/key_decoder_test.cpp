@@ -179,6 +179,7 @@ const std::vector<Case>& KeyTable() {
       {"any", "Alt+Enter", "\x1b\r", X(28)},
       {"any", "Alt+Tab", "\x1b\t", X(165)},
       {"any", "Alt+!", "\x1b!", kNone},
+      {"any", "Alt+] (would be ESC)", "\x1b]", kNone},
       {"any", "Alt+Space", "\x1b ", kNone},
       {"any", "Alt+Ctrl+A", "\x1b\x01", kNone},
       {"any", "Alt+e acute", "\x1b\xc3\xa9", kNone},
