@@ -13,8 +13,29 @@ constexpr size_t kLongestSequence = 32;  // longer ones are no key and are dropp
 enum Modifier { kShift = 1, kAlt = 2, kCtrl = 4 };
 
 enum NamedKey {
-  kUp, kDown, kLeft, kRight, kHome, kEnd, kPgUp, kPgDn, kIns, kDel,
-  kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12, kNoKey
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kNoKey
 };
 
 // DOS scan codes of each key alone, with Shift, with Ctrl and with Alt.
@@ -22,44 +43,76 @@ struct ScanCodes {
   int plain, shift, ctrl, alt;
 };
 constexpr ScanCodes kScans[] = {
-    {72, 72, 141, 152},  {80, 80, 145, 160},  {75, 75, 115, 155},  {77, 77, 116, 157},
-    {71, 71, 119, 151},  {79, 79, 117, 159},  {73, 73, 132, 153},  {81, 81, 118, 161},
-    {82, 82, 146, 162},  {83, 83, 147, 163},  {59, 84, 94, 104},   {60, 85, 95, 105},
-    {61, 86, 96, 106},   {62, 87, 97, 107},   {63, 88, 98, 108},   {64, 89, 99, 109},
-    {65, 90, 100, 110},  {66, 91, 101, 111},  {67, 92, 102, 112},  {68, 93, 103, 113},
+    {72, 72, 141, 152},   {80, 80, 145, 160},  {75, 75, 115, 155}, {77, 77, 116, 157},
+    {71, 71, 119, 151},   {79, 79, 117, 159},  {73, 73, 132, 153}, {81, 81, 118, 161},
+    {82, 82, 146, 162},   {83, 83, 147, 163},  {59, 84, 94, 104},  {60, 85, 95, 105},
+    {61, 86, 96, 106},    {62, 87, 97, 107},   {63, 88, 98, 108},  {64, 89, 99, 109},
+    {65, 90, 100, 110},   {66, 91, 101, 111},  {67, 92, 102, 112}, {68, 93, 103, 113},
     {133, 135, 137, 139}, {134, 136, 138, 140}};
 
 // The key of the VT220 form ESC [ n ~ (also the rxvt forms ending in ^, $ and @).
 NamedKey TildeKey(int n) {
   switch (n) {
-    case 1: case 7: return kHome;   // VT220 Find, rxvt Home
-    case 2: return kIns;
-    case 3: return kDel;
-    case 4: case 8: return kEnd;    // VT220 Select, rxvt End
-    case 5: return kPgUp;
-    case 6: return kPgDn;
-    case 11: case 12: case 13: case 14: case 15: return static_cast<NamedKey>(kF1 + (n - 11));
-    case 17: case 18: case 19: case 20: case 21: return static_cast<NamedKey>(kF6 + (n - 17));
-    case 23: return kF11;
-    case 24: return kF12;
-    default: return kNoKey;          // 200 and 201 (paste markers) among them
+    case 1:
+    case 7:
+      return kHome;  // VT220 Find, rxvt Home
+    case 2:
+      return kIns;
+    case 3:
+      return kDel;
+    case 4:
+    case 8:
+      return kEnd;  // VT220 Select, rxvt End
+    case 5:
+      return kPgUp;
+    case 6:
+      return kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return static_cast<NamedKey>(kF1 + (n - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return static_cast<NamedKey>(kF6 + (n - 17));
+    case 23:
+      return kF11;
+    case 24:
+      return kF12;
+    default:
+      return kNoKey;  // 200 and 201 (paste markers) among them
   }
 }
 
 // Cursor and function keys named by a final letter (CSI and SS3 alike).
 NamedKey LetterKey(uint8_t final) {
   switch (final) {
-    case 'A': return kUp;
-    case 'B': return kDown;
-    case 'C': return kRight;
-    case 'D': return kLeft;
-    case 'H': return kHome;
-    case 'F': return kEnd;
-    case 'P': return kF1;
-    case 'Q': return kF2;
-    case 'R': return kF3;
-    case 'S': return kF4;
-    default: return kNoKey;
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+      return kF1;
+    case 'Q':
+      return kF2;
+    case 'R':
+      return kF3;
+    case 'S':
+      return kF4;
+    default:
+      return kNoKey;
   }
 }
 
@@ -98,25 +151,42 @@ int AltScan(uint8_t c) {
   const int lower = std::tolower(c);
   for (int r = 0; r < 3; ++r)
     if (lower >= 'a' && lower <= 'z')
-      if (const char* at = std::strchr(kRows[r], lower)) return kFirst[r] + static_cast<int>(at - kRows[r]);
+      if (const char* at = std::strchr(kRows[r], lower))
+        return kFirst[r] + static_cast<int>(at - kRows[r]);
   if (c >= '1' && c <= '9') return 120 + (c - '1');
   switch (c) {
-    case '0': return 129;
-    case '-': return 130;
-    case '=': return 131;
-    case '[': return 26;
+    case '0':
+      return 129;
+    case '-':
+      return 130;
+    case '=':
+      return 131;
+    case '[':
+      return 26;
     // Alt+] (0,27) is left out: the screens that read the code alone would take it for ESC.
-    case ';': return 39;
-    case '\'': return 40;
-    case '`': return 41;
-    case '\\': return 43;
-    case ',': return 51;
-    case '.': return 52;
-    case '/': return 53;
-    case 0x7F: case 0x08: return 14;  // Alt+Backspace
-    case 0x0D: return 28;               // Alt+Enter
-    case 0x09: return 165;              // Alt+Tab
-    default: return 0;
+    case ';':
+      return 39;
+    case '\'':
+      return 40;
+    case '`':
+      return 41;
+    case '\\':
+      return 43;
+    case ',':
+      return 51;
+    case '.':
+      return 52;
+    case '/':
+      return 53;
+    case 0x7F:
+    case 0x08:
+      return 14;  // Alt+Backspace
+    case 0x0D:
+      return 28;  // Alt+Enter
+    case 0x09:
+      return 165;  // Alt+Tab
+    default:
+      return 0;
   }
 }
 
@@ -280,10 +350,16 @@ void KeyDecoder::FinishCsi(uint8_t final) {
     case 'Z':
       Extended(15);  // Shift+Tab
       return;
-    case 'a': case 'b': case 'c': case 'd':
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
       Named(LetterKey(static_cast<uint8_t>(final - 'a' + 'A')), modifiers | kShift);  // rxvt
       return;
-    case '~': case '^': case '$': case '@':
+    case '~':
+    case '^':
+    case '$':
+    case '@':
       if (final == '^' || final == '@') modifiers |= kCtrl;
       if (final == '$' || final == '@') modifiers |= kShift;
       Named(TildeKey(n[0]), modifiers);
@@ -317,10 +393,20 @@ void KeyDecoder::FinishSs3(uint8_t final) {
     case ' ':
       codes_.push_back(' ');
       return;
-    case 'a': case 'b': case 'c': case 'd':
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
       Named(LetterKey(static_cast<uint8_t>(final - 'a' + 'A')), modifiers | kCtrl);  // rxvt
       return;
-    case 'T': case 'U': case 'V': case 'W': case 'X': case 'Y': case 'Z': case '[':
+    case 'T':
+    case 'U':
+    case 'V':
+    case 'W':
+    case 'X':
+    case 'Y':
+    case 'Z':
+    case '[':
       // PuTTY's VT100+ function keys F5 to F12
       Named(kF5 + (final == '[' ? 7 : final - 'T'), modifiers);
       return;

@@ -48,10 +48,10 @@ class KeyDecoder {
   void Named(int key, int modifiers);
 
   State state_ = State::Ground;
-  bool alt_ = false;      // an ESC before the sequence (rxvt and the Linux console send Alt so)
-  std::string params_;    // parameter bytes of a CSI or SS3
-  std::string inters_;    // intermediate bytes of a CSI
-  int utf8Left_ = 0;      // continuation bytes still expected
+  bool alt_ = false;    // an ESC before the sequence (rxvt and the Linux console send Alt so)
+  std::string params_;  // parameter bytes of a CSI or SS3
+  std::string inters_;  // intermediate bytes of a CSI
+  int utf8Left_ = 0;    // continuation bytes still expected
   std::deque<int> codes_;
 };
 

@@ -41,8 +41,7 @@ class SerialKit {
  public:
   virtual ~SerialKit() = default;
   // Opens COM1 or COM2 with the queue sizes asked; on failure returns null and sets error.
-  virtual std::unique_ptr<SerialPort> Open(int comPort, int inQueue, int outQueue,
-                                           int& error) = 0;
+  virtual std::unique_ptr<SerialPort> Open(int comPort, int inQueue, int outQueue, int& error) = 0;
 };
 
 }  // namespace tavir

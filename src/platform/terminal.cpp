@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/kd.h>
+#include <ncurses.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -14,8 +15,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-
-#include <ncurses.h>
 
 namespace tavir {
 namespace {
@@ -92,7 +91,9 @@ uint64_t MonotonicMs() {
 
 Terminal::Terminal(Console& console) : console_(console) {}
 
-Terminal::~Terminal() { Stop(); }
+Terminal::~Terminal() {
+  Stop();
+}
 
 bool Terminal::Start() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -146,7 +147,9 @@ void Terminal::Stop() {
   if (gHaveSavedTermios) tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
 }
 
-bool Terminal::TooSmall() const { return COLS < kScreenCols || LINES < kScreenRows; }
+bool Terminal::TooSmall() const {
+  return COLS < kScreenCols || LINES < kScreenRows;
+}
 
 int Terminal::PairFor(uint8_t attr) {
   if (!colour_) return 0;
@@ -168,8 +171,8 @@ void Terminal::Render() {
   if (TooSmall()) {
     erase();
     const std::string msg = "This program needs a terminal of at least 80 x 25 characters;";
-    const std::string now =
-        "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please enlarge it.";
+    const std::string now = "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) +
+                            ". Please enlarge it.";
     mvaddnstr(0, 0, msg.c_str(), COLS);
     if (LINES > 1) mvaddnstr(1, 0, now.c_str(), COLS);
     curs_set(0);

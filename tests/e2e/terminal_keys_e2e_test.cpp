@@ -20,26 +20,26 @@ namespace {
 // What terminals send that the program has no use for, and the control keys that a cooked
 // terminal would turn into signals or flow control.
 const std::vector<std::string> kForeignKeys = {
-    "\x1bx",       // Alt+X
-    "\x1bq",       // Alt+Q
-    "\x1b[1;5D",   // Ctrl+Left
-    "\x1b[1;5C",   // Ctrl+Right
-    "\x1b[1;5A",   // Ctrl+Up
-    "\x1b[1;5B",   // Ctrl+Down
-    "\x1b[1~",     // VT220 Home
-    "\x1b[4~",     // VT220 End
-    "\x1b[Z",      // Shift+Tab
-    "\x1bOE",      // keypad 5 in application mode
-    "\x1b[200~",   // bracketed paste, start
-    "\x1b[201~",   // and end
-    "\x1b[<0;5;5M",  // a mouse report
-    "\x03",        // Ctrl+C
-    "\x1c",        // Ctrl+'\'
-    "\x13",        // Ctrl+S
-    "\x11",        // Ctrl+Q
-    "\x1a",        // Ctrl+Z
+    "\x1bx",               // Alt+X
+    "\x1bq",               // Alt+Q
+    "\x1b[1;5D",           // Ctrl+Left
+    "\x1b[1;5C",           // Ctrl+Right
+    "\x1b[1;5A",           // Ctrl+Up
+    "\x1b[1;5B",           // Ctrl+Down
+    "\x1b[1~",             // VT220 Home
+    "\x1b[4~",             // VT220 End
+    "\x1b[Z",              // Shift+Tab
+    "\x1bOE",              // keypad 5 in application mode
+    "\x1b[200~",           // bracketed paste, start
+    "\x1b[201~",           // and end
+    "\x1b[<0;5;5M",        // a mouse report
+    "\x03",                // Ctrl+C
+    "\x1c",                // Ctrl+'\'
+    "\x13",                // Ctrl+S
+    "\x11",                // Ctrl+Q
+    "\x1a",                // Ctrl+Z
     std::string(1, '\0'),  // Ctrl+Space
-    "\xc3\xa9",    // e acute
+    "\xc3\xa9",            // e acute
 };
 
 class TerminalKeys : public ::testing::Test {
@@ -116,8 +116,8 @@ TEST_F(TerminalKeys, ForeignSequencesAndControlKeysLeaveEveryScreenAsItWas) {
   Storm(t, "Two Tone Frequency Pairs");
   EXPECT_EQ(pairRows(), pairs) << t.Screen();
   t.Keys("Escape");
-  for (int i = 0; i < 4 && !t.WaitFor("SELECT CONFIGURATION SETTING TO EDIT",
-                                      std::chrono::milliseconds(1500));
+  for (int i = 0;
+       i < 4 && !t.WaitFor("SELECT CONFIGURATION SETTING TO EDIT", std::chrono::milliseconds(1500));
        ++i)
     t.Keys("Escape");  // the warning of a pair without tones, if the image has one
   t.Keys("Escape");
@@ -125,7 +125,8 @@ TEST_F(TerminalKeys, ForeignSequencesAndControlKeysLeaveEveryScreenAsItWas) {
 
   // PRINT CHANNELS, the order number: each key as DOS gave it. The field takes the code of
   // an extended key as a character, as it always did: Ctrl+Left (0,115) is S, Ctrl+Right
-  // (0,116) T, VT220 Home (0,71) G and End (0,79) O; the keypad digits are digits; nothing else is typed.
+  // (0,116) T, VT220 Home (0,71) G and End (0,79) O; the keypad digits are digits; nothing else is
+  // typed.
   t.Literal("p");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("Enter Order No.:")) << t.Screen();
@@ -190,8 +191,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalExit,
 
 TEST_F(TerminalKeys, AResizeDuringAPacedReadIsShownAtOnceAndTheScreenDrawnWhole) {
   SCOPED_TRACE("TERM=" + TestTerm());
-  // 32 KiB at 9600 baud: the read takes over half a minute, all of it serial waits.
-  SimRig sim(work_.str(), "7340", {"--channels", "5"}, {"--baud", "9600"});
+  // At 1200 baud the read is all serial waits for well over the length of the test.
+  SimRig sim(work_.str(), "7340", {"--channels", "5"}, {"--baud", "1200"});
   ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
   TmuxSession t(BuildDir() + "/programmer", work_.str(), sim.ProgrammerEnv());
   ASSERT_TRUE(t.ToMainMenu("Right Enter")) << t.Screen();  // 7340
@@ -200,13 +201,14 @@ TEST_F(TerminalKeys, AResizeDuringAPacedReadIsShownAtOnceAndTheScreenDrawnWhole)
   ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("Reading EPROM !")) << t.Screen();
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const std::string before = t.Screen();
   t.Resize(70, 20);
-  ASSERT_TRUE(t.WaitFor("needs a terminal of at least 80 x 25", std::chrono::seconds(3)))
-      << t.Screen();
+  ASSERT_TRUE(t.WaitFor("needs a terminal of at least 80 x 25", std::chrono::milliseconds(700)))
+      << before << t.Screen();
   EXPECT_NE(t.Screen().find("this one is 70 x 20"), std::string::npos) << t.Screen();
   t.Resize(80, 25);
-  ASSERT_TRUE(t.WaitFor("Reading EPROM !", std::chrono::seconds(3))) << t.Screen();
+  ASSERT_TRUE(t.WaitFor("Reading EPROM !", std::chrono::milliseconds(700))) << t.Screen();
   // The whole screen: the frame's four corners and the rows below the message.
   const std::string screen = t.Screen();
   EXPECT_EQ(screen.find("needs a terminal"), std::string::npos) << screen;

@@ -59,8 +59,9 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& dir,
   for (const auto& e : env) envs += e + " ";
   // The command starts only when the test lets it (a line on the pane's input), so that tmux
   // has finished setting the pane up; its exit status goes to a file and the pane stays open.
-  const std::string inner = "cd " + Quote(dir) + " && read gate; env TERM=" + Quote(TestTerm()) + " " + envs +
-                            command + "; echo $? > " + Quote(statusFile_) + "; exec sleep 600";
+  const std::string inner = "cd " + Quote(dir) + " && read gate; env TERM=" + Quote(TestTerm()) +
+                            " " + envs + command + "; echo $? > " + Quote(statusFile_) +
+                            "; exec sleep 600";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
        " " + Quote(inner));
   Tmux("set-option -g window-size manual");

@@ -25,7 +25,9 @@ std::string Shown(const std::vector<int>& codes) {
 }
 
 using Codes = std::vector<int>;
-Codes X(int scan) { return {0, scan}; }
+Codes X(int scan) {
+  return {0, scan};
+}
 const Codes kNone{};
 
 struct Case {
@@ -167,13 +169,22 @@ const std::vector<Case>& KeyTable() {
       // Alt and a character, as every one of them sends it (ESC prefix)
       {"any", "Alt+Q", "\x1bq", X(16)},
       {"any", "Alt+P", "\x1bp", X(25)},
-      {"any", "Alt+A", "\x1b" "a", X(30)},
+      {"any", "Alt+A",
+       "\x1b"
+       "a",
+       X(30)},
       {"any", "Alt+L", "\x1bl", X(38)},
       {"any", "Alt+Z", "\x1bz", X(44)},
       {"any", "Alt+M", "\x1bm", X(50)},
       {"any", "Alt+Shift+X", "\x1bX", X(45)},
-      {"any", "Alt+1", "\x1b" "1", X(120)},
-      {"any", "Alt+0", "\x1b" "0", X(129)},
+      {"any", "Alt+1",
+       "\x1b"
+       "1",
+       X(120)},
+      {"any", "Alt+0",
+       "\x1b"
+       "0",
+       X(129)},
       {"any", "Alt+=", "\x1b=", X(131)},
       {"any", "Alt+Backspace", "\x1b\x7f", X(14)},
       {"any", "Alt+Enter", "\x1b\r", X(28)},
