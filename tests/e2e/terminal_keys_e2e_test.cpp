@@ -217,6 +217,27 @@ TEST_F(TerminalKeys, AResizeDuringAPacedReadIsShownAtOnceAndTheScreenDrawnWhole)
   EXPECT_NE(screen.find("╚"), std::string::npos) << screen;
   EXPECT_NE(screen.find("╝"), std::string::npos) << screen;
   EXPECT_GT(t.Pid("programmer"), 0) << "the read is still going";
+
+  // Smaller and back at once, between two screen changes: what the terminal lost is drawn
+  // again, every row with the frame's two sides and the bottom line.
+  t.Resize(60, 15);
+  t.Resize(80, 25);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string after = t.Screen();
+  std::vector<std::string> rows;
+  for (size_t at = 0; at < after.size();) {
+    const size_t end = after.find('\n', at);
+    rows.push_back(after.substr(at, end - at));
+    at = end == std::string::npos ? after.size() : end + 1;
+  }
+  ASSERT_GE(rows.size(), 25u) << after;
+  for (int r = 1; r < 24; ++r) {
+    ASSERT_GE(rows[r].size(), 3u) << "row " << r + 1 << "\n" << after;
+    EXPECT_EQ(rows[r].rfind("║", 0), 0u) << "row " << r + 1 << "\n" << after;
+    EXPECT_EQ(rows[r].substr(rows[r].size() - 3), "║") << "row " << r + 1 << "\n" << after;
+  }
+  EXPECT_EQ(rows[24].rfind("╚", 0), 0u) << after;
+  EXPECT_GT(t.Pid("programmer"), 0) << "the read is still going";
 }
 
 // Voluntary context switches of a process: how often it went to sleep and woke.
