@@ -134,13 +134,9 @@ std::string CopyMessageText(const std::string& collected) {
 }
 
 void CopyMonitorStep(SerialPort* port, Clock& clock, Ui& ui) {
-  if (port == nullptr) {
-    clock.Pause(10);
-    return;
-  }
+  if (port == nullptr) return;
   uint8_t byte = 0;
-  // The turn gives the line a few milliseconds instead of spinning on it.
-  if (!port->ReadByte(byte) && !(port->WaitReadable(10) && port->ReadByte(byte))) return;
+  if (!port->ReadByte(byte)) return;
   bool insideMessage = false;
   bool began = false;
   std::string collected;
@@ -330,6 +326,12 @@ void CopyEprom(ProgramState& s, Services& sv) {
       // and means nothing here.
       int key = 0;
       while (key != 27 && !link.Abandoned()) {
+        // One wait on the keyboard and the line together: the monitor sleeps until either
+        // has something, and an idle copy wakes once a second.
+        if (link.port() != nullptr)
+          ui.keyboard().WaitKeyOrLine(*link.port(), kCopyIdleWaitMs);
+        else
+          sv.clock.Pause(kCopyIdleWaitMs / 10);
         if (ui.KeyPressed()) {
           bool extended = false;
           ui.ReadKeyCode(key, extended);

@@ -33,6 +33,8 @@ std::string CopyMessageText(const std::string& collected);
 // on row 20. The wait for a message's closing apostrophe is bounded; what arrived by then is
 // shown.
 inline constexpr uint32_t kCopyMessageLimitCs = 500;
+// The longest sleep of the copy monitor when neither a key nor a byte of the line comes.
+inline constexpr int kCopyIdleWaitMs = 1000;
 void CopyMonitorStep(SerialPort* port, Clock& clock, Ui& ui);
 
 }  // namespace tavir

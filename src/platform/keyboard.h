@@ -5,6 +5,8 @@
 
 #include <stdexcept>
 
+#include "platform/serial_kit.h"
+
 namespace tavir {
 
 namespace scan {
@@ -30,6 +32,15 @@ class Keyboard {
   // For a long wait that asks for no key (a wait on the serial line): takes the keys typed
   // meanwhile and tells whether a plain ESC was among them. Never waits.
   virtual bool EscapeTyped();
+
+  enum class Woken { Key, Line, Time };
+  // Waits until a key is typed, a byte waits on the line or the time is up, whichever comes
+  // first. A keyboard that cannot wait on both at once looks for a key first and then waits
+  // on the line alone.
+  virtual Woken WaitKeyOrLine(SerialPort& line, int milliseconds) {
+    if (KeyPressed()) return Woken::Key;
+    return line.WaitReadable(milliseconds) ? Woken::Line : Woken::Time;
+  }
 };
 
 inline bool Keyboard::EscapeTyped() {

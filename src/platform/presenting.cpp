@@ -17,6 +17,7 @@ class PresentingPort : public SerialPort {
     present_();
     return inner_->WaitReadable(milliseconds);
   }
+  int Descriptor() const override { return inner_->Descriptor(); }
 
  private:
   std::unique_ptr<SerialPort> inner_;

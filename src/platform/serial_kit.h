@@ -31,14 +31,17 @@ class SerialPort {
   // Waits at most the given time for a byte to arrive (on the program's clock); true when
   // one is waiting. Used by the file transfer so that it never spins.
   virtual bool WaitReadable(int milliseconds) = 0;
+  // A descriptor that polls readable when bytes arrive, for waiting on the line and the
+  // keyboard together; -1 when the port has none. Bytes the port already holds are seen
+  // with WaitReadable(0), not on the descriptor.
+  virtual int Descriptor() const { return -1; }
 };
 
 class SerialKit {
  public:
   virtual ~SerialKit() = default;
   // Opens COM1 or COM2 with the queue sizes asked; on failure returns null and sets error.
-  virtual std::unique_ptr<SerialPort> Open(int comPort, int inQueue, int outQueue,
-                                           int& error) = 0;
+  virtual std::unique_ptr<SerialPort> Open(int comPort, int inQueue, int outQueue, int& error) = 0;
 };
 
 }  // namespace tavir

@@ -41,6 +41,7 @@ class PosixSerialPort : public SerialPort {
   int Write(const uint8_t* data, size_t length) override;
   bool ReadByte(uint8_t& byte) override;
   bool WaitReadable(int milliseconds) override;
+  int Descriptor() const override { return fd_; }
 
   int Fd() const { return fd_; }
   // False once the other end of the line has hung up (a pseudo-terminal closed).

@@ -2,34 +2,51 @@
 
 #include <fcntl.h>
 #include <linux/kd.h>
+#include <ncurses.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include <ncurses.h>
+#include <string_view>
 
 namespace tavir {
 namespace {
 
-// Saved for the signal handler, which may only use async-signal-safe calls.
+// Saved for the signal handlers, which may only use async-signal-safe calls.
 termios gSavedTermios;
 volatile sig_atomic_t gHaveSavedTermios = 0;
+// What a normal exit leaves the terminal with: attributes off, cursor visible, keypad
+// transmit mode off, the normal screen back. Taken from terminfo once ncurses has loaded it.
+char gLeave[256] = "\033[0m\033[?25h\033[?1l\033>\033[?1049l\r\n";
+volatile sig_atomic_t gLeaveLength = sizeof "\033[0m\033[?25h\033[?1l\033>\033[?1049l\r\n" - 1;
+// A resize: the flag for Present, the pipe to wake a wait.
+volatile sig_atomic_t gResized = 0;
+int gWakePipe[2] = {-1, -1};
 
 void RestoreFromSignal(int sig) {
   if (gHaveSavedTermios) tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
-  static const char kLeave[] = "\033[0m\033[?25h\033[?1049l\r\n";
-  ssize_t ignored = write(STDOUT_FILENO, kLeave, sizeof kLeave - 1);
+  ssize_t ignored = write(STDOUT_FILENO, gLeave, static_cast<size_t>(gLeaveLength));
   (void)ignored;
   signal(sig, SIG_DFL);
   if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) _exit(128 + sig);
   raise(sig);
+}
+
+void NoteResize(int) {
+  const int saved = errno;
+  gResized = 1;
+  if (gWakePipe[1] >= 0) {
+    ssize_t ignored = write(gWakePipe[1], "w", 1);
+    (void)ignored;
+  }
+  errno = saved;
 }
 
 void InstallSignalHandlers() {
@@ -38,59 +55,45 @@ void InstallSignalHandlers() {
   sigemptyset(&sa.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE})
     sigaction(sig, &sa, nullptr);
+  // Installed before initscr, so that ncurses leaves SIGWINCH to us.
+  struct sigaction winch {};
+  winch.sa_handler = NoteResize;
+  sigemptyset(&winch.sa_mask);
+  winch.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &winch, nullptr);
 }
 
-int MapKey(int key, std::deque<int>& out) {
-  auto extended = [&out](int scan) {
-    out.push_back(0);
-    out.push_back(scan);
-    return 1;
-  };
-  switch (key) {
-    case KEY_UP:
-      return extended(72);
-    case KEY_DOWN:
-      return extended(80);
-    case KEY_LEFT:
-      return extended(75);
-    case KEY_RIGHT:
-      return extended(77);
-    case KEY_HOME:
-      return extended(71);
-    case KEY_END:
-      return extended(79);
-    case KEY_PPAGE:
-      return extended(73);
-    case KEY_NPAGE:
-      return extended(81);
-    case KEY_IC:
-      return extended(82);
-    case KEY_DC:
-      return extended(83);
-    case KEY_BACKSPACE:
-    case 127:
-      out.push_back(8);
-      return 1;
-    case KEY_ENTER:
-    case '\n':
-      out.push_back(13);
-      return 1;
-    default:
-      break;
+// The leave string from terminfo: sgr0, cnorm, rmkx, rmcup (each where the entry has one).
+void TakeLeaveStringFromTerminfo() {
+  std::string leave;
+  const char* const kCaps[][2] = {{"sgr0", "\033[0m"},
+                                  {"cnorm", "\033[?25h"},
+                                  {"rmkx", "\033[?1l\033>"},
+                                  {"rmcup", "\033[?1049l"}};
+  for (const auto& cap : kCaps) {
+    char* value = tigetstr(const_cast<char*>(cap[0]));
+    leave += (value != nullptr && value != reinterpret_cast<char*>(-1)) ? value : cap[1];
   }
-  if (key >= KEY_F(1) && key <= KEY_F(10)) return extended(59 + (key - KEY_F(1)));
-  if (key >= 0 && key < 128) {
-    out.push_back(key);
-    return 1;
-  }
-  return 0;  // keys DOS had no code for
+  leave += "\r\n";
+  if (leave.size() >= sizeof gLeave) return;
+  gLeaveLength = 0;
+  std::memcpy(gLeave, leave.data(), leave.size());
+  gLeaveLength = static_cast<sig_atomic_t>(leave.size());
+}
+
+uint64_t MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000;
 }
 
 }  // namespace
 
 Terminal::Terminal(Console& console) : console_(console) {}
 
-Terminal::~Terminal() { Stop(); }
+Terminal::~Terminal() {
+  Stop();
+}
 
 bool Terminal::Start() {
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
@@ -99,6 +102,9 @@ bool Terminal::Start() {
   }
   std::setlocale(LC_ALL, "");
   if (tcgetattr(STDIN_FILENO, &gSavedTermios) == 0) gHaveSavedTermios = 1;
+  if (gWakePipe[0] < 0 && pipe2(gWakePipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    gWakePipe[0] = gWakePipe[1] = -1;
+  }
   InstallSignalHandlers();
   // Ask the terminal to grow to 80x25 (the xterm window-size request); many emulators
   // honour it, the others ignore it.
@@ -111,11 +117,21 @@ bool Terminal::Start() {
   }
   if (initscr() == nullptr) return false;
   started_ = true;
-  cbreak();
+  TakeLeaveStringFromTerminfo();
+  // Raw input: no signal keys, no flow control, CR as it comes. The keypad stays off: the
+  // keys are decoded here from the bytes, whatever the terminfo entry lists.
+  raw();
   noecho();
   nonl();
-  keypad(stdscr, TRUE);
-  set_escdelay(25);
+  termios t{};
+  if (tcgetattr(STDIN_FILENO, &t) == 0) {
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ISTRIP | INLCR | IGNCR | ICRNL);
+    t.c_lflag &= ~static_cast<tcflag_t>(ISIG | ICANON | IEXTEN | ECHO);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSANOW, &t);
+    def_prog_mode();
+  }
   if (has_colors()) {
     start_color();
     colour_ = true;
@@ -131,7 +147,9 @@ void Terminal::Stop() {
   if (gHaveSavedTermios) tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
 }
 
-bool Terminal::TooSmall() const { return COLS < kScreenCols || LINES < kScreenRows; }
+bool Terminal::TooSmall() const {
+  return COLS < kScreenCols || LINES < kScreenRows;
+}
 
 int Terminal::PairFor(uint8_t attr) {
   if (!colour_) return 0;
@@ -153,13 +171,13 @@ void Terminal::Render() {
   if (TooSmall()) {
     erase();
     const std::string msg = "This program needs a terminal of at least 80 x 25 characters;";
-    const std::string now =
-        "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) + ". Please enlarge it.";
+    const std::string now = "this one is " + std::to_string(COLS) + " x " + std::to_string(LINES) +
+                            ". Please enlarge it.";
     mvaddnstr(0, 0, msg.c_str(), COLS);
     if (LINES > 1) mvaddnstr(1, 0, now.c_str(), COLS);
     curs_set(0);
     refresh();
-    drawnVersion_ = ~0ULL;
+    drawnVersion_ = console_.Version();  // drawn again after the next resize or change
     return;
   }
   for (int row = 1; row <= kScreenRows; ++row) {
@@ -180,48 +198,112 @@ void Terminal::Render() {
   drawnVersion_ = console_.Version();
 }
 
-bool Terminal::Fetch(bool wait) {
+void Terminal::Present() {
+  if (!started_) return;
+  if (gResized != 0) {
+    gResized = 0;
+    winsize ws{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+      resizeterm(ws.ws_row, ws.ws_col);
+    clearok(curscr, TRUE);  // the terminal may have lost any part of what it showed
+    erase();
+    drawnVersion_ = ~0ULL;
+  }
+  if (console_.Version() != drawnVersion_) Render();
+}
+
+bool Terminal::Pump(int milliseconds, int lineFd, bool& lineReady) {
   if (!started_) throw InputClosed();
-  int errors = 0;
+  lineReady = false;
+  const uint64_t end = MonotonicMs() + static_cast<uint64_t>(milliseconds > 0 ? milliseconds : 0);
   for (;;) {
-    if (console_.Version() != drawnVersion_ || TooSmall()) Render();
-    timeout(wait ? 250 : 0);
-    const int key = getch();
-    if (key == KEY_RESIZE) {
-      clear();
-      drawnVersion_ = ~0ULL;
+    Present();
+    if (decoder_.HasCode()) return true;
+    const uint64_t now = MonotonicMs();
+    // The escape delay runs from the last byte of an unfinished sequence.
+    if (decoder_.Unfinished() && now >= lastByteMs_ + KeyDecoder::kEscapeDelayMs) {
+      decoder_.Expire();
+      if (TooSmall()) decoder_.Clear();
       continue;
     }
-    if (key == ERR) {
-      // A time-out, or the end of input: look at the descriptor itself.
-      pollfd p{STDIN_FILENO, POLLIN, 0};
-      const int r = poll(&p, 1, 0);
-      if (r < 0 || (p.revents & (POLLHUP | POLLNVAL | POLLERR)) != 0) throw InputClosed();
-      if (r > 0 && (p.revents & POLLIN) != 0 && ++errors > 20) throw InputClosed();
-      if (!wait) return false;
-      continue;
+    int timeout = -1;
+    if (milliseconds >= 0) timeout = now >= end ? 0 : static_cast<int>(end - now);
+    if (decoder_.Unfinished()) {
+      const int escape = static_cast<int>(lastByteMs_ + KeyDecoder::kEscapeDelayMs - now);
+      if (timeout < 0 || escape < timeout) timeout = escape;
     }
-    errors = 0;
-    if (TooSmall()) continue;  // keys typed at a screen nobody can see are dropped
-    if (MapKey(key, pending_) > 0) return true;
+    pollfd p[3] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}, {lineFd, POLLIN, 0}};
+    const int r = poll(p, lineFd >= 0 ? 3 : 2, timeout);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      throw InputClosed();
+    }
+    if ((p[1].revents & POLLIN) != 0) {
+      char drain[64];
+      while (read(gWakePipe[0], drain, sizeof drain) > 0) {
+      }
+    }
+    if ((p[0].revents & POLLIN) != 0) {
+      unsigned char bytes[256];
+      const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) throw InputClosed();
+      if (n > 0) {
+        lastByteMs_ = MonotonicMs();
+        decoder_.Feed(std::string_view(reinterpret_cast<char*>(bytes), static_cast<size_t>(n)));
+        // Keys typed at a screen nobody can see are dropped.
+        if (TooSmall())
+          while (decoder_.HasCode()) decoder_.TakeCode();
+      }
+    } else if ((p[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      throw InputClosed();
+    }
+    if (lineFd >= 0 && (p[2].revents & POLLIN) != 0) {
+      lineReady = true;
+      return decoder_.HasCode();
+    }
+    // A line that hung up wakes every poll: the rest of the wait is on the keyboard alone.
+    if (lineFd >= 0 && (p[2].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) lineFd = -1;
+    if (milliseconds >= 0 && MonotonicMs() >= end) return decoder_.HasCode();
   }
 }
 
 int Terminal::ReadCode() {
-  while (pending_.empty()) Fetch(true);
-  const int code = pending_.front();
-  pending_.pop_front();
-  return code;
+  bool lineReady = false;
+  while (!decoder_.HasCode()) Pump(-1, -1, lineReady);
+  return decoder_.TakeCode();
 }
 
 bool Terminal::KeyPressed() {
-  if (!pending_.empty()) return true;
-  return Fetch(false) && !pending_.empty();
+  if (decoder_.HasCode()) return true;
+  bool lineReady = false;
+  return Pump(0, -1, lineReady);
+}
+
+Keyboard::Woken Terminal::WaitKeyOrLine(SerialPort& line, int milliseconds) {
+  if (decoder_.HasCode()) return Woken::Key;
+  if (line.WaitReadable(0)) return Woken::Line;
+  bool lineReady = false;
+  if (Pump(milliseconds, line.Descriptor(), lineReady)) return Woken::Key;
+  return lineReady ? Woken::Line : Woken::Time;
 }
 
 void Terminal::Flush() {
-  pending_.clear();
-  if (started_) flushinp();
+  if (!started_) {
+    decoder_.Clear();
+    return;
+  }
+  // What has been typed is read in first, so that a key is never cut in two: the part of
+  // a sequence that is still to come would otherwise arrive as keys of its own.
+  for (;;) {
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    const int wait = decoder_.Unfinished() ? KeyDecoder::kEscapeDelayMs : 0;
+    if (poll(&p, 1, wait) <= 0 || (p.revents & POLLIN) == 0) break;
+    unsigned char bytes[256];
+    const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+    if (n <= 0) break;
+    decoder_.Feed(std::string_view(reinterpret_cast<char*>(bytes), static_cast<size_t>(n)));
+  }
+  decoder_.Clear();
 }
 
 void Terminal::Tone(int hertz, int milliseconds) {

@@ -1,12 +1,19 @@
 // The real console, keyboard and speaker on a Linux terminal through ncursesw. The console
-// model is drawn at the top left of the terminal whenever the program waits for a key.
+// model is drawn at the top left of the terminal whenever the program waits (Present).
+//
+// Input is raw: no signal, flow-control or line keys, so Ctrl+C, Ctrl+\, Ctrl+S, Ctrl+Q and
+// Ctrl+Z are plain codes. The terminal's bytes are read here and decoded by KeyDecoder; the
+// ncurses keypad stays off, so ncurses only draws. A resize (SIGWINCH) is noticed by every
+// wait that presents the screen, key waits and the clock and serial waits alike, and the
+// screen is then drawn whole, or the size message shown.
 // The terminal is restored on every exit path: a normal end, end of input, SIGINT, SIGTERM,
 // SIGHUP and the crash signals.
 #pragma once
 
-#include <deque>
+#include <cstdint>
 
 #include "platform/console.h"
+#include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
 
@@ -25,25 +32,28 @@ class Terminal : public Keyboard, public Sound {
   void Stop();
   // Draws the console model now.
   void Render();
-  // Draws it when it changed since it was last drawn.
-  void RenderIfChanged() {
-    if (console_.Version() != drawnVersion_) Render();
-  }
+  // Takes in a resize that happened since the last look, then draws the console model when
+  // it changed since it was last drawn (the whole screen after a resize).
+  void Present();
 
   int ReadCode() override;
   bool KeyPressed() override;
   void Flush() override;
+  Woken WaitKeyOrLine(SerialPort& line, int milliseconds) override;
 
   void Tone(int hertz, int milliseconds) override;
   void Bell() override;
 
  private:
-  bool Fetch(bool wait);
+  // Reads and decodes keyboard bytes until a code is decoded (true), lineFd (when not -1)
+  // polls readable or milliseconds pass (-1: no limit). Throws InputClosed at end of input.
+  bool Pump(int milliseconds, int lineFd, bool& lineReady);
   bool TooSmall() const;
   int PairFor(uint8_t attr);
 
   Console& console_;
-  std::deque<int> pending_;
+  KeyDecoder decoder_;
+  uint64_t lastByteMs_ = 0;  // when the last keyboard byte came, for the escape delay
   bool started_ = false;
   bool colour_ = false;
   short pairs_[256] = {};

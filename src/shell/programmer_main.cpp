@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
   tavir::Terminal terminal(console);
   if (!terminal.Start()) return 1;
   tavir::SystemClock systemClock;
-  const auto present = [&terminal] { terminal.RenderIfChanged(); };
+  const auto present = [&terminal] { terminal.Present(); };
   tavir::PresentingClock clock(systemClock, present);
   tavir::Drives drives = tavir::Drives::FromEnvironment();
   tavir::PosixSerialKit posixSerial = tavir::PosixSerialKit::FromEnvironment();

@@ -40,6 +40,11 @@ std::string BuildDir() {
   return d != nullptr ? d : ".";
 }
 
+std::string TestTerm() {
+  const char* t = std::getenv("PROGRAMMER_E2E_TERM");
+  return t != nullptr && *t != '\0' ? t : "xterm-256color";
+}
+
 bool HaveTmux() {
   return std::system("command -v tmux >/dev/null 2>&1") == 0;
 }
@@ -54,8 +59,9 @@ TmuxSession::TmuxSession(const std::string& command, const std::string& dir,
   for (const auto& e : env) envs += e + " ";
   // The command starts only when the test lets it (a line on the pane's input), so that tmux
   // has finished setting the pane up; its exit status goes to a file and the pane stays open.
-  const std::string inner = "cd " + Quote(dir) + " && read gate; env TERM=xterm-256color " + envs +
-                            command + "; echo $? > " + Quote(statusFile_) + "; exec sleep 600";
+  const std::string inner = "cd " + Quote(dir) + " && read gate; env TERM=" + Quote(TestTerm()) +
+                            " " + envs + command + "; echo $? > " + Quote(statusFile_) +
+                            "; exec sleep 600";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
        " " + Quote(inner));
   Tmux("set-option -g window-size manual");
@@ -76,6 +82,22 @@ void TmuxSession::Keys(const std::string& keys) {
 
 void TmuxSession::Literal(const std::string& text) {
   Tmux("send-keys -t 0 -l " + Quote(text));
+}
+
+void TmuxSession::Bytes(const std::string& bytes) {
+  std::string hex;
+  char two[4];
+  for (unsigned char c : bytes) {
+    std::snprintf(two, sizeof two, " %02x", c);
+    hex += two;
+  }
+  if (!hex.empty()) Tmux("send-keys -t 0 -H" + hex);
+}
+
+std::string TmuxSession::PaneFlag(const std::string& name) {
+  std::string v = Tmux("display-message -p -t 0 '#{" + name + "}'");
+  while (!v.empty() && (v.back() == '\n' || v.back() == '\r')) v.pop_back();
+  return v;
 }
 
 std::string TmuxSession::Screen() {

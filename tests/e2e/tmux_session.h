@@ -11,6 +11,9 @@ namespace tavir::test {
 
 std::string BuildDir();
 bool HaveTmux();
+// The TERM the programs run under: PROGRAMMER_E2E_TERM, or xterm-256color. CTest runs the
+// end-to-end tests under xterm-256color and again under tmux-256color.
+std::string TestTerm();
 
 class TmuxSession {
  public:
@@ -22,6 +25,10 @@ class TmuxSession {
   // tmux key names ("Enter", "Escape", "Right", "F1") or literal text with Literal.
   void Keys(const std::string& keys);
   void Literal(const std::string& text);
+  // Raw bytes, as a terminal sends them (an escape sequence, a control code).
+  void Bytes(const std::string& bytes);
+  // tmux's flags of the pane: keypad transmit mode, cursor visible.
+  std::string PaneFlag(const std::string& name);
   std::string Screen();
   // Waits until the screen holds the text; false after the time limit.
   bool WaitFor(const std::string& text,

@@ -1157,6 +1157,76 @@ TEST_F(Copying, AFailedLoadShowsTheProgrammersText) {
   EXPECT_EQ(peer.CommandTrail(), "DS LB");
 }
 
+// The operator at the copy monitor: a key to begin, then nothing for a minute, then ESC.
+// Counts every look the program takes at the keyboard, so that a monitor that polls shows.
+class IdleOperator : public Keyboard {
+ public:
+  explicit IdleOperator(VirtualClock& clock) : clock_(clock) {}
+  std::function<void()> onFirstLook;  // the monitor has begun
+  std::function<void()> onLook;
+  int looks = 0;
+  uint64_t begunMs = 0;
+
+  int ReadCode() override {
+    if (!begun_) {
+      begun_ = true;
+      return 'x';
+    }
+    EXPECT_TRUE(Due()) << "a key was read before any was typed";
+    done_ = true;
+    return 27;
+  }
+  bool KeyPressed() override {
+    Look();
+    return Due();
+  }
+  void Flush() override {}
+  // The operator types nothing while the programmer is being set up for copies.
+  bool EscapeTyped() override { return false; }
+  Woken WaitKeyOrLine(SerialPort& line, int milliseconds) override {
+    Look();
+    if (Due()) return Woken::Key;
+    const int untilKey = static_cast<int>(begunMs + kIdleMs - clock_.NowMs());
+    if (line.WaitReadable(std::min(milliseconds, untilKey))) return Woken::Line;
+    return Due() ? Woken::Key : Woken::Time;
+  }
+  static constexpr uint64_t kIdleMs = 60000;
+
+ private:
+  void Look() {
+    ++looks;
+    if (looks == 1) {
+      begunMs = clock_.NowMs();
+      if (onFirstLook) onFirstLook();
+    }
+    if (onLook) onLook();
+  }
+  bool Due() const { return looks > 0 && !done_ && clock_.NowMs() >= begunMs + kIdleMs; }
+  VirtualClock& clock_;
+  bool begun_ = false;
+  bool done_ = false;
+};
+
+TEST_F(Copying, AnIdleMonitorSleepsUntilAKeyOrTheLineAndShowsAMessageAsItArrives) {
+  IdleOperator op(h.clock);
+  Ui ui(h.console, op, h.sound);
+  Services sv{ui, h.clock, *h.drives, h.serial, h.printer};
+  uint64_t shownMs = 0;
+  op.onFirstLook = [&] { peer.Emit("'BLANK CHECK FAIL'", 30000); };
+  op.onLook = [&] {
+    if (shownMs == 0 && h.Text(2, 20, 16) == "BLANK CHECK FAIL") shownMs = h.clock.NowMs();
+  };
+  CopyEprom(h.state, sv);
+  EXPECT_EQ(peer.CommandTrail(), "DS LB Y96,F5");
+  const uint64_t idleMs = h.clock.NowMs() - op.begunMs;
+  EXPECT_GE(idleMs, IdleOperator::kIdleMs);
+  EXPECT_LE(idleMs, IdleOperator::kIdleMs + 100) << "ESC is taken as soon as it is typed";
+  // A few looks a second at most while nothing happens (a 10 ms poll would be 6000).
+  EXPECT_LE(op.looks, static_cast<int>(3 * IdleOperator::kIdleMs / 1000)) << op.looks;
+  ASSERT_NE(shownMs, 0u) << h.Dump();
+  EXPECT_LE(shownMs - op.begunMs, 30000u + 100u) << "the message waited for a time-out";
+}
+
 TEST(CopyMessage, MarksAndApostrophesAreRemoved) {
   struct Case {
     const char* collected;

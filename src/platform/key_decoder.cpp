@@ -1,0 +1,452 @@
+#include "platform/key_decoder.h"
+
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+namespace tavir {
+namespace {
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr size_t kLongestSequence = 32;  // longer ones are no key and are dropped
+
+enum Modifier { kShift = 1, kAlt = 2, kCtrl = 4 };
+
+enum NamedKey {
+  kUp,
+  kDown,
+  kLeft,
+  kRight,
+  kHome,
+  kEnd,
+  kPgUp,
+  kPgDn,
+  kIns,
+  kDel,
+  kF1,
+  kF2,
+  kF3,
+  kF4,
+  kF5,
+  kF6,
+  kF7,
+  kF8,
+  kF9,
+  kF10,
+  kF11,
+  kF12,
+  kNoKey
+};
+
+// DOS scan codes of each key alone, with Shift, with Ctrl and with Alt.
+struct ScanCodes {
+  int plain, shift, ctrl, alt;
+};
+constexpr ScanCodes kScans[] = {
+    {72, 72, 141, 152},   {80, 80, 145, 160},  {75, 75, 115, 155}, {77, 77, 116, 157},
+    {71, 71, 119, 151},   {79, 79, 117, 159},  {73, 73, 132, 153}, {81, 81, 118, 161},
+    {82, 82, 146, 162},   {83, 83, 147, 163},  {59, 84, 94, 104},  {60, 85, 95, 105},
+    {61, 86, 96, 106},    {62, 87, 97, 107},   {63, 88, 98, 108},  {64, 89, 99, 109},
+    {65, 90, 100, 110},   {66, 91, 101, 111},  {67, 92, 102, 112}, {68, 93, 103, 113},
+    {133, 135, 137, 139}, {134, 136, 138, 140}};
+
+// The key of the VT220 form ESC [ n ~ (also the rxvt forms ending in ^, $ and @).
+NamedKey TildeKey(int n) {
+  switch (n) {
+    case 1:
+    case 7:
+      return kHome;  // VT220 Find, rxvt Home
+    case 2:
+      return kIns;
+    case 3:
+      return kDel;
+    case 4:
+    case 8:
+      return kEnd;  // VT220 Select, rxvt End
+    case 5:
+      return kPgUp;
+    case 6:
+      return kPgDn;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return static_cast<NamedKey>(kF1 + (n - 11));
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return static_cast<NamedKey>(kF6 + (n - 17));
+    case 23:
+      return kF11;
+    case 24:
+      return kF12;
+    default:
+      return kNoKey;  // 200 and 201 (paste markers) among them
+  }
+}
+
+// Cursor and function keys named by a final letter (CSI and SS3 alike).
+NamedKey LetterKey(uint8_t final) {
+  switch (final) {
+    case 'A':
+      return kUp;
+    case 'B':
+      return kDown;
+    case 'C':
+      return kRight;
+    case 'D':
+      return kLeft;
+    case 'H':
+      return kHome;
+    case 'F':
+      return kEnd;
+    case 'P':
+      return kF1;
+    case 'Q':
+      return kF2;
+    case 'R':
+      return kF3;
+    case 'S':
+      return kF4;
+    default:
+      return kNoKey;
+  }
+}
+
+// The parameters of a sequence; an empty or missing one counts as 1.
+std::vector<int> Numbers(const std::string& params) {
+  std::vector<int> out;
+  int value = 0;
+  bool any = false, skip = false;
+  for (char c : params) {
+    if (c == ';') {
+      out.push_back(any ? value : 1);
+      value = 0;
+      any = skip = false;
+    } else if (c == ':') {
+      skip = true;  // sub-parameters (key event types) do not change the key
+    } else if (!skip && c >= '0' && c <= '9' && value < 100000) {
+      value = value * 10 + (c - '0');
+      any = true;
+    }
+  }
+  out.push_back(any ? value : 1);
+  return out;
+}
+
+// xterm's modifier parameter: 1 + Shift 1, Alt 2, Ctrl 4, Meta 8 (taken as Alt).
+int ModifierBits(int parameter) {
+  if (parameter <= 1) return 0;
+  const int bits = parameter - 1;
+  return (bits & 7) | ((bits & 8) != 0 ? kAlt : 0);
+}
+
+// Alt and a character: the DOS scan code, or 0 when DOS had none.
+int AltScan(uint8_t c) {
+  static const char* const kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+  static const int kFirst[] = {16, 30, 44};
+  const int lower = std::tolower(c);
+  for (int r = 0; r < 3; ++r)
+    if (lower >= 'a' && lower <= 'z')
+      if (const char* at = std::strchr(kRows[r], lower))
+        return kFirst[r] + static_cast<int>(at - kRows[r]);
+  if (c >= '1' && c <= '9') return 120 + (c - '1');
+  switch (c) {
+    case '0':
+      return 129;
+    case '-':
+      return 130;
+    case '=':
+      return 131;
+    case '[':
+      return 26;
+    // Alt+] (0,27) is left out: the screens that read the code alone would take it for ESC.
+    case ';':
+      return 39;
+    case '\'':
+      return 40;
+    case '`':
+      return 41;
+    case '\\':
+      return 43;
+    case ',':
+      return 51;
+    case '.':
+      return 52;
+    case '/':
+      return 53;
+    case 0x7F:
+    case 0x08:
+      return 14;  // Alt+Backspace
+    case 0x0D:
+      return 28;  // Alt+Enter
+    case 0x09:
+      return 165;  // Alt+Tab
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+void KeyDecoder::Extended(int scan) {
+  codes_.push_back(0);
+  codes_.push_back(scan);
+}
+
+void KeyDecoder::Named(int key, int modifiers) {
+  if (key == kNoKey) return;
+  const ScanCodes& s = kScans[key];
+  int scan = s.plain;
+  if ((modifiers & kCtrl) != 0)
+    scan = s.ctrl;
+  else if ((modifiers & kAlt) != 0)
+    scan = s.alt;
+  else if ((modifiers & kShift) != 0)
+    scan = s.shift;
+  Extended(scan);
+}
+
+void KeyDecoder::Plain(uint8_t byte) {
+  if (byte == kEsc) {
+    state_ = State::Escape;
+    alt_ = false;
+    return;
+  }
+  if (byte >= 0x80) {
+    // The first byte of a UTF-8 character: the whole character is read and dropped. A byte
+    // that cannot begin one is dropped alone.
+    if (byte >= 0xC2 && byte <= 0xDF)
+      utf8Left_ = 1;
+    else if (byte >= 0xE0 && byte <= 0xEF)
+      utf8Left_ = 2;
+    else if (byte >= 0xF0 && byte <= 0xF4)
+      utf8Left_ = 3;
+    else
+      return;
+    state_ = State::Utf8;
+    return;
+  }
+  switch (byte) {
+    case 0x00:
+      Extended(3);  // Ctrl+Space, Ctrl+@
+      return;
+    case 0x7F:
+      codes_.push_back(8);  // the Backspace key of most terminals
+      return;
+    case '\n':
+      codes_.push_back(13);
+      return;
+    default:
+      codes_.push_back(byte);
+  }
+}
+
+void KeyDecoder::AltKey(uint8_t byte) {
+  const int scan = AltScan(byte);
+  if (scan != 0) Extended(scan);
+}
+
+void KeyDecoder::Feed(uint8_t byte) {
+  switch (state_) {
+    case State::Ground:
+      Plain(byte);
+      return;
+    case State::Escape:
+      if (byte == kEsc) {
+        // ESC ESC: Alt before the next key (rxvt, the Linux console); a third ESC makes the
+        // first two Alt+Esc.
+        if (alt_) Extended(1);
+        alt_ = !alt_;
+        return;
+      }
+      params_.clear();
+      inters_.clear();
+      if (byte == '[') {
+        state_ = State::Csi;
+        return;
+      }
+      if (byte == 'O') {
+        state_ = State::Ss3;
+        return;
+      }
+      state_ = State::Ground;
+      if (byte >= 0x80) {
+        Plain(byte);  // Alt and a UTF-8 character: dropped whole
+      } else if (alt_) {
+        // Alt+Esc followed by a key: no DOS key
+      } else {
+        AltKey(byte);
+      }
+      alt_ = false;
+      return;
+    case State::Csi:
+      if (byte >= 0x30 && byte <= 0x3F) {
+        (inters_.empty() ? params_ : inters_).push_back(static_cast<char>(byte));
+      } else if (byte == '$' && inters_.empty()) {
+        FinishCsi(byte);  // rxvt's Shift forms end in $, which is no final byte elsewhere
+      } else if (byte >= 0x20 && byte <= 0x2F) {
+        inters_.push_back(static_cast<char>(byte));
+      } else if (byte == '[' && params_.empty() && inters_.empty()) {
+        state_ = State::CsiLinuxF;  // the Linux console's F1 to F5: ESC [ [ A .. E
+      } else if (byte >= 0x40 && byte <= 0x7E) {
+        FinishCsi(byte);
+      } else {
+        // A byte no sequence can hold: the sequence is dropped and the byte read anew.
+        state_ = State::Ground;
+        alt_ = false;
+        Feed(byte);
+      }
+      if (params_.size() > kLongestSequence) {
+        params_.resize(kLongestSequence);
+        inters_ = "!";  // far too long for a key: it is dropped at its final byte
+      }
+      if (inters_.size() > kLongestSequence) inters_.resize(kLongestSequence);
+      return;
+    case State::CsiLinuxF:
+      state_ = State::Ground;
+      if (byte >= 'A' && byte <= 'E') {
+        Named(kF1 + (byte - 'A'), alt_ ? kAlt : 0);
+      } else if (byte < 0x40 || byte > 0x7E) {
+        alt_ = false;
+        Feed(byte);
+      }
+      alt_ = false;
+      return;
+    case State::Ss3:
+      if (byte >= 0x30 && byte <= 0x3F) {
+        if (params_.size() < kLongestSequence) params_.push_back(static_cast<char>(byte));
+      } else if (byte >= 0x20 && byte <= 0x7E) {
+        FinishSs3(byte);
+      } else {
+        state_ = State::Ground;
+        alt_ = false;
+        Feed(byte);
+      }
+      return;
+    case State::Utf8:
+      if (byte >= 0x80 && byte <= 0xBF) {
+        if (--utf8Left_ == 0) state_ = State::Ground;
+        return;
+      }
+      state_ = State::Ground;  // a character cut short: what came of it is dropped
+      Feed(byte);
+      return;
+  }
+}
+
+void KeyDecoder::FinishCsi(uint8_t final) {
+  state_ = State::Ground;
+  const bool alt = alt_;
+  alt_ = false;
+  if (!inters_.empty()) return;  // no key has intermediates (or a sequence too long)
+  if (!params_.empty() && std::strchr("<=>?", params_[0]) != nullptr) return;  // private
+  const std::vector<int> n = Numbers(params_);
+  int modifiers = ModifierBits(n.size() > 1 ? n[1] : 1) | (alt ? kAlt : 0);
+  switch (final) {
+    case 'Z':
+      Extended(15);  // Shift+Tab
+      return;
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+      Named(LetterKey(static_cast<uint8_t>(final - 'a' + 'A')), modifiers | kShift);  // rxvt
+      return;
+    case '~':
+    case '^':
+    case '$':
+    case '@':
+      if (final == '^' || final == '@') modifiers |= kCtrl;
+      if (final == '$' || final == '@') modifiers |= kShift;
+      Named(TildeKey(n[0]), modifiers);
+      return;
+    default:
+      break;
+  }
+  // Letters: ESC [ 1 ; m A, and ESC [ m A of older terminals.
+  if (n.size() == 1 && n[0] > 1) modifiers |= ModifierBits(n[0]);
+  Named(LetterKey(final), modifiers);
+}
+
+void KeyDecoder::FinishSs3(uint8_t final) {
+  state_ = State::Ground;
+  const bool alt = alt_;
+  alt_ = false;
+  const std::vector<int> n = Numbers(params_);
+  const int modifiers = ModifierBits(n.back()) | (alt ? kAlt : 0);
+  static const char kKeypad[] = "*+,-./0123456789";  // ESC O j .. ESC O y
+  if (final >= 'j' && final <= 'y') {
+    codes_.push_back(kKeypad[final - 'j']);
+    return;
+  }
+  switch (final) {
+    case 'M':
+      codes_.push_back(13);  // keypad Enter
+      return;
+    case 'I':
+      codes_.push_back(9);  // keypad Tab
+      return;
+    case ' ':
+      codes_.push_back(' ');
+      return;
+    case 'a':
+    case 'b':
+    case 'c':
+    case 'd':
+      Named(LetterKey(static_cast<uint8_t>(final - 'a' + 'A')), modifiers | kCtrl);  // rxvt
+      return;
+    case 'T':
+    case 'U':
+    case 'V':
+    case 'W':
+    case 'X':
+    case 'Y':
+    case 'Z':
+    case '[':
+      // PuTTY's VT100+ function keys F5 to F12
+      Named(kF5 + (final == '[' ? 7 : final - 'T'), modifiers);
+      return;
+    default:
+      Named(LetterKey(final), modifiers);
+  }
+}
+
+void KeyDecoder::Expire() {
+  const bool alt = alt_;
+  switch (state_) {
+    case State::Escape:
+      if (alt)
+        Extended(1);  // Alt+Esc
+      else
+        codes_.push_back(kEsc);
+      break;
+    case State::Csi:
+      if (params_.empty() && inters_.empty() && !alt) AltKey('[');
+      break;
+    case State::Ss3:
+      if (params_.empty() && !alt) AltKey('O');
+      break;
+    default:
+      break;  // a sequence or character cut short is dropped
+  }
+  state_ = State::Ground;
+  alt_ = false;
+}
+
+int KeyDecoder::TakeCode() {
+  const int code = codes_.front();
+  codes_.pop_front();
+  return code;
+}
+
+void KeyDecoder::Clear() {
+  codes_.clear();
+  state_ = State::Ground;
+  alt_ = false;
+}
+
+}  // namespace tavir
