@@ -1,4 +1,4 @@
-#include "files/channel_file_format.h"
+#include "chanfile/channel_file_format.h"
 
 #include <cctype>
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "shell/ui.h"
+#include "platform/text.h"
 
 namespace tavir {
 

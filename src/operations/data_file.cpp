@@ -1,4 +1,4 @@
-#include "link/data_file.h"
+#include "operations/data_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "eprom/block_descriptor.h"
-#include "files/file_notices.h"
+#include "screens/files/file_notices.h"
 
 namespace tavir {
 

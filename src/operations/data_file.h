@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

@@ -1,10 +1,10 @@
-#include "eprom/decoder.h"
+#include "operations/decoder.h"
 
 #include <cstdio>
 #include <string>
 
 #include "eprom/image_decoder.h"
-#include "eprom/information.h"
+#include "screens/eprom/information.h"
 
 namespace tavir {
 namespace {

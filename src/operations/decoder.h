@@ -2,8 +2,8 @@
 #pragma once
 
 #include "eprom/block_descriptor.h"
-#include "platform/services.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

@@ -1,14 +1,14 @@
-#include "eprom/encoder.h"
+#include "operations/encoder.h"
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "channels/channel_data.h"
-#include "eprom/decoder.h"
+#include "screens/channels/channel_data.h"
+#include "operations/decoder.h"
 #include "eprom/image_builder.h"
-#include "files/file_dialog.h"
-#include "link/eprom_operations.h"
+#include "screens/files/file_dialog.h"
+#include "operations/eprom_operations.h"
 #include "shell/shell.h"
 
 namespace tavir {

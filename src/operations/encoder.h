@@ -4,8 +4,8 @@
 
 #include <functional>
 
-#include "platform/services.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

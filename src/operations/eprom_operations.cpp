@@ -1,10 +1,10 @@
-#include "link/eprom_operations.h"
+#include "operations/eprom_operations.h"
 
 #include <cctype>
 #include <cstring>
 
-#include "files/file_notices.h"
-#include "link/data_file.h"
+#include "screens/files/file_notices.h"
+#include "operations/data_file.h"
 #include "link/programmer_link.h"
 
 namespace tavir {

@@ -1,8 +1,8 @@
 // Verification of an acquired EPROM image against the selected model.
 #pragma once
 
-#include "platform/services.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

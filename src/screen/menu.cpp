@@ -1,4 +1,4 @@
-#include "shell/menu.h"
+#include "screen/menu.h"
 
 #include <algorithm>
 #include <cctype>
@@ -29,9 +29,13 @@ void ShowHelp(Ui& ui, const MenuData& data, int h, const ChannelList& workingLis
 
 }  // namespace
 
-int ItemColumn(int i) { return i % 2 == 1 ? 1 : 21; }
+int ItemColumn(int i) {
+  return i % 2 == 1 ? 1 : 21;
+}
 
-int ItemRow(int i, int itemCount) { return (i + 1) / 2 + 2 + (itemCount < 299 ? 1 : 0); }
+int ItemRow(int i, int itemCount) {
+  return (i + 1) / 2 + 2 + (itemCount < 299 ? 1 : 0);
+}
 
 int MoveChoice(int code, int choice, int n) {
   switch (code) {

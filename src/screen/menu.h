@@ -10,7 +10,7 @@
 
 #include "channels/channel_list.h"
 #include "channels/radio.h"
-#include "shell/ui.h"
+#include "screen/ui.h"
 
 namespace tavir {
 
@@ -19,7 +19,7 @@ inline constexpr int kMenuEscape = 12;
 struct MenuData {
   uint8_t mode = 0;  // 0 RETURN selects, 1 same with the ESC prompt, 2 draw only
   int itemCount = 0;
-  std::vector<std::string> items;                   // items[0] is item 1
+  std::vector<std::string> items;  // items[0] is item 1
   std::string title;
   std::vector<std::vector<std::string>> helpLines;  // helpLines[0] are item 1's lines
 
@@ -31,7 +31,9 @@ struct MenuData {
 };
 
 // The key letter of a caption: its fourth character.
-inline char KeyLetter(const std::string& caption) { return caption.size() >= 4 ? caption[3] : 0; }
+inline char KeyLetter(const std::string& caption) {
+  return caption.size() >= 4 ? caption[3] : 0;
+}
 
 // Placement of item i (1-based) in a menu of itemCount items.
 int ItemColumn(int i);

@@ -1,6 +1,6 @@
-// The platform services the program is handed: the screen utilities over the console,
-// keyboard and sound, and the clock, drives, serial kit and printer. main wires the real
-// ones; tests wire fakes.
+// The services every screen and flow is handed: the screen utilities (drawn on the
+// platform's console, keyboard and sound) and the platform's clock, drives, serial kit and
+// printer. main wires the real ones; tests wire fakes.
 #pragma once
 
 #include "platform/clock.h"
@@ -10,7 +10,7 @@
 #include "platform/printer.h"
 #include "platform/serial_kit.h"
 #include "platform/sound.h"
-#include "shell/ui.h"
+#include "screen/ui.h"
 
 namespace tavir {
 

@@ -1,4 +1,4 @@
-#include "shell/ui.h"
+#include "screen/ui.h"
 
 #include <cmath>
 
@@ -64,11 +64,17 @@ void Ui::ClearToBottom() {
   console_.GotoXY(x, y);
 }
 
-void Ui::ClearWindow() { console_.ClrScr(); }
+void Ui::ClearWindow() {
+  console_.ClrScr();
+}
 
-void Ui::ClearPromptLine() { ShowAt(std::string(74, ' '), 1, 2, false); }
+void Ui::ClearPromptLine() {
+  ShowAt(std::string(74, ' '), 1, 2, false);
+}
 
-void Ui::ClearTitleLine() { ShowAt(std::string(75, ' '), 1, 1, false); }
+void Ui::ClearTitleLine() {
+  ShowAt(std::string(75, ' '), 1, 1, false);
+}
 
 void Ui::ClearWorkArea() {
   GotoStyled(1, 3, false);
@@ -170,18 +176,6 @@ void Ui::InsertLineAt4() {
   console_.GotoXY(1, 4);
   console_.InsLine();
   console_.GotoXY(x, y);
-}
-
-std::string VersionText() {
-  std::string v = std::to_string(32);
-  v.insert(1, ".");
-  return v + "2   ";
-}
-
-std::string Fit(std::string_view text, size_t width) {
-  std::string s(text.substr(0, width));
-  s.resize(width, ' ');
-  return s;
 }
 
 }  // namespace tavir

@@ -10,6 +10,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
+#include "platform/text.h"
 
 namespace tavir {
 
@@ -70,10 +71,5 @@ class Ui {
   Keyboard& keyboard_;
   Sound& sound_;
 };
-
-// "3.22   ": the program's version text.
-std::string VersionText();
-// Pads with blanks or cuts a text to exactly width characters.
-std::string Fit(std::string_view text, size_t width);
 
 }  // namespace tavir

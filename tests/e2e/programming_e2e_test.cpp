@@ -7,7 +7,7 @@
 #include "channels/radio.h"
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
-#include "files/channel_file_format.h"
+#include "chanfile/channel_file_format.h"
 #include "sim_rig.h"
 #include "support/harness.h"
 #include "tmux_session.h"

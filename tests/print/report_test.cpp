@@ -1,4 +1,4 @@
-#include "print/report.h"
+#include "screens/print/report.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,6 @@
-#include "channels/channel_data.h"
+#include "screens/channels/channel_data.h"
 
 namespace tavir {
-
-void ApplyLimits(ProgramState& s) { s.limits = LimitsFor(s.radioType, s.configuration.optionH); }
 
 bool IsChangedSinceEprom(ProgramState& s, Services& sv, uint16_t channelNumber) {
   const auto target = static_cast<int16_t>(channelNumber);
@@ -53,11 +51,10 @@ bool ValidateChannels(ProgramState& s, Services& sv, const ChannelList& list) {
       "                        Hit a key to continue...                         "};
   for (const ChannelNode* n = list.first(); n != nullptr; n = n->next) {
     const ChannelRecord& r = n->record;
-    const bool valid = r.channelNumber <= l.maxChannelNumber &&
-                       (r.rxKHz <= l.rxMaxKHz || r.rxKHz == 0xFFFF) &&
-                       (r.txKHz <= l.txMaxKHz || r.txKHz == 0xFFFF) &&
-                       (r.rxKHz >= l.rxMinKHz || r.rxKHz == 0) &&
-                       (r.txKHz >= l.txMinKHz || r.txKHz == 0);
+    const bool valid =
+        r.channelNumber <= l.maxChannelNumber && (r.rxKHz <= l.rxMaxKHz || r.rxKHz == 0xFFFF) &&
+        (r.txKHz <= l.txMaxKHz || r.txKHz == 0xFFFF) && (r.rxKHz >= l.rxMinKHz || r.rxKHz == 0) &&
+        (r.txKHz >= l.txMinKHz || r.txKHz == 0);
     if (!valid) badChannel = true;
     if (IsMarine(s.radioType) && (r.sideband == 0 || r.optO == 0)) {
       ShowWarning(sv.ui, kOptionWarning, 4);

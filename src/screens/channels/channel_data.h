@@ -1,18 +1,16 @@
-// Operations on the channel data that need the program state or the screen: limits,
-// validation before programming, the changed-channel test and the global configuration
-// file.
+// The checks on the channel data that report on the screen: validation before programming,
+// the changed-channel test and the global configuration file. ApplyLimits is in
+// state/limits.h.
 #pragma once
 
 #include <string>
 
 #include "channels/configuration.h"
-#include "platform/services.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "state/limits.h"
+#include "state/program_state.h"
 
 namespace tavir {
-
-// limits from radioType and optionH.
-void ApplyLimits(ProgramState& s);
 
 // True when the channel must be (re)programmed: not in epromList, or different there.
 bool IsChangedSinceEprom(ProgramState& s, Services& sv, uint16_t channelNumber);

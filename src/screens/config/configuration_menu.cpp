@@ -1,6 +1,6 @@
-#include "config/configuration_menu.h"
+#include "screens/config/configuration_menu.h"
 
-#include "config/two_tone_editor.h"
+#include "screens/config/two_tone_editor.h"
 
 namespace tavir {
 

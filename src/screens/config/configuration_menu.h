@@ -2,9 +2,9 @@
 // until MAIN MENU or ESC; each change marks its record for the next PROGRAM EPROM.
 #pragma once
 
-#include "platform/services.h"
-#include "shell/menu.h"
-#include "shell/program_state.h"
+#include "screen/menu.h"
+#include "screen/services.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

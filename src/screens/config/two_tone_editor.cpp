@@ -1,10 +1,10 @@
-#include "config/two_tone_editor.h"
+#include "screens/config/two_tone_editor.h"
 
 #include <string>
 #include <utility>
 
-#include "config/tones.h"
-#include "shell/menu.h"
+#include "screen/menu.h"
+#include "screens/config/tones.h"
 
 namespace tavir {
 

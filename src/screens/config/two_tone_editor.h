@@ -6,8 +6,8 @@
 #include <array>
 
 #include "channels/configuration.h"
-#include "platform/services.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

@@ -1,8 +1,8 @@
-#include "entry/channel_editor.h"
+#include "screens/entry/channel_editor.h"
 
 #include <algorithm>
 
-#include "entry/entry_help.h"
+#include "screens/entry/entry_help.h"
 
 namespace tavir {
 namespace {

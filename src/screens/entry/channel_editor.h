@@ -13,9 +13,9 @@
 #include <string>
 #include <string_view>
 
-#include "entry/channel_fields.h"
-#include "platform/services.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "screens/entry/channel_fields.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

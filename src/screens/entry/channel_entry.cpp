@@ -1,6 +1,6 @@
-#include "entry/channel_entry.h"
+#include "screens/entry/channel_entry.h"
 
-#include "entry/channel_editor.h"
+#include "screens/entry/channel_editor.h"
 
 namespace tavir {
 

@@ -1,8 +1,8 @@
 // CHANNEL ENTRY: the channel editor.
 #pragma once
 
-#include "platform/services.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

@@ -1,4 +1,4 @@
-#include "entry/channel_fields.h"
+#include "screens/entry/channel_fields.h"
 
 #include <cstdio>
 

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "channels/radio.h"
-#include "shell/menu.h"
-#include "shell/ui.h"
+#include "screen/menu.h"
+#include "screen/ui.h"
 
 namespace tavir {
 

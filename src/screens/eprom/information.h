@@ -3,8 +3,8 @@
 #pragma once
 
 #include "eprom/image_decoder.h"
-#include "platform/services.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

@@ -1,10 +1,10 @@
-#include "files/channel_file.h"
+#include "screens/files/channel_file.h"
 
 #include <cerrno>
 
-#include "files/channel_file_format.h"
-#include "files/directory.h"
-#include "files/file_notices.h"
+#include "chanfile/channel_file_format.h"
+#include "screens/files/directory.h"
+#include "screens/files/file_notices.h"
 
 namespace tavir {
 namespace {

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "platform/services.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

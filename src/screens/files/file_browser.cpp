@@ -1,8 +1,8 @@
-#include "files/file_browser.h"
+#include "screens/files/file_browser.h"
 
 #include <algorithm>
 
-#include "files/directory.h"
+#include "screens/files/directory.h"
 
 namespace tavir {
 namespace {

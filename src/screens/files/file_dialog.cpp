@@ -1,12 +1,12 @@
-#include "files/file_dialog.h"
+#include "screens/files/file_dialog.h"
 
 #include <algorithm>
 
-#include "files/channel_file.h"
-#include "files/channel_file_format.h"
-#include "files/directory.h"
-#include "files/file_browser.h"
-#include "files/file_notices.h"
+#include "chanfile/channel_file_format.h"
+#include "screens/files/channel_file.h"
+#include "screens/files/directory.h"
+#include "screens/files/file_browser.h"
+#include "screens/files/file_notices.h"
 
 namespace tavir {
 namespace {

@@ -1,4 +1,4 @@
-#include "files/file_notices.h"
+#include "screens/files/file_notices.h"
 
 namespace tavir {
 

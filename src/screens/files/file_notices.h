@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/ui.h"
+#include "screen/ui.h"
 
 namespace tavir {
 

@@ -1,11 +1,11 @@
-#include "print/print_channels.h"
+#include "screens/print/print_channels.h"
 
 #include <cctype>
 
-#include "files/file_notices.h"
 #include "platform/printer.h"
-#include "print/report.h"
-#include "shell/menu.h"
+#include "screen/menu.h"
+#include "screens/files/file_notices.h"
+#include "screens/print/report.h"
 
 namespace tavir {
 

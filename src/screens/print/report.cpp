@@ -1,10 +1,10 @@
-#include "print/report.h"
+#include "screens/print/report.h"
 
 #include <cstdio>
 #include <vector>
 
 #include "channels/configuration.h"
-#include "config/tones.h"
+#include "screens/config/tones.h"
 
 namespace tavir {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "channels/channel_record.h"
-#include "shell/program_state.h"
+#include "state/program_state.h"
 
 namespace tavir {
 
