@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,12 @@ struct DecodeTarget {
 };
 
 // Decodes the first 32 KiB of image. In marking mode only the in-use bits of the records
-// of deletedChannels (taken from target.configuration) change, in the image.
-DecodeOutcome DecodeImage(ImageSpan image, RadioType type, bool markDeleted, DecodeTarget target);
+// of deletedChannels (taken from target.configuration) change, in the image. chainStart is
+// where the verification of this image found the chain (ImageVerification::chainStart):
+// the decode of the current layout starts there instead of searching the signature area a
+// second time; without it the decode searches.
+DecodeOutcome DecodeImage(ImageSpan image, RadioType type, bool markDeleted, DecodeTarget target,
+                          std::optional<int> chainStart = std::nullopt);
 
 // A group of three BCD bytes: tens of thousands of kHz down to tenths of kHz, each nibble
 // times its weight whatever its value (the radio reads them so; a nibble above 9 gives a

@@ -260,26 +260,6 @@ std::string RxText(const ChannelRecord& r) {
   return r.txEnabled != 0 ? kEightSpaces : FrequencyText(r.rxKHz, r.rxTenHz);
 }
 
-std::string OptionsText(const ChannelRecord& r) {
-  std::string t(16, ' ');
-  if (r.optA == 0) t[0] = 'A';
-  if (r.optE == 0) t[1] = 'E';
-  if (r.sideband == 0) {
-    t[3] = 'L';
-    t[4] = 'U';
-  } else if (r.sideband == 1) {
-    t[3] = 'L';
-  }
-  if (r.optS == 0) t[6] = 'S';
-  if (r.optO == 0) t[8] = 'O';
-  if (r.optW == 0) t[10] = 'W';
-  if (r.twoToneOff == 0 && r.twoTonePair <= 3) {
-    t[12] = 'T';
-    t[13] = static_cast<char>('1' + (3 - r.twoTonePair));
-  }
-  return t;
-}
-
 std::string CellText(const ChannelRecord& r, EntryField field, RadioType type,
                      const RadioLimits& limits) {
   switch (field) {

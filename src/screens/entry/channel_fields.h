@@ -36,7 +36,6 @@ std::string FrequencyText(int kHz, int hundredths);  // 8 characters
 std::string ChanText(const ChannelRecord& r, RadioType type, const RadioLimits& limits);
 std::string TxRxText(const ChannelRecord& r);
 std::string RxText(const ChannelRecord& r);
-std::string OptionsText(const ChannelRecord& r);
 std::string CellText(const ChannelRecord& r, EntryField field, RadioType type,
                      const RadioLimits& limits);
 

@@ -120,26 +120,6 @@ std::string ReportFrequencyText(uint16_t kHz, uint8_t hundredths) {
   return s;
 }
 
-std::string ReportOptionsText(const ChannelRecord& r) {
-  std::string s(16, ' ');
-  if (r.optA == 0) s[0] = 'A';
-  if (r.optE == 0) s[1] = 'E';
-  if (r.sideband == 0) {
-    s[3] = 'L';
-    s[4] = 'U';
-  } else if (r.sideband == 1) {
-    s[3] = 'L';
-  }
-  if (r.optS == 0) s[6] = 'S';
-  if (r.optO == 0) s[8] = 'O';
-  if (r.optW == 0) s[10] = 'W';
-  if (r.twoToneOff == 0 && r.twoTonePair <= 3) {
-    s[12] = 'T';
-    s[13] = static_cast<char>('1' + (3 - r.twoTonePair));
-  }
-  return s;
-}
-
 std::string ChannelCell(const ChannelRecord& r) {
   const std::string rx = ReportFrequencyText(r.rxKHz, r.rxTenHz);
   std::string freqs;
@@ -149,7 +129,7 @@ std::string ChannelCell(const ChannelRecord& r) {
     freqs = rx + std::string(9, ' ');
   else
     freqs = ReportFrequencyText(r.txKHz, r.txTenHz) + " " + rx;
-  return RightAligned(r.channelNumber, 4) + " " + freqs + " " + ReportOptionsText(r);
+  return RightAligned(r.channelNumber, 4) + " " + freqs + " " + OptionsText(r);
 }
 
 std::array<std::string, 4> ToneTexts(const ProgramState& s) {

@@ -26,9 +26,7 @@ std::string PrintableText(std::string_view text);
 
 // "12345.67", " 2182.5 ", "  250.05": whole kHz in 5 columns, then the hundredths.
 std::string ReportFrequencyText(uint16_t kHz, uint8_t hundredths);
-// The 16-character options column: A, E, LU or L, S, O, W and T1..T4 in their places.
-std::string ReportOptionsText(const ChannelRecord& r);
-// One 39-character channel cell: number, TxRx and Rx columns, options.
+// One 39-character channel cell: number, TxRx and Rx columns, OptionsText.
 std::string ChannelCell(const ChannelRecord& r);
 
 // The tone texts T1..T4 as they go on the sheet (empty for a pair without tones or not
