@@ -28,14 +28,14 @@
 #include <thread>
 #include <vector>
 
-#include "channels/channel_data.h"
-#include "link/eprom_operations.h"
+#include "operations/eprom_operations.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/serial_posix.h"
 #include "platform/xmodem.h"
-#include "shell/ui.h"
+#include "screen/ui.h"
+#include "screens/channels/channel_data.h"
 #include "tests/platform/pty_pair.h"
 #include "tools/mkimage/mkimage.h"
 

@@ -7,7 +7,9 @@ void PutWord(uint8_t* p, uint16_t w) {
   p[0] = static_cast<uint8_t>(w & 0xFF);
   p[1] = static_cast<uint8_t>(w >> 8);
 }
-uint16_t GetWord(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint16_t GetWord(const uint8_t* p) {
+  return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
 
 }  // namespace
 
@@ -94,6 +96,26 @@ bool RecordsEqual(const ChannelRecord& a, const ChannelRecord& b) {
     if (x[i] != y[i]) return false;
   }
   return true;
+}
+
+std::string OptionsText(const ChannelRecord& r) {
+  std::string t(16, ' ');
+  if (r.optA == 0) t[0] = 'A';
+  if (r.optE == 0) t[1] = 'E';
+  if (r.sideband == 0) {
+    t[3] = 'L';
+    t[4] = 'U';
+  } else if (r.sideband == 1) {
+    t[3] = 'L';
+  }
+  if (r.optS == 0) t[6] = 'S';
+  if (r.optO == 0) t[8] = 'O';
+  if (r.optW == 0) t[10] = 'W';
+  if (r.twoToneOff == 0 && r.twoTonePair <= 3) {
+    t[12] = 'T';
+    t[13] = static_cast<char>('1' + (3 - r.twoTonePair));
+  }
+  return t;
 }
 
 }  // namespace tavir

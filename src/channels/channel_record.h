@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "channels/radio.h"
 
@@ -53,5 +54,9 @@ inline uint16_t BlankChannelNumber(RadioType type) {
 
 // Equal for programming: bytes 0, 3-10 and 12-26 (spare1 and optBit11 are ignored).
 bool RecordsEqual(const ChannelRecord& a, const ChannelRecord& b);
+
+// The 16-character options text of CHANNEL ENTRY and the record sheet: A, E, LU or L, S, O,
+// W and T1..T4 in their places.
+std::string OptionsText(const ChannelRecord& r);
 
 }  // namespace tavir

@@ -117,6 +117,7 @@ ImageVerification VerifyImage(ImageView image, uint16_t modelId, BlockDescriptor
     v.failedStep = 3;
     return v;
   }
+  v.chainStart = sig.chainStart;
   const ChainWalk w = WalkChain(image, sig.chainStart, descriptors, writePos, lastHeaderPos);
   if (w.failed()) {
     v.failedStep = 4;

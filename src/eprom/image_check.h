@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "eprom/block_descriptor.h"
 #include "eprom/image_layout.h"
@@ -49,6 +50,9 @@ struct ImageVerification {
   int failedStep = 0;  // 1 parameter bytes, 2 checksum, 3 signature area, 4 chain
   uint16_t checksum = 0;
   ChainFault chainFault = ChainFault::None;
+  // Where the signature search of step 3 found the chain; empty when step 3 was not passed.
+  // DecodeImage takes it instead of searching the signature area again.
+  std::optional<int> chainStart;
 };
 ImageVerification VerifyImage(ImageView image, uint16_t modelId, BlockDescriptors& descriptors,
                               uint16_t& writePos, uint16_t& lastHeaderPos);

@@ -24,10 +24,12 @@ constexpr int kOlderRecordBytes = 9;  // the bytes of an older record that are r
 
 class Decoder {
  public:
-  Decoder(ImageSpan image, RadioType type, bool markDeleted, DecodeTarget target)
+  Decoder(ImageSpan image, RadioType type, bool markDeleted, DecodeTarget target,
+          std::optional<int> chainStart)
       : image_(image.first(kImageSize)),
         type_(type),
         markDeleted_(markDeleted),
+        chainStart_(chainStart),
         t_(target),
         working_(target.workingList.head()),
         eprom_(target.epromList.head()) {}
@@ -45,15 +47,20 @@ class Decoder {
   // ---- current layout -------------------------------------------------------------------
 
   void DecodeCurrent() {
-    const int n = image_[kSignatureLengthByte];
-    const bool downward = (image_[kFormatByte] & 0x40) != 0;
-    const SignatureSearch sig = FindSignature(image_, n, downward);
-    if (!sig.found) {
-      out_.notices.push_back({DecodeNoticeKind::GenerationError, {}});
-      return;
+    int p = 0;
+    if (chainStart_) {
+      p = *chainStart_;
+    } else {
+      const int n = image_[kSignatureLengthByte];
+      const bool downward = (image_[kFormatByte] & 0x40) != 0;
+      const SignatureSearch sig = FindSignature(image_, n, downward);
+      if (!sig.found) {
+        out_.notices.push_back({DecodeNoticeKind::GenerationError, {}});
+        return;
+      }
+      p = sig.chainStart;
     }
     std::vector<bool> walked(kImageSize, false);
-    int p = sig.chainStart;
     for (;;) {
       if (!InImage(p, kHeaderSize) || walked[p]) return Broken();
       walked[p] = true;
@@ -346,6 +353,7 @@ class Decoder {
   ImageSpan image_;
   RadioType type_;
   bool markDeleted_;
+  std::optional<int> chainStart_;
   DecodeTarget t_;
   ChannelNode* working_;
   ChannelNode* eprom_;
@@ -354,8 +362,9 @@ class Decoder {
 
 }  // namespace
 
-DecodeOutcome DecodeImage(ImageSpan image, RadioType type, bool markDeleted, DecodeTarget target) {
-  return Decoder(image, type, markDeleted, target).Run();
+DecodeOutcome DecodeImage(ImageSpan image, RadioType type, bool markDeleted, DecodeTarget target,
+                          std::optional<int> chainStart) {
+  return Decoder(image, type, markDeleted, target, chainStart).Run();
 }
 
 }  // namespace tavir

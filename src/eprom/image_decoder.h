@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 #include "eprom/image_layout.h"
 
 namespace tavir {
+
+// The placeholders of an EPROM that carries no real order and serial number.
+inline constexpr const char* kOrderPlaceholder = "           K.64318.B";
+inline constexpr const char* kSerialPlaceholder = "     R4512";
 
 // What the information screen shows of one decode.
 struct EpromInfo {
@@ -57,8 +62,12 @@ struct DecodeTarget {
 };
 
 // Decodes the first 32 KiB of image. In marking mode only the in-use bits of the records
-// of deletedChannels (taken from target.configuration) change, in the image.
-DecodeOutcome DecodeImage(ImageSpan image, RadioType type, bool markDeleted, DecodeTarget target);
+// of deletedChannels (taken from target.configuration) change, in the image. chainStart is
+// where the verification of this image found the chain (ImageVerification::chainStart):
+// the decode of the current layout starts there instead of searching the signature area a
+// second time; without it the decode searches.
+DecodeOutcome DecodeImage(ImageSpan image, RadioType type, bool markDeleted, DecodeTarget target,
+                          std::optional<int> chainStart = std::nullopt);
 
 // A group of three BCD bytes: tens of thousands of kHz down to tenths of kHz, each nibble
 // times its weight whatever its value (the radio reads them so; a nibble above 9 gives a

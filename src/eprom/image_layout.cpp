@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "channels/fixed_text.h"
+#include "platform/text.h"
 
 namespace tavir {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "entry/channel_fields.h"
+#include "channels/channel_fields.h"
 
 namespace tavir::tool {
 

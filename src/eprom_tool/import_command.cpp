@@ -5,7 +5,7 @@
 
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"
-#include "files/channel_file_format.h"
+#include "chanfile/channel_file_format.h"
 
 namespace tavir::tool {
 namespace {

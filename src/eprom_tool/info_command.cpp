@@ -4,8 +4,7 @@
 #include <iomanip>
 #include <sstream>
 
-#include "entry/channel_fields.h"
-#include "eprom/information.h"
+#include "channels/channel_fields.h"
 #include "eprom/verify_texts.h"
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"

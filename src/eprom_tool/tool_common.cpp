@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "eprom/image_layout.h"
-#include "files/channel_file_format.h"
+#include "chanfile/channel_file_format.h"
 
 namespace tavir::tool {
 

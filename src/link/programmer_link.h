@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "link/line_conversation.h"
-#include "platform/services.h"
+#include "screen/services.h"
 #include "platform/xmodem.h"
-#include "shell/menu.h"
-#include "shell/program_state.h"
+#include "screen/menu.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

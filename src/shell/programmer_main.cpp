@@ -11,11 +11,11 @@
 #include "platform/presenting.h"
 #include "platform/printer_device.h"
 #include "platform/serial_posix.h"
-#include "platform/services.h"
 #include "platform/terminal.h"
-#include "shell/program_state.h"
+#include "screen/services.h"
+#include "screen/ui.h"
 #include "shell/shell.h"
-#include "shell/ui.h"
+#include "state/program_state.h"
 
 namespace {
 

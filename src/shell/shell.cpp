@@ -3,15 +3,15 @@
 #include <cctype>
 #include <cstdio>
 
-#include "channels/channel_data.h"
-#include "config/configuration_menu.h"
-#include "entry/channel_entry.h"
-#include "eprom/decoder.h"
-#include "eprom/encoder.h"
-#include "eprom/verify.h"
-#include "files/file_dialog.h"
-#include "link/eprom_operations.h"
-#include "print/print_channels.h"
+#include "screens/channels/channel_data.h"
+#include "screens/config/configuration_menu.h"
+#include "screens/entry/channel_entry.h"
+#include "operations/decoder.h"
+#include "operations/encoder.h"
+#include "operations/verify.h"
+#include "screens/files/file_dialog.h"
+#include "operations/eprom_operations.h"
+#include "screens/print/print_channels.h"
 
 namespace tavir {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/services.h"
-#include "shell/menu.h"
-#include "shell/program_state.h"
+#include "screen/menu.h"
+#include "screen/services.h"
+#include "state/program_state.h"
 
 namespace tavir {
 

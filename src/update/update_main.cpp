@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/ui.h"
+#include "platform/text.h"
 #include "update/updater.h"
 
 namespace {

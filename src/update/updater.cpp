@@ -12,7 +12,7 @@
 #include <optional>
 #include <random>
 
-#include "files/channel_file_format.h"
+#include "chanfile/channel_file_format.h"
 
 namespace tavir {
 namespace {

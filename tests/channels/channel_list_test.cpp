@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "channels/channel_data.h"
+#include "screens/channels/channel_data.h"
 #include "support/harness.h"
 
 namespace tavir {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "channels/channel_data.h"
+#include "screens/channels/channel_data.h"
 #include "support/harness.h"
 
 namespace tavir {

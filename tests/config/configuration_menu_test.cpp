@@ -1,4 +1,4 @@
-#include "config/configuration_menu.h"
+#include "screens/config/configuration_menu.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "config/tones.h"
+#include "screens/config/tones.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "config/two_tone_editor.h"
+#include "screens/config/two_tone_editor.h"
 
 #include <gtest/gtest.h>
 
-#include "config/tones.h"
+#include "screens/config/tones.h"
 #include "support/harness.h"
 
 namespace tavir {

@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "channels/radio.h"
-#include "config/tones.h"
+#include "screens/config/tones.h"
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
-#include "files/channel_file_format.h"
+#include "chanfile/channel_file_format.h"
 #include "sim_rig.h"
 #include "support/harness.h"
 #include "tmux_session.h"

@@ -1,9 +1,9 @@
-#include "entry/channel_editor.h"
+#include "screens/entry/channel_editor.h"
 
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
-#include "entry/channel_entry.h"
+#include "screens/entry/channel_entry.h"
 
 namespace tavir::test {
 namespace {

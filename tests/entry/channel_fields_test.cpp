@@ -1,4 +1,4 @@
-#include "entry/channel_fields.h"
+#include "channels/channel_fields.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "entry/channel_editor.h"
-#include "entry/channel_fields.h"
+#include "screens/entry/channel_editor.h"
+#include "channels/channel_fields.h"
 #include "support/harness.h"
 
 namespace tavir::test {

@@ -1,4 +1,4 @@
-#include "entry/entry_help.h"
+#include "screens/entry/entry_help.h"
 
 #include <gtest/gtest.h>
 

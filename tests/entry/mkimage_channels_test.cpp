@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "channels/channel_data.h"
 #include "editor_fixture.h"
 #include "eprom/image_decoder.h"
+#include "screens/channels/channel_data.h"
 #include "tools/mkimage/mkimage.h"
 
 namespace tavir {

@@ -1,11 +1,11 @@
-#include "eprom/decoder.h"
+#include "operations/decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 
-#include "channels/channel_data.h"
 #include "eprom_fixtures.h"
+#include "screens/channels/channel_data.h"
 #include "support/harness.h"
 
 namespace tavir {

@@ -1,14 +1,14 @@
-#include "eprom/encoder.h"
+#include "operations/encoder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
-#include "channels/channel_data.h"
-#include "eprom/decoder.h"
+#include "screens/channels/channel_data.h"
+#include "operations/decoder.h"
 #include "eprom/image_builder.h"
-#include "eprom/verify.h"
+#include "operations/verify.h"
 #include "eprom_fixtures.h"
 #include "shell/shell.h"
 #include "support/harness.h"

@@ -1,4 +1,4 @@
-#include "eprom/information.h"
+#include "screens/eprom/information.h"
 
 #include <gtest/gtest.h>
 

@@ -6,10 +6,10 @@
 
 #include <random>
 
-#include "channels/channel_data.h"
-#include "eprom/encoder.h"
 #include "eprom/image_builder.h"
 #include "eprom_fixtures.h"
+#include "operations/encoder.h"
+#include "screens/channels/channel_data.h"
 #include "shell/shell.h"
 #include "support/harness.h"
 

@@ -1,4 +1,4 @@
-#include "eprom/verify.h"
+#include "operations/verify.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "channels/channel_list.h"
-#include "entry/channel_fields.h"
+#include "channels/channel_fields.h"
 #include "tool_fixture.h"
 
 namespace tavir::tool::testing {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "eprom_tool/tool.h"
-#include "files/channel_file_format.h"
+#include "chanfile/channel_file_format.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
 #include "tools/mkimage/mkimage.h"

@@ -1,6 +1,6 @@
 // The channel file pair: its bytes, saving and loading through the drives, the capacity
 // notices and the failures of untrusted files.
-#include "files/channel_file.h"
+#include "screens/files/channel_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,8 +9,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "files/channel_file_format.h"
-#include "files/file_notices.h"
+#include "chanfile/channel_file_format.h"
+#include "screens/files/file_notices.h"
 #include "support/bounded.h"
 #include "support/harness.h"
 

@@ -1,6 +1,6 @@
 // The directory search behind the browser: which names count, how entries look, their
 // order, the 300-entry limit, the drive letters and the free space.
-#include "files/directory.h"
+#include "screens/files/directory.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
 // The file browser: placement, movement, pages, help mode, the delete request, and the
 // plain letters that share the codes of the keys it knows.
-#include "files/file_browser.h"
+#include "screens/files/file_browser.h"
 
 #include <gtest/gtest.h>
 
-#include "files/directory.h"
-#include "files/file_dialog.h"
+#include "screens/files/directory.h"
+#include "screens/files/file_dialog.h"
 #include "support/harness.h"
 
 namespace tavir {

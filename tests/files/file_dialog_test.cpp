@@ -1,14 +1,14 @@
 // SELECT FILE, CHOOSE FILE, SAVE FILE TO, ENTER FILE NAME and the delete dialog, driven
 // with scripted keys.
-#include "files/file_dialog.h"
+#include "screens/files/file_dialog.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <filesystem>
 
-#include "files/channel_file_format.h"
-#include "files/directory.h"
+#include "chanfile/channel_file_format.h"
+#include "screens/files/directory.h"
 #include "support/harness.h"
 
 namespace tavir {

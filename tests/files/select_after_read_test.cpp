@@ -2,7 +2,7 @@
 // prepared channel file pair, and the menu's channel count is the sum.
 #include <gtest/gtest.h>
 
-#include "files/channel_file_format.h"
+#include "chanfile/channel_file_format.h"
 #include "shell/shell.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"

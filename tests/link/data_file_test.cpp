@@ -1,5 +1,5 @@
 // The EPROM data file: loading the image from it and writing the image into it.
-#include "link/data_file.h"
+#include "operations/data_file.h"
 
 #include <gtest/gtest.h>
 

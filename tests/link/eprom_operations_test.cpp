@@ -1,5 +1,5 @@
 // READ EPROM, programming and COPY EPROM against the in-process MA1000.
-#include "link/eprom_operations.h"
+#include "operations/eprom_operations.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "link/data_file.h"
+#include "operations/data_file.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
 #include "tools/mkimage/mkimage.h"

@@ -7,11 +7,11 @@
 #include <functional>
 #include <set>
 
-#include "channels/channel_data.h"
-#include "eprom/encoder.h"
+#include "screens/channels/channel_data.h"
+#include "operations/encoder.h"
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
-#include "link/eprom_operations.h"
+#include "operations/eprom_operations.h"
 #include "shell/shell.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"

@@ -1,10 +1,10 @@
-#include "print/print_channels.h"
+#include "screens/print/print_channels.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "print/report.h"
+#include "screens/print/report.h"
 #include "shell/shell.h"
 #include "support/harness.h"
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/printer_device.h"
-#include "print/report.h"
+#include "screens/print/report.h"
 #include "shell/shell.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"

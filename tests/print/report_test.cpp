@@ -1,4 +1,4 @@
-#include "print/report.h"
+#include "screens/print/report.h"
 
 #include <gtest/gtest.h>
 
@@ -44,17 +44,17 @@ TEST(ReportTexts, FrequencyText) {
 
 TEST(ReportTexts, OptionsText) {
   ChannelRecord r = ChannelRecord::Default(Radio7370);
-  EXPECT_EQ(ReportOptionsText(r), std::string(16, ' '));  // upper sideband, no options
+  EXPECT_EQ(OptionsText(r), std::string(16, ' '));  // upper sideband, no options
   r.optA = r.optE = r.optS = r.optO = r.optW = 0;
   r.sideband = 0;
   r.twoToneOff = 0;
   r.twoTonePair = 2;
-  EXPECT_EQ(ReportOptionsText(r), "AE LU S O W T2  ");
+  EXPECT_EQ(OptionsText(r), "AE LU S O W T2  ");
   r.sideband = 1;
   r.twoTonePair = 0;
-  EXPECT_EQ(ReportOptionsText(r), "AE L  S O W T4  ");
+  EXPECT_EQ(OptionsText(r), "AE L  S O W T4  ");
   r.twoToneOff = 1;  // a pair is shown only when two-tone is on
-  EXPECT_EQ(ReportOptionsText(r), "AE L  S O W     ");
+  EXPECT_EQ(OptionsText(r), "AE L  S O W     ");
 }
 
 TEST(ReportTexts, ChannelCells) {

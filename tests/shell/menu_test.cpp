@@ -1,4 +1,4 @@
-#include "shell/menu.h"
+#include "screen/menu.h"
 
 #include <gtest/gtest.h>
 

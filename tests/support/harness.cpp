@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "channels/channel_data.h"
+#include "screens/channels/channel_data.h"
 
 namespace tavir::test {
 

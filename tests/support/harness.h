@@ -18,10 +18,10 @@
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/serial_kit.h"
-#include "platform/services.h"
 #include "platform/sound.h"
-#include "shell/program_state.h"
-#include "shell/ui.h"
+#include "screen/services.h"
+#include "screen/ui.h"
+#include "state/program_state.h"
 
 namespace tavir::test {
 

@@ -20,19 +20,19 @@
 #include <string>
 #include <vector>
 
-#include "channels/channel_data.h"
+#include "chanfile/channel_file_format.h"
 #include "channels/channel_list.h"
-#include "files/channel_file.h"
-#include "files/channel_file_format.h"
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
 #include "platform/printer.h"
 #include "platform/serial_kit.h"
-#include "platform/services.h"
 #include "platform/sound.h"
-#include "shell/program_state.h"
-#include "shell/ui.h"
+#include "screen/services.h"
+#include "screen/ui.h"
+#include "screens/channels/channel_data.h"
+#include "screens/files/channel_file.h"
+#include "state/program_state.h"
 
 using namespace tavir;
 

@@ -1,0 +1,15 @@
+// Plain text helpers shared by the screens, the image cores and the update program.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace tavir {
+
+// "3.22   ": the program's version text.
+std::string VersionText();
+// Pads with blanks or cuts a text to exactly width characters.
+std::string Fit(std::string_view text, size_t width);
+
+}  // namespace tavir

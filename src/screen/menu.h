@@ -1,0 +1,54 @@
+// MenuWithHelp: a two-column list of bracketed captions, moved through with the arrow keys
+// or an item's key letter (character 4 of its caption), with a help area of up to eight
+// lines for the highlighted item, the channel count and the model label.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channels/channel_list.h"
+#include "channels/radio.h"
+#include "screen/ui.h"
+
+namespace tavir {
+
+inline constexpr int kMenuEscape = 12;
+
+struct MenuData {
+  uint8_t mode = 0;  // 0 RETURN selects, 1 same with the ESC prompt, 2 draw only
+  int itemCount = 0;
+  std::vector<std::string> items;  // items[0] is item 1
+  std::string title;
+  std::vector<std::vector<std::string>> helpLines;  // helpLines[0] are item 1's lines
+
+  void Add(std::string caption, std::vector<std::string> help = {}) {
+    items.push_back(std::move(caption));
+    helpLines.push_back(std::move(help));
+    itemCount = static_cast<int>(items.size());
+  }
+};
+
+// The key letter of a caption: its fourth character.
+inline char KeyLetter(const std::string& caption) {
+  return caption.size() >= 4 ? caption[3] : 0;
+}
+
+// Placement of item i (1-based) in a menu of itemCount items.
+int ItemColumn(int i);
+int ItemRow(int i, int itemCount);
+// The next choice after an arrow key (code 72, 75, 77, 80), or choice itself.
+int MoveChoice(int code, int choice, int itemCount);
+
+void DrawItem(Ui& ui, const MenuData& data, int i, bool reverse);
+void DrawAllItems(Ui& ui, const MenuData& data);
+// " RADIO 7340 " ... by model; empty for any other value.
+std::string ModelLabel(int radioType);
+
+// Runs the menu. choice: in, the item highlighted first; out, the item chosen with RETURN,
+// or 12 after ESC. workingList gives the channel count of the help area.
+void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
+                  const ChannelList& workingList);
+
+}  // namespace tavir

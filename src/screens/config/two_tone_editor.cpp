@@ -1,0 +1,204 @@
+#include "screens/config/two_tone_editor.h"
+
+#include <string>
+#include <utility>
+
+#include "screen/menu.h"
+#include "screens/config/tones.h"
+
+namespace tavir {
+
+ToneValues LoadToneValues(const TwoTonePairs& pairs) {
+  ToneValues v{};
+  for (int p = 0; p < 4; ++p) {
+    v[p][0] = DivisorToHz(pairs[p].toneB);
+    v[p][1] = DivisorToHz(pairs[p].toneA);
+    for (int& hz : v[p])
+      if (hz >= 2801 && hz <= 2804) hz = 2800;
+  }
+  return v;
+}
+
+TwoTonePairs StoreToneValues(ToneValues values) {
+  TwoTonePairs pairs{};
+  for (int p = 0; p < 4; ++p) {
+    int& lower = values[p][0];
+    int& higher = values[p][1];
+    if (lower > higher) std::swap(lower, higher);
+    if (lower == 0 && higher != 0 && higher < 1000) {
+      lower = higher;
+      higher = 0;
+    } else if (higher == 0 && lower != 0 && lower > 1000) {
+      higher = lower;
+      lower = 0;
+    }
+    pairs[p].toneA = HzToDivisor(higher);
+    pairs[p].toneB = HzToDivisor(lower);
+  }
+  return pairs;
+}
+
+ToneValues DefaultToneValues() {
+  return {{{880, 1240}, {880, 1320}, {0, 0}, {0, 0}}};
+}
+
+int ToneCursorOffset(int hz) {
+  if (hz <= 0) return 0;
+  if (hz < 10) return 1;
+  if (hz < 100) return 2;
+  return 3;
+}
+
+namespace {
+
+constexpr int kEsc = 27, kF1 = 59, kUp = 72, kLeft = 75, kRight = 77, kDown = 80;
+constexpr int kBackspace = 8;
+
+void ShowHeading(Ui& ui) {
+  ui.ClearWindow();
+  ui.ShowAt("TWO TONE EDIT", 1, 1, true);
+  ui.ShowAt(" Use the arrow keys to change fields, D to restore default frequecies", 1, 3, false);
+  ui.ShowAt(" and ESCape to exit, F1 for help.", 1, 4, false);
+  ui.ShowAt(" Two Tone Frequency Pairs ", 15, 6, true);
+}
+
+void ShowValues(Ui& ui, const ToneValues& values) {
+  for (int p = 0; p < 4; ++p) {
+    ui.ShowAt("    ", kToneLowerColumn, kToneFirstRow + p, true);
+    ui.ShowAt("    ", kToneHigherColumn, kToneFirstRow + p, true);
+  }
+  static const char* const kLabels[] = {" T1 = ", " T2 = ", " T3 = ", " T4 = "};
+  for (int p = 0; p < 4; ++p) {
+    const int row = kToneFirstRow + p;
+    ui.ShowAt(kLabels[p], 17, row, false);
+    // Written in full: a value read from a damaged EPROM may be wider than 16 bits.
+    ui.ShowAt(std::to_string(values[p][0]), kToneLowerColumn, row, true);
+    ui.ShowAt(std::to_string(values[p][1]), kToneHigherColumn, row, true);
+  }
+}
+
+void ShowHelp(ProgramState& s, Services& sv) {
+  MenuData m;
+  m.mode = 1;
+  m.title = "SELECT TYPE OF HELP";
+  m.Add(" [ ALLOWED FREQ ]",
+        {"The Frequencies entered for each Two Tone pair must be between 300 Hz and",
+         "2800 Hz. If a single tone is required set the other frequency to zero.",
+         "NB: You will not be able to leave a field (using the cursor keys) until",
+         "it contains a valid frequency.", "ie. From 300 to 2800 Hz or zero.",
+         "Some round off error may occur when EPROMs are read or channel data printed!"});
+  m.Add(" [ USABLE KEYS  ]",
+        {"The arrow keys are used to select which frequency in which Two Tone pair",
+         "is to be edited. The backspace key is used to change an entry.",
+         "The letter \"D\" is used to reset all entries to the default frequencies."});
+  int16_t choice = 1;
+  MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
+  sv.ui.ClearWorkArea();
+}
+
+// The checks of ESC: true when the editor may end.
+bool ExitAllowed(ProgramState& s, Services& sv, const ToneValues& values, int current) {
+  Ui& ui = sv.ui;
+  bool allowed = IsValidTone(current);
+  for (int p = 0; p < 4; ++p) {
+    if (values[p][0] != 0 || values[p][1] != 0 || !PairInUse(s.workingList, p)) continue;
+    const std::string t = "T" + std::to_string(p + 1);
+    ui.ErrorBeep();
+    ui.ShowAt(
+        "   WARNING ! " + t + " is assigned to channel(s) but has no frequencies assigned !  ", 1,
+        18, true);
+    ui.ShowAt(
+        " PLEASE correct this by assigning frequencies or remove " + t + " from all channels.", 1,
+        19, true);
+    ui.ShowAt("        HIT ESCape to exit two tone or any other key to continue.            ", 1,
+              20, true);
+    int code = 0;
+    bool extended = false;
+    ui.ReadKeyCode(code, extended);
+    if (code != kEsc) allowed = false;
+  }
+  for (int row = 18; row <= 20; ++row) ui.ShowAt(std::string(77, ' '), 1, row, false);
+  return allowed;
+}
+
+}  // namespace
+
+void TwoToneEditor(ProgramState& s, Services& sv) {
+  Ui& ui = sv.ui;
+  ShowHeading(ui);
+  ToneValues values = LoadToneValues(s.configuration.twoTonePairs);
+  int pair = 0;   // T1..T4
+  int place = 0;  // 0 lower, 1 higher
+  for (;;) {
+    ShowValues(ui, values);
+    int& current = values[pair][place];
+    const int column = place == 0 ? kToneLowerColumn : kToneHigherColumn;
+    ui.GotoXY(column + ToneCursorOffset(current), kToneFirstRow + pair);
+
+    int code = 0;
+    bool extended = false;
+    ui.ReadKeyCode(code, extended);
+    if (code != kEsc && code != kF1 && code != kDown && code != kUp && code != kLeft &&
+        code != kRight)
+      s.configuration.twoToneChanged = true;
+
+    // The code alone counts: F10 (68) acts as D, and H, P, K, M and ; as the arrows and F1.
+    const bool valid = IsValidTone(current);
+    switch (code) {
+      case 'D':
+      case 'd':
+        values = DefaultToneValues();
+        break;
+      case kEsc:
+        if (ExitAllowed(s, sv, values, current)) {
+          s.configuration.twoTonePairs = StoreToneValues(values);
+          return;
+        }
+        break;
+      case kF1:
+        ShowHelp(s, sv);
+        ShowHeading(ui);
+        break;
+      case kUp:
+      case kDown:
+        if (!valid) {
+          ui.ErrorBeep();
+          break;
+        }
+        pair = (pair + (code == kUp ? 3 : 1)) % 4;
+        break;
+      case kRight:
+        if (!valid) {
+          ui.ErrorBeep();
+          break;
+        }
+        if (place == 0) {
+          place = 1;
+        } else {
+          place = 0;
+          pair = (pair + 1) % 4;
+        }
+        break;
+      case kLeft:
+        if (!valid) {
+          ui.ErrorBeep();
+          break;
+        }
+        if (place == 1) {
+          place = 0;
+        } else {
+          place = 1;
+          pair = (pair + 3) % 4;
+        }
+        break;
+      case kBackspace:
+        current /= 10;
+        break;
+      default:
+        if (code >= '0' && code <= '9' && current < 1000) current = current * 10 + (code - '0');
+        break;
+    }
+  }
+}
+
+}  // namespace tavir

@@ -1,0 +1,369 @@
+#include "screens/files/file_dialog.h"
+
+#include <algorithm>
+
+#include "chanfile/channel_file_format.h"
+#include "screens/files/channel_file.h"
+#include "screens/files/directory.h"
+#include "screens/files/file_browser.h"
+#include "screens/files/file_notices.h"
+
+namespace tavir {
+namespace {
+
+const char* const kLoadingAndSorting = " Loading and Sorting Files. ";
+
+const std::vector<std::string> kFunctionsHelp = {
+    "The following functions are available :-",
+    "Arrow keys    - to select the file",
+    "RETURN key    - to load the file",
+    "DEL key       - twice to remove the file",
+    "HELP key (F1) - to select help",
+    "Page UP/DOWN  - page up, page down",
+    "ESCape key    - to exit File Selection and Help."};
+
+const std::vector<std::string> kSuffixHelp = {
+    "The suffixes on the end of each filename have the following meanings:-",
+    ".40       the file was created for an 7340  Tcvr.",
+    ".40S      the file was created for an 7340S Tcvr.",
+    ".40B      the file was created for an 7340B Tcvr.",
+    ".70       the file was created for an 7370  Tcvr.",
+    ".70S      the file was created for an 7370S Tcvr."};
+
+const char* const kFileNamePrompt =
+    "Enter characters, RETURN. HELP available, ESCape to Exit-(file not saved).";
+
+bool NoName(const std::string& name) {
+  return name.empty() || name == " ";
+}
+
+// ".40 ", ".40S", ".40B", ".70 ", ".70S".
+std::string ModelSuffix(RadioType type) {
+  std::string ext = std::string(".") + ModelExtension(type);
+  ext.resize(4, ' ');
+  return ext;
+}
+
+// Erases the channel file and, without reporting a failure, its companion.
+void ErasePair(ProgramState& s, Services& sv, const std::string& name) {
+  const std::string prefix = ChannelFilePrefix(s);
+  ShowFileError(sv.ui, prefix + name, sv.drives.Erase(prefix + name));
+  if (const auto companion = CompanionName(name)) sv.drives.Erase(prefix + *companion);
+}
+
+bool IsNameCharacter(int code) {
+  return code == ' ' || (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z') ||
+         (code >= 'a' && code <= 'z') || code == '-' || code == '_';
+}
+
+}  // namespace
+
+void FileDialog(ProgramState& s, Services& sv) {
+  if (s.fileDialogMode == DialogSaveFile) {
+    SaveFileTo(s, sv);
+    s.fileDialogMode = DialogSelectFile;
+  } else if (s.fileDialogMode == DialogChooseFile) {
+    ChooseFile(s, sv);
+    s.fileDialogMode = DialogSelectFile;
+  } else {
+    bool deleted = false;
+    do {
+      SelectFile(s, sv, deleted);
+    } while (deleted);
+    s.menuChoice = 3;
+  }
+}
+
+void SelectFile(ProgramState& s, Services& sv, bool& deleted) {
+  Ui& ui = sv.ui;
+  deleted = false;
+  ui.ShowAt(kLoadingAndSorting, 20, 10, true);
+  ui.ShowAt(" Display", 15, 12, false);
+  ui.Write(std::string(" ") + ModelName(s.radioType) + " ");
+  ui.CursorOn();
+  ui.Write("files only (Y/N) ? (Y)");
+  ui.Write("\b\b");
+  int code = 0;
+  bool extended = false;
+  ui.ReadKeyCode(code, extended);
+  ui.CursorOff();
+  const FileKind kind = code == 'N' || code == 'n' ? AllChannelFiles : ModelFiles;
+
+  MenuData list;
+  const bool found = ListFiles(s, sv, list, kind);
+  if (!list.helpLines.empty())
+    list.helpLines[0] = kind == AllChannelFiles ? kSuffixHelp : kFunctionsHelp;
+  list.mode = 0;
+  if (!found) {
+    ui.ClearWindow();
+    ui.ShowAt(" No Files Available to Load ! ", 26, 10, true);
+    ui.ShowAt("  Push Any Key to Continue.   ", 26, 11, true);
+    ui.WaitKey();
+    ui.ClearWindow();
+    return;
+  }
+
+  ui.ClearWindow();
+  ui.ShowAt(" WARNING !! ", 3, 3, true);
+  ui.ShowAt(" Channel INFORMATION ", 3, 5, true);
+  ui.ShowAt(" Loading a data file will ADD the channels previously stored in the file", 3, 6,
+            false);
+  ui.ShowAt(" to the channels currently in memory.", 3, 7, false);
+  ui.ShowAt(" NOTE: Normally the channels in memory will be those in the EPROM.", 3, 8, false);
+  ui.ShowAt(" Configuration Settings - (TWO TONE AND OPTION SN) ", 3, 10, true);
+  ui.ShowAt(" The current configuration settings will be replaced by those", 3, 12, false);
+  ui.ShowAt(" contained in the data file.", 3, 13, false);
+  ui.ShowAt(" To abort the loading of the data file press ESCape when the files are", 3, 14, false);
+  ui.ShowAt(" displayed.", 3, 15, false);
+  ui.ShowAt("                  Hit a key to continue..                ", 3, 17, false);
+  ui.WaitKey();
+
+  int16_t selection = 1;
+  bool deleteRequested = false;
+  bool escaped = false;
+  FileBrowser(s, sv, selection, list, deleteRequested, escaped, true, kind != AllChannelFiles);
+  ui.ClearWindow();
+  ui.ShowAt(" Loading File.. ", 32, 12, true);
+  if (!escaped && selection >= 1 && selection <= list.itemCount) {
+    const std::string previous = s.currentFileName;
+    const std::string name = NameFromEntry(list.items[selection - 1]);
+    s.currentFileName = name;
+    if (deleteRequested) {
+      ErasePair(s, sv, name);
+      s.currentFileName = previous;
+      deleted = true;
+    } else {
+      ReadChannelFile(s, sv, name);
+      s.workingList.SortList();
+    }
+  }
+  ui.ClearWindow();
+}
+
+void ChooseFile(ProgramState& s, Services& sv) {
+  Ui& ui = sv.ui;
+  s.configuration.globalConfigName.clear();
+  ui.ShowAt(kLoadingAndSorting, 20, 10, true);
+  MenuData list;
+  const bool found = ListFiles(s, sv, list, GlobalConfigFiles);
+  list.title = "CHOOSE FILE";
+  if (!list.helpLines.empty()) list.helpLines[0] = kFunctionsHelp;
+  list.mode = 0;
+  if (found) {
+    s.configuration.configFromFile = false;
+    int16_t selection = 1;
+    bool deleteRequested = false;
+    bool escaped = false;
+    FileBrowser(s, sv, selection, list, deleteRequested, escaped, true, false);
+    if (!escaped && selection >= 1 && selection <= list.itemCount) {
+      // Opened later by the drive it was listed from, whatever the current drive is then.
+      s.configuration.globalConfigName =
+          DrivePrefixOf(s.globalConfigDrive) + NameFromEntry(list.items[selection - 1]);
+      s.configuration.configFromFile = true;
+    }
+  }
+  ui.ClearWindow();
+}
+
+MenuData SaveFileMenu() {
+  MenuData m;
+  m.mode = 0;
+  m.title = "SAVE FILE TO    ";
+  m.Add(" [   NEW FILE    ]",
+        {"Selecting this option will prompt the operator for a new file name under",
+         "which the current data will be stored.",
+         "A maximum of 300 files may be stored if there is sufficient disk space."});
+  m.Add(" [  UPDATE FILE  ]", {"Selecting this option will save the current data under the name of",
+                               "the file that was selected to be modified. The intitial file",
+                               "data will be destroyed."});
+  m.Add(" [ FILE NOT SAVED]", {"Selecting this option will cause the current data to be lost."});
+  return m;
+}
+
+MenuData FileNameHelpMenu() {
+  MenuData m;
+  m.mode = 1;
+  m.title = "SELECT TYPE OF HELP";
+  m.Add(
+      " [  FILE NAME  ] ",
+      {"The file name should consist of the characters \"a\" to \"z\" and \"0\" to \"9\".",
+       "The file name must be at least one character long (max 8) and must not", "already exist."});
+  m.Add(" [ USABLE KEYS ] ",
+        {"The backspace key, cursor left and right keys and the space bar may be",
+         "used to manipulate the file name. All spaces will be removed from the", "file name."});
+  return m;
+}
+
+void SaveFileTo(ProgramState& s, Services& sv) {
+  Ui& ui = sv.ui;
+  // A name the operator refused to replace must not survive an abandoned dialog, or a later
+  // UPDATE FILE would overwrite that file without a question.
+  const std::string nameAtStart = s.currentFileName;
+  int16_t choice = 1;
+  bool deleteRequested = false;
+  bool escaped = false;
+  FileBrowser(s, sv, choice, SaveFileMenu(), deleteRequested, escaped, false, false);
+  if (NoName(s.currentFileName) && choice != 3) choice = 1;
+  if (escaped || choice == 3) return;
+
+  if (choice == 1) {
+    MenuData all;
+    if (ListFiles(s, sv, all, AllChannelFiles) && all.itemCount >= kMaxListedFiles) {
+      bool cancelled = false;
+      DeleteFileDialog(s, sv, cancelled);
+      if (cancelled) return;
+    }
+    if (FreeDiskBytes(s, sv) < 10) {
+      ui.WaitReturnPrompt();
+      ui.ShowAt(" No Space left on disk ! ", 20, 10, true);
+      ui.ShowAt(" Insert a blank formatted disk or delete some files.", 10, 12, false);
+      ui.WaitReturn();
+      return;
+    }
+    bool refused = false;
+    for (;;) {
+      bool aborted = false;
+      EnterFileName(s, sv, s.currentFileName, aborted);
+      if (aborted) {
+        if (refused) s.currentFileName = nameAtStart;
+        return;
+      }
+      if (!FileExists(s, sv, s.currentFileName, ModelFiles)) break;
+
+      MenuData existing;
+      ListFiles(s, sv, existing, ModelFiles);
+      ui.ClearWindow();
+      ui.ShowAt("The file ", 1, 4, false);
+      ui.ShowDataAt(s.currentFileName.substr(0, s.currentFileName.find('.')), 10, 4, true);
+      ui.ShowAt("already exists.", 19, 4, false);
+      ui.ShowAt("Another name will have to be entered.", 1, 6, false);
+      ui.ShowAt("The file names that are also in use will be displayed if you choose not", 1, 8,
+                false);
+      ui.ShowAt("to replace the file.", 1, 9, false);
+      ui.ShowAt("Replace Anyway ? (Y or N) ", 1, 11, true);
+      const bool replace = ui.AskYesNo();
+      ui.ClearPromptLine();
+      ui.ShowPrompt(" Wait.", false);
+      if (replace) break;
+      refused = true;
+      existing.mode = 2;
+      int16_t unused = 1;
+      FileBrowser(s, sv, unused, existing, deleteRequested, escaped, false, false);
+      ui.WaitReturn();
+    }
+  }
+  WriteChannelFile(s, sv, s.currentFileName);
+}
+
+void EnterFileName(ProgramState& s, Services& sv, std::string& fileName, bool& aborted) {
+  Ui& ui = sv.ui;
+  const std::string remembered = fileName;
+  aborted = false;
+  bool promptShown = false;
+  auto showHeading = [&] {
+    ui.ShowTitle(" ENTER FILE NAME   ");
+    ui.ShowPrompt(kFileNamePrompt, false);
+    promptShown = true;
+  };
+  auto showPrompt = [&] {
+    ui.ShowPrompt(kFileNamePrompt, false);
+    promptShown = true;
+  };
+  auto clearPrompt = [&] {
+    if (promptShown) ui.ClearPromptLine();
+    promptShown = false;
+  };
+  ui.ClearWindow();
+  ui.DrawFrame();
+  ui.ClearWorkArea();
+  showHeading();
+  ui.CursorOn();
+
+  std::string buffer(8, ' ');
+  int p = 1;
+  auto showBuffer = [&] { ui.ShowDataAt(buffer, 16, 5, true); };
+  auto allBlank = [&] { return buffer.find_first_not_of(' ') == std::string::npos; };
+  showBuffer();
+  for (;;) {
+    ui.GotoXY(15 + p, 5);
+    int code = 0;
+    bool extended = false;
+    ui.ReadKeyCode(code, extended);
+    if (!extended && IsNameCharacter(code)) {
+      buffer[p - 1] = static_cast<char>(code);
+      showBuffer();
+      p = std::min(p + 1, 8);
+      clearPrompt();
+    } else if (!extended && code == 8) {
+      if (p == 8 && buffer[7] != ' ') {
+        buffer[7] = ' ';
+      } else if (p > 1) {
+        buffer[p - 2] = ' ';
+        --p;
+      }
+      showBuffer();
+      clearPrompt();
+    } else if (extended && (code == 75 || code == 77)) {
+      p = code == 75 ? std::max(p - 1, 1) : std::min(p + 1, 8);
+      clearPrompt();
+    } else if (extended && code == 59) {
+      int16_t selection = 1;
+      bool deleteRequested = false;
+      bool escaped = false;
+      FileBrowser(s, sv, selection, FileNameHelpMenu(), deleteRequested, escaped, false, false);
+      ui.ClearWorkArea();
+      ui.CursorOn();
+      showHeading();
+      showBuffer();
+    } else if (!extended && code == 13) {
+      if (!allBlank()) break;
+    } else if (!extended && code == 27) {
+      aborted = true;
+      break;
+    } else {
+      ui.ErrorBeep();
+      showPrompt();
+    }
+    if (allBlank()) {
+      ui.ErrorBeep();
+      showPrompt();
+    }
+  }
+
+  if (aborted) {
+    fileName = remembered;
+    return;
+  }
+  std::string name = buffer + ModelSuffix(s.radioType);
+  name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+  fileName = name;
+}
+
+void DeleteFileDialog(ProgramState& s, Services& sv, bool& cancelled) {
+  Ui& ui = sv.ui;
+  ui.ClearWorkArea();
+  ui.ShowPrompt(" Hit Y for YES or N for NO.", false);
+  ui.ShowAt("Is a file to be deleted ?", 1, 4, false);
+  const bool yes = ui.AskYesNo();
+  ui.ClearPromptLine();
+  ui.ShowPrompt(" Wait.", false);
+  cancelled = true;
+  if (!yes) return;
+  ui.WaitReturnPrompt();
+  ui.ShowAt("The next file selected will be deleted.", 1, 4, false);
+  ui.WaitReturn();
+
+  MenuData list;
+  // No file of this model to choose from: nothing is deleted, as after the answer N.
+  if (!ListFiles(s, sv, list, ModelFiles)) return;
+  int16_t selection = 1;
+  bool deleteRequested = false;
+  bool escaped = false;
+  FileBrowser(s, sv, selection, list, deleteRequested, escaped, true, false);
+  if (escaped || selection < 1 || selection > list.itemCount) return;
+  s.currentFileName = NameFromEntry(list.items[selection - 1]);
+  ErasePair(s, sv, s.currentFileName);
+  cancelled = false;
+}
+
+}  // namespace tavir
