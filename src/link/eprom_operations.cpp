@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "eprom/image_archive.h"
 #include "link/data_file.h"
 #include "link/programmer_link.h"
 
@@ -172,6 +173,7 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
     ui.CursorOn();
   }
   if (s.linkOk) s.linkOk = LoadImageFromDataFile(s, sv);
+  if (s.linkOk && sv.archive != nullptr) sv.archive->Keep(s.image, s.radioType, ArchiveKind::Read);
   s.imageLoaded = s.linkOk;
   // Whatever sits in the socket now is unknown: nothing decoded from an earlier EPROM may
   // stand for it.
@@ -214,6 +216,8 @@ void ProgramDevice(ProgramState& s, Services& sv) {
       link.SendCommand("I5", linkOk);
       link.SendCommand("FFFF", linkOk);
       link.WaitReply(linkOk, reply, reply_timeout::kWindow);
+      if (linkOk && sv.archive != nullptr)
+        sv.archive->Keep(s.image, s.radioType, ArchiveKind::Burn);
       link.SendCommand("W", linkOk);
       ui.CursorOff();
       ui.ShowAt("  Sending 64k data to MA1000...   ", 12, 10, true);
@@ -225,6 +229,8 @@ void ProgramDevice(ProgramState& s, Services& sv) {
         fileFailed = true;
         linkOk = false;
       }
+      if (linkOk && sv.archive != nullptr)
+        sv.archive->Keep(s.image, s.radioType, ArchiveKind::Burn);
       link.SendCommand("W", linkOk);
       if (linkOk) link.SendFile(kWindowImageFile, 32, linkOk);
     }

@@ -1,6 +1,6 @@
 // The platform services the program is handed: the screen utilities over the console,
 // keyboard and sound, and the clock, drives, serial kit and printer. main wires the real
-// ones; tests wire fakes.
+// ones; tests wire fakes. The image archive is optional: without one, no image is kept.
 #pragma once
 
 #include "platform/clock.h"
@@ -14,12 +14,15 @@
 
 namespace tavir {
 
+class ImageArchive;
+
 struct Services {
   Ui& ui;
   Clock& clock;
   Drives& drives;
   SerialKit& serial;
   Printer& printer;
+  ImageArchive* archive = nullptr;
 };
 
 }  // namespace tavir
