@@ -82,7 +82,8 @@ TEST(ArchiveHooks, AReadKeepsThePartOnceAndAnotherPartAgain) {
     EXPECT_EQ(test::ReadFile(dir / second), r.peer.eprom);
     EXPECT_EQ(test::ReadFile(dir / first), firstPart);
 
-    // A read that fails acquires nothing, so nothing is kept.
+    // A read that fails acquires nothing, so nothing is kept, not even the image in memory.
+    r.h.state.image[0x20] ^= 0xFF;
     r.peer.eprom = Image(type, 9);
     r.peer.silent = true;
     r.h.keys.Enter().Key(' ');
@@ -141,7 +142,8 @@ TEST(ArchiveHooks, AProgrammingThatEndsBeforeTheDataKeepsNothing) {
 
 // Everything the operator and the programmer see of a READ EPROM followed by a programming.
 struct Observed {
-  std::vector<std::vector<Cell>> frames;  // the whole screen at every key asked for, and at the end
+  std::vector<std::vector<Cell>>
+      frames;  // the whole screen at every key asked for, after each operation
   std::string trail;
   std::vector<uint8_t> received;
   std::vector<uint8_t> dataFile;
@@ -161,6 +163,7 @@ Observed ReadAndProgram(Rig& r) {
   r.h.keys.OnRead([&](int) { o.frames.push_back(Frame(r.h.console)); });
   r.h.keys.Enter();
   ReadEprom(r.h.state, r.h.sv(), true);
+  o.frames.push_back(Frame(r.h.console));
   o.readOk = r.h.state.linkOk;
   o.imageLoaded = r.h.state.imageLoaded;
   r.h.state.image[0x10] = 0x00;  // something to burn
