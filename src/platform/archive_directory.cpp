@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace tavir {
 
@@ -35,6 +36,22 @@ int PlaceWithoutReplacing(const std::string& from, const std::string& to) {
   if (link(from.c_str(), to.c_str()) != 0) return errno;
   unlink(from.c_str());
   return 0;
+}
+
+// A new file under an unused temporary name, with the permissions the umask gives new files
+// (mkstemp would make it private to its owner). The descriptor, or -1 with errno set.
+int CreateTemporary(const std::string& dir, std::string& temp) {
+  static constexpr char kLetters[] =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = dir + "/.incoming-";
+    for (int i = 0; i < 8; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
+    const int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
 }
 
 // The new name reaches the disk along with the file's contents.
@@ -117,8 +134,8 @@ int HostArchiveDirectory::Read(const std::string& name, size_t limit, std::vecto
 }
 
 int HostArchiveDirectory::Create(const std::string& name, std::span<const uint8_t> bytes) {
-  std::string temp = path_ + "/.incoming-XXXXXX";
-  const int fd = mkostemp(temp.data(), O_CLOEXEC);
+  std::string temp;
+  const int fd = CreateTemporary(path_, temp);
   if (fd < 0) return errno;
   int err = WriteAll(fd, bytes);
   if (err == 0 && fsync(fd) != 0) err = errno;

@@ -1,8 +1,8 @@
 // The directory that holds the image archive: its listing, the bytes of one of its files,
 // and a new file put in place whole under a name no file has yet.
 //
-// A new file is written under a temporary name (".incoming-XXXXXX", which no listing takes
-// for an image), made durable, and only then given its name, with a rename that never
+// A new file is written under a temporary name (".incoming-" and eight letters, which no listing
+// takes for an image), made durable, and only then given its name, with a rename that never
 // replaces an existing file. So a file under an image's name is always complete, and nothing
 // already there is ever overwritten. Results are 0 or an errno value.
 //

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -61,6 +62,12 @@ TEST(ArchiveDirectory, ANewFileIsWholeAndATakenNameIsNeverReplaced) {
   const auto first = Bytes(32768, 3);
   ASSERT_EQ(dir.Create("20261224-193005-7370-read.bin", first), 0);
   EXPECT_EQ(test::ReadFile(tmp.path() / "20261224-193005-7370-read.bin"), first);
+  // Readable as any new file of the user is, not private as a temporary file would be.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat st {};
+  ASSERT_EQ(stat((tmp.path() / "20261224-193005-7370-read.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
   EXPECT_EQ(dir.Create("20261224-193005-7370-read.bin", Bytes(32768, 4)), EEXIST);
   EXPECT_EQ(test::ReadFile(tmp.path() / "20261224-193005-7370-read.bin"), first);
   // Nothing of the refused file is left behind.
