@@ -1,36 +1,60 @@
 #include "eprom/image_archive.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <new>
 
 namespace tavir {
 
-std::string ArchiveFileName(const DateTime& t, RadioType type, const std::string& kind) {
-  char stamp[32];
-  std::snprintf(stamp, sizeof stamp, "%04d%02d%02d-%02d%02d%02d", t.year % 10000, t.month % 100,
-                t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
-  return std::string(stamp) + "-" + ModelName(type) + "-" + kind + ".bin";
+namespace {
+
+// A name taken between the listing and the rename is tried with the next sequence number;
+// this many names in one second mean something else keeps taking them.
+constexpr int kNameAttempts = 32;
+
+}  // namespace
+
+std::string ImageArchive::Keep(const EpromImage& image, RadioType model, ArchiveKind kind) {
+  if (image.size() < static_cast<size_t>(kImageSize)) return {};
+  const std::span<const uint8_t> kept(image.data(), static_cast<size_t>(kImageSize));
+  try {
+    std::vector<std::string> names;
+    if (const int err = directory_.List(names); err != 0) return Failed(err);
+    const std::vector<ArchiveEntry> entries = ArchiveNewestFirst(names);
+    std::optional<std::vector<uint8_t>> newest;
+    if (!entries.empty()) {
+      std::vector<uint8_t> bytes;
+      // A newest file that cannot be read is no reason not to keep this image.
+      if (directory_.Read(entries.front().fileName, 2 * kImageSize, bytes) == 0)
+        newest = std::move(bytes);
+    }
+    if (!ArchiveWants(kept, newest)) return {};
+
+    ArchiveName name{clock_.Now(), model, kind, 1};
+    name.sequence = NextArchiveSequence(names, name.time);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt, ++name.sequence) {
+      const std::string fileName = FormatArchiveName(name);
+      const int err = directory_.Create(fileName, kept);
+      if (err == 0) return fileName;
+      if (err != EEXIST) return Failed(err);
+    }
+    return Failed(EEXIST);
+  } catch (const std::bad_alloc&) {
+    return Failed(ENOMEM);
+  }
 }
 
-std::optional<ArchiveEntryName> ParseArchiveFileName(const std::string& name) {
-  // 8 digits, '-', 6 digits, '-', model, '-', kind, ".bin"
-  const std::string suffix = ".bin";
-  if (name.size() < 16 + suffix.size() || name.compare(name.size() - 4, 4, suffix) != 0)
-    return std::nullopt;
-  for (size_t i = 0; i < 15; ++i) {
-    const bool dash = i == 8;
-    if (dash ? name[i] != '-' : (name[i] < '0' || name[i] > '9')) return std::nullopt;
-  }
-  if (name[15] != '-') return std::nullopt;
-  const std::string rest = name.substr(16, name.size() - 16 - suffix.size());
-  const size_t dash = rest.find('-');
-  if (dash == std::string::npos || dash == 0 || dash + 1 == rest.size()) return std::nullopt;
-  auto number = [&](size_t at, size_t length) { return std::stoi(name.substr(at, length)); };
-  ArchiveEntryName e;
-  e.time = DateTime{number(0, 4), number(4, 2),  number(6, 2),
-                    number(9, 2), number(11, 2), number(13, 2)};
-  e.model = rest.substr(0, dash);
-  e.kind = rest.substr(dash + 1);
-  return e;
+std::string ImageArchive::Failed(int error) {
+  if (notKept_++ == 0) firstError_ = error;
+  return {};
+}
+
+std::string ImageArchive::Problem() const {
+  if (notKept_ == 0) return {};
+  return "the image archive " + directory_.Path() +
+         " could not be written: " + std::strerror(firstError_) + " (" + std::to_string(notKept_) +
+         (notKept_ == 1 ? " image" : " images") + " not kept)";
 }
 
 }  // namespace tavir

@@ -45,20 +45,22 @@ int ArchiveCommand(const std::vector<std::string>& args, ToolContext& context) {
                   t.hour, t.minute, t.second);
     ImageReport report;
     std::string trouble;
-    const auto model = ParseModel(e.name.model);
+    const std::optional<RadioType> model = e.name.model;
+    const std::string modelText = ModelName(e.name.model);
+    const char* kind = ArchiveKindName(e.name.kind);
     char line[160];
-    if (!LoadImageFile((std::filesystem::path(dir) / e.file).string(), model, report, trouble)) {
-      std::snprintf(line, sizeof line, "%-20s %-6s %-5s %s\n", when, e.name.model.c_str(),
-                    e.name.kind.c_str(), trouble.c_str());
+    if (!LoadImageFile((std::filesystem::path(dir) / e.fileName).string(), model, report,
+                       trouble)) {
+      std::snprintf(line, sizeof line, "%-20s %-6s %-5s %s\n", when, modelText.c_str(), kind,
+                    trouble.c_str());
     } else {
       const std::string id =
           report.epromId.substr(0, 8) +
           (HasShortChannelNumbers(report.type) ? "-XXX" : EpromIdSuffix(report.configuration));
       const int runs = std::max(0, static_cast<int>(report.decode.info.dates.size()) - 1);
       std::snprintf(line, sizeof line, "%-20s %-6s %-5s %-13s %8d  %4d%s\n", when,
-                    e.name.model.c_str(), e.name.kind.c_str(), id.c_str(),
-                    CountChannels(report.channels.head()), runs,
-                    report.verification.failedStep == 0 ? "" : "  (does not verify)");
+                    modelText.c_str(), kind, id.c_str(), CountChannels(report.channels.head()),
+                    runs, report.verification.failedStep == 0 ? "" : "  (does not verify)");
     }
     context.out << line;
   }

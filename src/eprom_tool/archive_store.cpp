@@ -1,9 +1,11 @@
 #include "eprom_tool/archive_store.h"
 
-#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
-#include "eprom_tool/tool_common.h"
+#include "eprom/image_archive.h"
+#include "platform/archive_directory.h"
 
 namespace tavir::tool {
 
@@ -15,35 +17,21 @@ bool ListArchive(const std::string& dir, std::vector<ArchiveEntry>& entries, std
     error = dir + ": " + ec.message();
     return false;
   }
-  for (const auto& e : it) {
-    const std::string file = e.path().filename().string();
-    if (const auto name = ParseArchiveFileName(file)) entries.push_back({file, *name});
-  }
-  // The names start with the time, so the newest sorts last by name.
-  std::sort(entries.begin(), entries.end(),
-            [](const ArchiveEntry& a, const ArchiveEntry& b) { return a.file > b.file; });
+  std::vector<std::string> names;
+  for (const auto& e : it) names.push_back(e.path().filename().string());
+  entries = ArchiveNewestFirst(names);
   return true;
 }
 
-std::string ArchiveImage(ToolContext& context, const std::vector<uint8_t>& bytes, RadioType type,
-                         const std::string& kind, std::string& error) {
+std::string ArchiveImage(ToolContext& context, const EpromImage& image, RadioType type,
+                         std::string& error) {
   error.clear();
-  if (context.archiveDir == "off" || context.archiveDir.empty()) return {};
-  std::error_code ec;
-  std::filesystem::create_directories(context.archiveDir, ec);
-  std::vector<ArchiveEntry> entries;
-  if (!ListArchive(context.archiveDir, entries, error)) return {};
-  if (!entries.empty()) {
-    std::vector<uint8_t> newest;
-    std::string ignored;
-    if (ReadFileBytes((std::filesystem::path(context.archiveDir) / entries[0].file).string(),
-                      newest, ignored) &&
-        newest == bytes)
-      return {};
-  }
-  const std::string name = ArchiveFileName(context.clock.Now(), type, kind);
-  if (!WriteFileBytes((std::filesystem::path(context.archiveDir) / name).string(), bytes, error))
-    return {};
+  const auto path = HostArchiveDirectory::PathFromSetting(context.archiveDir.c_str());
+  if (!path) return {};
+  HostArchiveDirectory directory(*path);
+  ImageArchive archive(directory, context.clock);
+  const std::string name = archive.Keep(image, type, ArchiveKind::Read);
+  error = archive.Problem();
   return name;
 }
 

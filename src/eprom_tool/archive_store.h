@@ -1,28 +1,26 @@
-// The archive directory of EPROM images (PROGRAMMER_ARCHIVE, default archive/ in the
-// working directory, "off" for none): storing an image under its time-stamped name unless
-// it is the same as the newest one there, and listing the entries newest first.
+// eprom-tool's side of the image archive (PROGRAMMER_ARCHIVE, default archive/ in the
+// working directory, "off" for none): the same files, names and rules as the programmer's
+// (eprom/archive_names.h, eprom/image_archive.h).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "channels/radio.h"
-#include "eprom/image_archive.h"
+#include "eprom/archive_names.h"
+#include "eprom/block_descriptor.h"
 #include "eprom_tool/tool.h"
 
 namespace tavir::tool {
 
-// The name stored, or empty when the archive is off or the image is the newest one already
-// (error empty), or when it could not be written (error says why).
-std::string ArchiveImage(ToolContext& context, const std::vector<uint8_t>& bytes, RadioType type,
-                         const std::string& kind, std::string& error);
+// Keeps the 32 KiB image read from a part. The name stored, or empty when the archive is off
+// or holds that image already as its newest (error empty), or when it could not be written
+// (error says why).
+std::string ArchiveImage(ToolContext& context, const EpromImage& image, RadioType type,
+                         std::string& error);
 
-struct ArchiveEntry {
-  std::string file;  // the name inside the directory
-  ArchiveEntryName name;
-};
 // The archive's entries, newest first; false with the reason when the directory cannot be
-// listed.
+// listed (a listing never creates it).
 bool ListArchive(const std::string& dir, std::vector<ArchiveEntry>& entries, std::string& error);
 
 }  // namespace tavir::tool

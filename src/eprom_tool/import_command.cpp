@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <set>
 
+#include "chanfile/channel_file_format.h"
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"
-#include "chanfile/channel_file_format.h"
 
 namespace tavir::tool {
 namespace {

@@ -331,7 +331,7 @@ int ReadCommand(const std::vector<std::string>& args, ToolContext& context) {
   ImageOfDataFile(part, image, error);
   ImageReport report;
   Examine(image, model, report);
-  const std::string archived = ArchiveImage(context, part, report.type, "read", error);
+  const std::string archived = ArchiveImage(context, image, report.type, error);
   if (!error.empty()) context.err << "eprom-tool read: archive: " << error << "\n";
   context.out << *file << ": " << part.size() << " bytes"
               << (archived.empty() ? "" : ", archived as " + archived) << "\n";

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "eprom/image_layout.h"
 #include "chanfile/channel_file_format.h"
+#include "eprom/image_layout.h"
 
 namespace tavir::tool {
 

@@ -4,9 +4,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "screens/files/file_notices.h"
-#include "operations/data_file.h"
+#include "eprom/image_archive.h"
 #include "link/programmer_link.h"
+#include "operations/data_file.h"
+#include "screens/files/file_notices.h"
 
 namespace tavir {
 
@@ -201,6 +202,7 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
   else
     DiscardReceivedDataFile(s, sv);
   if (s.linkOk) s.linkOk = LoadImageFromDataFile(s, sv);
+  if (s.linkOk && sv.archive != nullptr) sv.archive->Keep(s.image, s.radioType, ArchiveKind::Read);
   s.imageLoaded = s.linkOk;
   // Whatever sits in the socket now is unknown: nothing decoded from an earlier EPROM may
   // stand for it.
@@ -249,6 +251,8 @@ void ProgramDevice(ProgramState& s, Services& sv) {
       link.SendCommand("I5", linkOk);
       link.SendCommand("FFFF", linkOk);
       link.WaitReply(linkOk, reply, reply_timeout::kWindow);
+      if (linkOk && sv.archive != nullptr)
+        sv.archive->Keep(s.image, s.radioType, ArchiveKind::Burn);
       link.SendCommand("W", linkOk);
       ui.CursorOff();
       ui.ShowAt("  Sending 64k data to MA1000...   ", 12, 10, true);
@@ -260,6 +264,8 @@ void ProgramDevice(ProgramState& s, Services& sv) {
         fileFailed = true;
         linkOk = false;
       }
+      if (linkOk && sv.archive != nullptr)
+        sv.archive->Keep(s.image, s.radioType, ArchiveKind::Burn);
       link.SendCommand("W", linkOk);
       if (linkOk) link.SendFile(kWindowImageFile, 32, linkOk, reply);
     }

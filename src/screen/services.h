@@ -1,6 +1,7 @@
 // The services every screen and flow is handed: the screen utilities (drawn on the
 // platform's console, keyboard and sound) and the platform's clock, drives, serial kit and
-// printer. main wires the real ones; tests wire fakes.
+// printer. main wires the real ones; tests wire fakes. The image archive is
+// optional: without one, no image is kept.
 #pragma once
 
 #include "platform/clock.h"
@@ -14,12 +15,15 @@
 
 namespace tavir {
 
+class ImageArchive;
+
 struct Services {
   Ui& ui;
   Clock& clock;
   Drives& drives;
   SerialKit& serial;
   Printer& printer;
+  ImageArchive* archive = nullptr;
 };
 
 }  // namespace tavir

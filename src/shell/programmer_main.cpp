@@ -2,9 +2,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "eprom/image_archive.h"
+#include "platform/archive_directory.h"
 #include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/drives.h"
@@ -34,6 +38,8 @@ const char kUsage[] =
     "                      directories that stand for the roots of drives A: to J:\n"
     "                      (C: defaults to the working directory)\n"
     "  PROGRAMMER_PRINTER  printer device, file or FIFO (default /dev/lp0)\n"
+    "  PROGRAMMER_ARCHIVE  directory that keeps every EPROM image read or burnt\n"
+    "                      (default archive in the working directory); off: none kept\n"
     "\n"
     "The port and baud rate of the programmer link are kept in serial.437 in the\n"
     "working directory (Change SETUP in SELECT TCVR TYPE).\n";
@@ -74,6 +80,10 @@ int main(int argc, char** argv) {
   tavir::DevicePrinter printer = tavir::DevicePrinter::FromEnvironment();
   tavir::Ui ui(console, terminal, terminal);
   tavir::Services services{ui, clock, drives, serial, printer};
+  const std::unique_ptr<tavir::HostArchiveDirectory> archiveDirectory =
+      tavir::HostArchiveDirectory::FromEnvironment();
+  std::optional<tavir::ImageArchive> archive;
+  if (archiveDirectory) services.archive = &archive.emplace(*archiveDirectory, systemClock);
   tavir::ProgramState state;
 
   int code = 0;
@@ -83,5 +93,8 @@ int main(int argc, char** argv) {
     code = 0;  // the terminal went away: end as EXIT PROGRAM does
   }
   terminal.Stop();
+  // Said once, after the screens are gone, so that nothing on them changed for it.
+  if (archive && !archive->Problem().empty())
+    std::fprintf(stderr, "programmer: %s\n", archive->Problem().c_str());
   return code;
 }

@@ -1,25 +1,10 @@
-// The archive's names and its listing.
+// The listing of an archive directory.
 #include <gtest/gtest.h>
 
-#include "eprom/image_archive.h"
 #include "tool_fixture.h"
 
 namespace tavir::tool::testing {
 namespace {
-
-TEST(ArchiveNames, AreMadeAndReadBackAndOtherNamesAreNone) {
-  const std::string name = ArchiveFileName(DateTime{2026, 12, 24, 19, 30, 5}, Radio7370S, "burn");
-  EXPECT_EQ(name, "20261224-193005-7370S-burn.bin");
-  const auto back = ParseArchiveFileName(name);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->time.year, 2026);
-  EXPECT_EQ(back->time.second, 5);
-  EXPECT_EQ(back->model, "7370S");
-  EXPECT_EQ(back->kind, "burn");
-  for (const char* other : {"20261224-193005-7370-read.txt", "2026122-193005-7370-read.bin",
-                            "20261224-193005--read.bin", "20261224-193005-7370.bin", "notes.bin"})
-    EXPECT_FALSE(ParseArchiveFileName(other)) << other;
-}
 
 TEST_F(ToolTest, ArchiveListsTheImagesNewestFirstWithWhatTheyHold) {
   std::filesystem::create_directories(Path("arc"));

@@ -1,8 +1,8 @@
 // The CSV round trip of a channel file pair, the rows import refuses, and diff.
 #include <gtest/gtest.h>
 
-#include "channels/channel_list.h"
 #include "channels/channel_fields.h"
+#include "channels/channel_list.h"
 #include "tool_fixture.h"
 
 namespace tavir::tool::testing {

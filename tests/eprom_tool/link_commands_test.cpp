@@ -59,7 +59,10 @@ TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeB
   EXPECT_EQ(ReadBytes(Path("part.bin")), peer.eprom);
   EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R");
   EXPECT_NE(r.out.find("archived as 20261224-193005-7370-read.bin"), std::string::npos) << r.out;
-  EXPECT_EQ(ReadBytes(Path("archive/20261224-193005-7370-read.bin")), peer.eprom);
+  // The archive keeps the image, as the programmer does: the upper half of a 64 KiB part.
+  ASSERT_EQ(peer.eprom.size(), 65536u);
+  EXPECT_EQ(ReadBytes(Path("archive/20261224-193005-7370-read.bin")),
+            std::vector<uint8_t>(peer.eprom.begin() + 32768, peer.eprom.end()));
   EXPECT_NE(r.out.find("No. of Channels  : 5"), std::string::npos);
   EXPECT_EQ(r.out.find("\r["), std::string::npos);  // no progress bar off a terminal
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "eprom_tool/tool.h"
 #include "chanfile/channel_file_format.h"
+#include "eprom_tool/tool.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
 #include "tools/mkimage/mkimage.h"

@@ -1,0 +1,183 @@
+// The image archive of the real programmer against the real simulator: READ, PROGRAM and
+// READ again leave the part as it was and the image burnt; an archive directory that cannot
+// be written leaves the session as it was and is told once after the screens close; with the
+// archive off nothing is kept.
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "channels/radio.h"
+#include "eprom/archive_names.h"
+#include "eprom/block_descriptor.h"
+#include "chanfile/channel_file_format.h"
+#include "sim_rig.h"
+#include "support/harness.h"
+#include "tmux_session.h"
+
+namespace tavir::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  if (!fs::is_directory(dir)) return names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  return names;
+}
+
+std::vector<uint8_t> UpperImage(const std::vector<uint8_t>& part) {
+  return {part.end() - kImageSize, part.end()};
+}
+
+// Seconds between the local time of a name and now.
+double AgeOf(const ArchiveName& n) {
+  std::tm t{};
+  t.tm_year = n.time.year - 1900;
+  t.tm_mon = n.time.month - 1;
+  t.tm_mday = n.time.day;
+  t.tm_hour = n.time.hour;
+  t.tm_min = n.time.minute;
+  t.tm_sec = n.time.second;
+  t.tm_isdst = -1;
+  return std::difftime(std::time(nullptr), std::mktime(&t));
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+class ArchiveThroughSimulator : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+    WriteSerialSettings(work_.str());
+  }
+  // READ EPROM up to the information screen, and back to the main menu.
+  std::string Read(TmuxSession& t) {
+    t.Literal("r");
+    t.Keys("Enter");
+    if (!t.WaitFor("Hit Return when ready..")) return "no insertion picture:\n" + t.Screen();
+    t.Keys("Enter");
+    if (!t.WaitFor("EPROM Information.")) return "no information screen:\n" + t.Screen();
+    const std::string info = t.Screen();
+    t.Keys("Enter");
+    if (!t.WaitFor("SELECT FUNCTION")) return "no main menu:\n" + t.Screen();
+    return info;
+  }
+  TempDir work_;
+};
+
+TEST_F(ArchiveThroughSimulator, ReadProgramAndReadAgainKeepThePartAndTheBurntImage) {
+  SimRig sim(work_.str(), "7370", {"--channels", "3", "--runs", "1"});
+  ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
+  const std::vector<uint8_t> before = sim.Eprom();
+  ASSERT_EQ(before.size(), 65536u);
+  std::vector<uint8_t> channels;
+  for (const auto& r :
+       {SimplexChannel(Radio7370, 10, 8291), SimplexChannel(Radio7370, 11, 12290)}) {
+    const auto b = r.ToBytes();
+    channels.insert(channels.end(), b.begin(), b.end());
+  }
+  WriteFile(work_.path() / "STATION.70", channels);
+  const auto companion = EncodeCompanion(ConfigurationRecords{});
+  WriteFile(work_.path() / "STATION.GL3", {companion.begin(), companion.end()});
+
+  TmuxSession t(BuildDir() + "/programmer 2>stderr.txt", work_.str(), sim.ProgrammerEnv());
+  ASSERT_TRUE(t.ToMainMenu("Right Right Enter")) << t.Screen();
+  std::string info = Read(t);
+  ASSERT_NE(info.find("No. of Channels  :   3"), std::string::npos) << info;
+
+  t.Literal("s");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("files only (Y/N) ? (Y)")) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Hit a key to continue..")) << t.Screen();
+  t.Keys("Space");
+  ASSERT_TRUE(t.WaitFor("STATION")) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Channels:5")) << t.Screen();
+  t.Literal("r");
+  t.Keys("Right Enter");  // PROGRAM EPROM
+  ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Programming Completed Successfully !", std::chrono::seconds(30)))
+      << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Channels:0")) << t.Screen();
+  const std::vector<uint8_t> after = sim.Eprom();
+  ASSERT_NE(UpperImage(after), UpperImage(before));
+
+  info = Read(t);  // the part as burnt: the same image as the newest file
+  EXPECT_NE(info.find("No. of Channels  :   5"), std::string::npos) << info;
+  t.Keys("Escape");
+  ASSERT_EQ(t.WaitExit(), 0) << t.Screen();
+
+  // The listing, newest first: the burnt image, then the part as it was.
+  const fs::path dir = work_.path() / "archive";
+  const std::vector<std::string> names = Entries(dir);
+  const std::vector<ArchiveEntry> listing = ArchiveNewestFirst(names);
+  ASSERT_EQ(listing.size(), 2u) << ::testing::PrintToString(names);
+  EXPECT_EQ(names.size(), 2u) << "nothing else, no temporary file: "
+                              << ::testing::PrintToString(names);
+  EXPECT_EQ(listing[0].name.kind, ArchiveKind::Burn);
+  EXPECT_EQ(listing[1].name.kind, ArchiveKind::Read);
+  for (const auto& e : listing) {
+    EXPECT_EQ(e.name.model, Radio7370) << e.fileName;
+    EXPECT_GE(AgeOf(e.name), -2.0) << e.fileName;  // taken during this run, by the local time
+    EXPECT_LE(AgeOf(e.name), 300.0) << e.fileName;
+  }
+  EXPECT_EQ(ReadBytes((dir / listing[1].fileName).string()), UpperImage(before));
+  EXPECT_EQ(ReadBytes((dir / listing[0].fileName).string()), UpperImage(after));
+  EXPECT_EQ(ReadText(work_.str() + "/stderr.txt"), "");
+}
+
+TEST_F(ArchiveThroughSimulator, AnArchiveThatCannotBeWrittenIsToldOnceAfterTheScreensClose) {
+  SimRig sim(work_.str(), "7340", {"--channels", "3"});
+  ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
+  WriteFile(work_.path() / "plain", {0x42});
+  const std::string where = work_.str() + "/plain/archive";
+  auto env = sim.ProgrammerEnv();
+  env.push_back("PROGRAMMER_ARCHIVE=" + where);
+  TmuxSession t(BuildDir() + "/programmer", work_.str(), env);
+  ASSERT_TRUE(t.ToMainMenu("Right Enter")) << t.Screen();
+  const std::string info = Read(t);
+  EXPECT_NE(info.find("No. of Channels  :   3"), std::string::npos) << info;
+  EXPECT_EQ(info.find("archive"), std::string::npos) << info;
+  const std::string again = Read(t);
+  EXPECT_NE(again.find("No. of Channels  :   3"), std::string::npos) << again;
+  t.Keys("Escape");
+  ASSERT_EQ(t.WaitExit(), 0) << t.Screen();
+  EXPECT_FALSE(t.AlternateScreenOn());
+  const std::string line = "programmer: the image archive " + where +
+                           " could not be written: Not a directory (2 images not kept)";
+  const std::string screen = t.Screen();
+  EXPECT_EQ(Count(screen, "programmer: "), 1u) << screen;
+  // The pane wraps the line at its 80th column.
+  std::string unwrapped = screen;
+  std::erase(unwrapped, '\n');
+  EXPECT_NE(unwrapped.find(line), std::string::npos) << screen;
+  EXPECT_EQ(ReadBytes(work_.str() + "/plain"), std::vector<uint8_t>{0x42});
+}
+
+TEST_F(ArchiveThroughSimulator, WithTheArchiveOffNothingIsKept) {
+  SimRig sim(work_.str(), "7340", {"--channels", "3"});
+  ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
+  auto env = sim.ProgrammerEnv();
+  env.push_back("PROGRAMMER_ARCHIVE=off");
+  TmuxSession t(BuildDir() + "/programmer 2>stderr.txt", work_.str(), env);
+  ASSERT_TRUE(t.ToMainMenu("Right Enter")) << t.Screen();
+  const std::string info = Read(t);
+  EXPECT_NE(info.find("No. of Channels  :   3"), std::string::npos) << info;
+  t.Keys("Escape");
+  ASSERT_EQ(t.WaitExit(), 0) << t.Screen();
+  EXPECT_FALSE(fs::exists(work_.path() / "archive"));
+  EXPECT_FALSE(fs::exists(work_.path() / "off"));
+  EXPECT_EQ(ReadText(work_.str() + "/stderr.txt"), "");
+}
+
+}  // namespace
+}  // namespace tavir::test
