@@ -2,9 +2,10 @@
 // steps as programmer.
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <random>
 #include <sstream>
 
 #include "eprom/image_archive.h"
@@ -227,11 +228,14 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
                 << ": R: no echo or acknowledgement: Reset MA1000, check cables and try again\n";
     return false;
   }
-  // The transfer goes into a file of a fresh directory of its own.
+  // The transfer goes into a file of a fresh private directory of its own.
   std::error_code ec;
-  const auto dir = std::filesystem::temp_directory_path(ec) /
-                   ("eprom-tool-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(dir, ec);
+  const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-");
+  if (dir.empty()) {
+    context.err << "eprom-tool " << command
+                << ": no temporary directory for the transfer: " << std::strerror(errno) << "\n";
+    return false;
+  }
   std::array<std::string, 10> roots{};
   roots[2] = dir.string();
   Drives drives(roots, dir.string());

@@ -121,4 +121,9 @@ class Drives {
 struct DateTime;
 bool ProgramFileStamp(DateTime& stamp);
 
+// A new directory of this user's alone under the system's temporary directory, named from
+// prefix and random letters (made with mkdtemp, so no other user's directory or link can
+// stand in for it); empty when none could be made.
+std::string MakePrivateTempDirectory(const std::string& prefix);
+
 }  // namespace tavir
