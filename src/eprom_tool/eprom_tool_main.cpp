@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -14,12 +15,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
   tavir::SystemClock clock;
   tavir::PosixSerialKit serial = tavir::PosixSerialKit::FromEnvironment();
-  tavir::tool::ToolContext context{std::cout, std::cerr, serial, clock, false, {}, "archive"};
+  tavir::tool::ToolContext context{std::cout, std::cerr, serial, clock, false, {}, "archive", {}};
   context.outIsTerminal = isatty(STDOUT_FILENO) == 1;
   context.openDevice = [](const std::string& path,
                           int& error) -> std::unique_ptr<tavir::SerialPort> {
     return tavir::PosixSerialPort::OpenDevice(path, error);
   };
+  std::error_code ec;
+  context.workDir = std::filesystem::current_path(ec).string();
   if (const char* archive = std::getenv("PROGRAMMER_ARCHIVE"); archive && *archive)
     context.archiveDir = archive;
   const int status = tavir::tool::Run(args, context);

@@ -12,15 +12,18 @@
 #include "eprom_tool/archive_store.h"
 #include "eprom_tool/commands.h"
 #include "link/line_conversation.h"
+#include "link/serial_settings.h"
 #include "platform/drives.h"
 
 namespace tavir::tool {
 namespace {
 
 const char kPortOptions[] =
-    "  --port P  COM1 (default), COM2 (the devices PROGRAMMER_COM1 and PROGRAMMER_COM2\n"
-    "            name, /dev/ttyS0 and /dev/ttyS1 without them) or a device path\n"
-    "  --baud N  2400, 4800, 9600 (default) or 19200\n";
+    "  --port P  COM1, COM2 (the devices PROGRAMMER_COM1 and PROGRAMMER_COM2 name,\n"
+    "            /dev/ttyS0 and /dev/ttyS1 without them) or a device path\n"
+    "  --baud N  2400, 4800, 9600 or 19200\n"
+    "Without them, the port and baud rate of serial.437 in the working directory, as\n"
+    "programmer saves them; COM1 at 9600 baud without that file.\n";
 
 const std::string kProbeHelp = std::string(
                                    "usage: eprom-tool probe [--port P] [--baud N]\n"
@@ -98,8 +101,20 @@ struct LinkArgs {
   std::string portName = "COM1";
 };
 
+// The port and baud rate of serial.437 in the working directory, as programmer reads them.
+SerialSettings WorkDirSettings(const ToolContext& context) {
+  if (context.workDir.empty()) return SerialSettings{};
+  std::array<std::string, 10> roots;
+  roots[2] = context.workDir;
+  return ReadSerialSettings(Drives(roots, context.workDir));
+}
+
 bool ParseLinkArgs(const Args& a, ToolContext& context, LinkArgs& link, std::string& error) {
   link.kit = &context.serial;
+  const SerialSettings saved = WorkDirSettings(context);
+  link.comPort = saved.comPort;
+  link.baud = saved.baudRate;
+  link.portName = "COM" + std::to_string(saved.comPort);
   if (const std::string* p = a.Value("--port")) {
     link.portName = *p;
     if (*p == "COM1" || *p == "com1") {

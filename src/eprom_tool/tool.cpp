@@ -26,7 +26,9 @@ const char kUsage[] =
     "\n"
     "Each command takes --help. Exit status: 0 success, 1 a failed check, 2 bad usage.\n"
     "Settings: PROGRAMMER_COM1, PROGRAMMER_COM2 (the devices of COM1 and COM2),\n"
-    "PROGRAMMER_ARCHIVE (the archive directory, default archive, or off).\n";
+    "PROGRAMMER_ARCHIVE (the archive directory, default archive, or off); serial.437\n"
+    "in the working directory (the port and baud rate programmer saves, COM1 at 9600\n"
+    "baud without it).\n";
 
 struct Entry {
   const char* name;

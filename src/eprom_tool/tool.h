@@ -30,6 +30,9 @@ struct ToolContext {
   // Opens a device path given with --port (COM1 and COM2 go through serial).
   std::function<std::unique_ptr<SerialPort>(const std::string& path, int& error)> openDevice;
   std::string archiveDir = "archive";  // PROGRAMMER_ARCHIVE, "off" for none
+  // The working directory: its serial.437 gives the port and baud rate that --port and
+  // --baud do not, as it does for programmer. Empty: COM1 at 9600 baud.
+  std::string workDir;
 };
 
 int Run(const std::vector<std::string>& args, ToolContext& context);

@@ -3,14 +3,15 @@
 #include <cctype>
 #include <cstdio>
 
+#include "link/serial_settings.h"
+#include "operations/decoder.h"
+#include "operations/encoder.h"
+#include "operations/eprom_operations.h"
+#include "operations/verify.h"
 #include "screens/channels/channel_data.h"
 #include "screens/config/configuration_menu.h"
 #include "screens/entry/channel_entry.h"
-#include "operations/decoder.h"
-#include "operations/encoder.h"
-#include "operations/verify.h"
 #include "screens/files/file_dialog.h"
-#include "operations/eprom_operations.h"
 #include "screens/print/print_channels.h"
 
 namespace tavir {
@@ -400,21 +401,11 @@ void SerialSetup(ProgramState& s, Services& sv) {
 }
 
 void SaveSerialSettings(ProgramState& s, Services& sv) {
-  const std::vector<uint8_t> bytes = {
-      static_cast<uint8_t>(s.serial.baudRate & 0xFF), static_cast<uint8_t>(s.serial.baudRate >> 8),
-      static_cast<uint8_t>(s.serial.comPort & 0xFF), static_cast<uint8_t>(s.serial.comPort >> 8)};
-  sv.drives.WriteAll("serial.437", bytes);  // errors are not shown
+  sv.drives.WriteAll(kSerialSettingsFile, SerialSettingsBytes(s.serial));  // errors are not shown
 }
 
 void LoadSerialSettings(ProgramState& s, Services& sv) {
-  std::vector<uint8_t> bytes;
-  // Only the two words are read, and only from a regular file.
-  if (sv.drives.ReadRange("serial.437", 0, 4, bytes) != 0 || bytes.size() < 4) {
-    s.serial = SerialSettings{9600, 1};
-    return;
-  }
-  s.serial.baudRate = static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-  s.serial.comPort = static_cast<uint16_t>(bytes[2] | (bytes[3] << 8));
+  s.serial = ReadSerialSettings(sv.drives);
 }
 
 }  // namespace tavir

@@ -9,13 +9,9 @@
 #include "channels/configuration.h"
 #include "channels/radio.h"
 #include "eprom/block_descriptor.h"
+#include "link/serial_settings.h"
 
 namespace tavir {
-
-struct SerialSettings {
-  uint16_t baudRate = 9600;
-  uint16_t comPort = 1;
-};
 
 struct ProgramState {
   // Command line.

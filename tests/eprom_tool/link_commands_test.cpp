@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "link/line_conversation.h"
@@ -98,6 +99,54 @@ TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeB
   EXPECT_EQ(e.status, 1);
   EXPECT_NE(e.out.find("  800A-800A\n"), std::string::npos) << e.out;
   EXPECT_NE(e.out.find("cannot be burnt over the part"), std::string::npos);
+}
+
+// Without --port and --baud the link commands take the port and baud rate that serial.437 in
+// the working directory names, as programmer does; each option given wins over the file.
+TEST_F(ToolTest, LinkCommandsTakeThePortAndBaudOfSerial437UnlessGiven) {
+  std::vector<int> opened;
+  const auto toPeer = kit.factory;
+  kit.factory = [&](int comPort, int& error) {
+    opened.push_back(comPort);
+    return toPeer(comPort, error);
+  };
+  const std::vector<uint8_t> com2At19200 = {0x00, 0x4B, 0x02, 0x00};
+  struct Case {
+    const char* what;
+    const char* name;  // of the settings file; nullptr: none, "fifo": a FIFO without a writer
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> options;
+    int port;
+    int baud;
+  };
+  const Case cases[] = {
+      {"COM2 at 19200", "serial.437", com2At19200, {}, 2, 19200},
+      {"found in any case", "SERIAL.437", com2At19200, {}, 2, 19200},
+      {"--port wins", "serial.437", com2At19200, {"--port", "COM1"}, 1, 19200},
+      {"--baud wins", "serial.437", com2At19200, {"--baud", "4800"}, 2, 4800},
+      {"one word only", "serial.437", {0x00, 0x4B}, {}, 1, 9600},
+      {"no file", nullptr, {}, {}, 1, 9600},
+      {"a FIFO", "fifo", {}, {}, 1, 9600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"serial.437", "SERIAL.437"}) fs::remove(Path(name));
+    if (c.name != nullptr && std::string(c.name) == "fifo")
+      ASSERT_EQ(::mkfifo(Path("serial.437").c_str(), 0600), 0);
+    else if (c.name != nullptr)
+      WriteBytes(Path(c.name), c.bytes);
+    std::vector<std::string> args = {"probe"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    opened.clear();
+    const ToolRun r = Run(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(opened, std::vector<int>{c.port});
+    EXPECT_EQ(peer.options.baudRate, c.baud);
+    EXPECT_NE(r.out.find("open COM" + std::to_string(c.port) + " at " + std::to_string(c.baud) +
+                         " baud: ok"),
+              std::string::npos)
+        << r.out;
+  }
 }
 
 TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {

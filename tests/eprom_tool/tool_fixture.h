@@ -43,7 +43,8 @@ class ToolTest : public ::testing::Test {
 
   ToolRun Run(std::vector<std::string> args, Clock* clock = nullptr) {
     std::ostringstream out, err;
-    ToolContext context{out, err, kit, clock ? *clock : vclock, terminal, openDevice, archiveDir};
+    ToolContext context{out,      err,        kit,        clock ? *clock : vclock,
+                        terminal, openDevice, archiveDir, dir.path().string()};
     ToolRun r;
     r.status = tavir::tool::Run(args, context);
     r.out = out.str();
