@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "eprom/image_archive.h"
-#include "link/programmer_link.h"
+#include "screens/link/programmer_link.h"
 #include "operations/data_file.h"
 #include "screens/files/file_notices.h"
 

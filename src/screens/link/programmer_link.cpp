@@ -1,4 +1,4 @@
-#include "link/programmer_link.h"
+#include "screens/link/programmer_link.h"
 
 namespace tavir {
 
