@@ -3,14 +3,15 @@
 #include <cctype>
 #include <cstdio>
 
+#include "operations/decoder.h"
+#include "operations/encoder.h"
+#include "operations/eprom_operations.h"
+#include "operations/verify.h"
+#include "screen/overrun_guard.h"
 #include "screens/channels/channel_data.h"
 #include "screens/config/configuration_menu.h"
 #include "screens/entry/channel_entry.h"
-#include "operations/decoder.h"
-#include "operations/encoder.h"
-#include "operations/verify.h"
 #include "screens/files/file_dialog.h"
-#include "operations/eprom_operations.h"
 #include "screens/print/print_channels.h"
 
 namespace tavir {
@@ -142,14 +143,6 @@ void ShowBanner(ProgramState&, Services& sv) {
   }
   ui.ShowAt(std::string(77, ' '), 1, 2, false);
   ui.ShowAt(" Wait.", 1, 2, false);
-}
-
-void CheckOverrunGuard(ProgramState& s, Services& sv) {
-  if (s.overrunGuard == '*') return;
-  sv.ui.WriteLine();
-  sv.ui.WriteLine(" Memory over-run error !");
-  sv.ui.ErrorBeep();
-  sv.ui.ReadLine();
 }
 
 void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show) {
