@@ -35,8 +35,9 @@ void BM_VerifyAndDecode7370(benchmark::State& state) {
     ChannelList working, eprom;
     ConfigurationRecords config;
     std::string id;
+    // As the program does: the decode starts where the verification found the chain.
     DecodeImage(ImageSpan(copy.data(), kImageSize), Radio7370, false,
-                DecodeTarget{working, eprom, config, id});
+                DecodeTarget{working, eprom, config, id}, v.chainStart);
     working.SortList();
     eprom.SortList();
     if (v.failedStep != 0 || CountChannels(working.head()) != 501)

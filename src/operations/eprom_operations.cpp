@@ -85,6 +85,8 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
 void ProgramDevice(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
   s.partReached = false;
+  // The image is now the one the run built, not the one verified.
+  s.chainStart.reset();
   // The data file and "tempy" are what the programmer receives: one that could not be
   // written whole is never sent.
   if (!WriteDataFile(s, sv)) {

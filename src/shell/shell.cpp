@@ -97,6 +97,7 @@ void ResetState(ProgramState& s, Services& sv) {
   s.linkOk = false;
   s.imageLoaded = false;
   s.imageDecoded = false;
+  s.chainStart.reset();
   s.configuration.epromDecoded = false;
   s.configuration.configFromFile = false;
   s.epromTypeSet = false;
@@ -343,6 +344,7 @@ void SelectTcvrType(ProgramState& s, Services& sv) {
     if (choice == 6) SerialSetup(s, sv);
   }
   ApplyLimits(s);
+  s.chainStart.reset();
   s.epromDataFileName = s.parameterCount >= 2 ? s.dataFileParameter : "eprom.dat";
 }
 
