@@ -2,6 +2,8 @@
 // downward search finds last, and 501 live channels written in two programming runs.
 #include <benchmark/benchmark.h>
 
+#include <optional>
+
 #include "channels/channel_list.h"
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
@@ -24,7 +26,9 @@ EpromImage FullImage() {
   return mkimage::BuildFactoryImage(plan);
 }
 
-void BM_VerifyAndDecode7370(benchmark::State& state) {
+// VERIFY EPROM and the decode behind it; handStart, as the program does, lets the decode
+// start where the verification found the chain, else it searches the signature area again.
+void VerifyAndDecode7370(benchmark::State& state, bool handStart) {
   const EpromImage image = FullImage();
   for (auto _ : state) {
     BlockDescriptors d{};
@@ -36,7 +40,7 @@ void BM_VerifyAndDecode7370(benchmark::State& state) {
     ConfigurationRecords config;
     std::string id;
     DecodeImage(ImageSpan(copy.data(), kImageSize), Radio7370, false,
-                DecodeTarget{working, eprom, config, id});
+                DecodeTarget{working, eprom, config, id}, handStart ? v.chainStart : std::nullopt);
     working.SortList();
     eprom.SortList();
     if (v.failedStep != 0 || CountChannels(working.head()) != 501)
@@ -44,7 +48,16 @@ void BM_VerifyAndDecode7370(benchmark::State& state) {
     benchmark::DoNotOptimize(working.first());
   }
 }
+
+void BM_VerifyAndDecode7370(benchmark::State& state) {
+  VerifyAndDecode7370(state, true);
+}
 BENCHMARK(BM_VerifyAndDecode7370)->Unit(benchmark::kMicrosecond);
+
+void BM_VerifyAndDecode7370Searching(benchmark::State& state) {
+  VerifyAndDecode7370(state, false);
+}
+BENCHMARK(BM_VerifyAndDecode7370Searching)->Unit(benchmark::kMicrosecond);
 
 void BM_SignatureSearchDownward255(benchmark::State& state) {
   const EpromImage image = FullImage();

@@ -156,6 +156,7 @@ bool LoadImageFromDataFile(ProgramState& s, Services& sv) {
   if (!ok || !closed) return false;
   EnsureImageBuffer(s);
   std::copy(loaded.begin(), loaded.end(), s.image.begin());
+  s.chainStart.reset();
   return true;
 }
 

@@ -1,6 +1,7 @@
 #include "operations/decoder.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "eprom/image_decoder.h"
@@ -44,14 +45,10 @@ void ShowCorruptionNotice(Ui& ui) {
   ui.WaitKey();
 }
 
-}  // namespace
-
-bool DecodeEprom(ProgramState& s, Services& sv, bool show, bool markDeleted) {
-  return DecodeEpromImage(s, sv, s.image, show, markDeleted);
-}
-
-bool DecodeEpromImage(ProgramState& s, Services& sv, EpromImage& image, bool show,
-                      bool markDeleted) {
+// The decode of DecodeEpromImage; chainStart is where the verification of this very image
+// found the chain, or empty to search the signature area.
+bool DecodeInto(ProgramState& s, Services& sv, EpromImage& image, bool show, bool markDeleted,
+                std::optional<int> chainStart) {
   Ui& ui = sv.ui;
   s.olderFormatDecoded = false;
   if (show) {
@@ -62,7 +59,7 @@ bool DecodeEpromImage(ProgramState& s, Services& sv, EpromImage& image, bool sho
   if (image.size() < static_cast<size_t>(kImageSize)) image.resize(kImageBufferSize, 0xFF);
   const DecodeOutcome out =
       DecodeImage(ImageSpan(image.data(), kImageSize), s.radioType, markDeleted,
-                  DecodeTarget{s.workingList, s.epromList, s.configuration, s.epromId});
+                  DecodeTarget{s.workingList, s.epromList, s.configuration, s.epromId}, chainStart);
   for (const DecodeNotice& notice : out.notices) ShowNotice(ui, notice);
   if (out.olderLayout && out.olderFailed) {
     ShowCorruptionNotice(ui);
@@ -77,6 +74,20 @@ bool DecodeEpromImage(ProgramState& s, Services& sv, EpromImage& image, bool sho
   return s.olderFormatDecoded;
 }
 
+}  // namespace
+
+bool DecodeEprom(ProgramState& s, Services& sv, bool show, bool markDeleted) {
+  const bool older = DecodeInto(s, sv, s.image, show, markDeleted, s.chainStart);
+  // Marking clears bits in the image: the next decode searches it afresh.
+  if (markDeleted) s.chainStart.reset();
+  return older;
+}
+
+bool DecodeEpromImage(ProgramState& s, Services& sv, EpromImage& image, bool show,
+                      bool markDeleted) {
+  return DecodeInto(s, sv, image, show, markDeleted, std::nullopt);
+}
+
 bool DecodeEpromPart(ProgramState& s, Services& sv) {
   s.olderFormatDecoded = false;
   if (s.image.size() < static_cast<size_t>(kImageSize)) s.image.resize(kImageBufferSize, 0xFF);
@@ -86,7 +97,7 @@ bool DecodeEpromPart(ProgramState& s, Services& sv) {
   part.epromDecoded = false;
   std::string id = s.epromId;
   const DecodeOutcome out = DecodeImage(ImageSpan(s.image.data(), kImageSize), s.radioType, false,
-                                        DecodeTarget{working, eprom, part, id});
+                                        DecodeTarget{working, eprom, part, id}, s.chainStart);
   for (const DecodeNotice& notice : out.notices) ShowNotice(sv.ui, notice);
   if (out.olderLayout && out.olderFailed) {
     ShowCorruptionNotice(sv.ui);

@@ -9,7 +9,8 @@ namespace tavir {
 
 // Fills workingList and epromList from the image and sets the configuration; with show, the
 // progress notice and the information screen; with markDeleted, the marking mode used before
-// programming. Returns olderFormatDecoded (also kept in the state).
+// programming. Starts at the chainStart the verification of the image left, searching the
+// signature area only without one. Returns olderFormatDecoded (also kept in the state).
 bool DecodeEprom(ProgramState& s, Services& sv, bool show, bool markDeleted);
 
 // The same on another image buffer than the state's (the marking mode of a programming

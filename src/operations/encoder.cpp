@@ -9,7 +9,7 @@
 #include "eprom/image_decoder.h"
 #include "screens/files/file_dialog.h"
 #include "operations/eprom_operations.h"
-#include "shell/shell.h"
+#include "screen/overrun_guard.h"
 
 namespace tavir {
 namespace {

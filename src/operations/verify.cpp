@@ -17,6 +17,7 @@ void VerifyEprom(ProgramState& s, Services& sv, bool showResult) {
 
   const ImageVerification v =
       VerifyImage(s.image, s.limits.modelId, s.descriptors, s.writePos, s.lastHeaderPos);
+  s.chainStart = v.chainStart;
   if (v.failedStep != 1) s.imageChecksum = v.checksum;
   if (v.failedStep != 0) {
     s.operationFailed = true;

@@ -7,7 +7,7 @@
 namespace tavir {
 
 // Checks the image in four steps (parameter bytes, checksum, signature area, chain), fills
-// the block descriptors, writePos and lastHeaderPos, and sets operationFailed when a step
+// the block descriptors, writePos, lastHeaderPos and chainStart, and sets operationFailed when a step
 // fails (after reporting it). Does nothing when operationFailed is already set.
 void VerifyEprom(ProgramState& s, Services& sv, bool showResult);
 

@@ -8,6 +8,7 @@
 #include "operations/encoder.h"
 #include "operations/eprom_operations.h"
 #include "operations/verify.h"
+#include "screen/overrun_guard.h"
 #include "screens/channels/channel_data.h"
 #include "screens/config/configuration_menu.h"
 #include "screens/entry/channel_entry.h"
@@ -97,6 +98,7 @@ void ResetState(ProgramState& s, Services& sv) {
   s.linkOk = false;
   s.imageLoaded = false;
   s.imageDecoded = false;
+  s.chainStart.reset();
   s.configuration.epromDecoded = false;
   s.configuration.configFromFile = false;
   s.epromTypeSet = false;
@@ -143,14 +145,6 @@ void ShowBanner(ProgramState&, Services& sv) {
   }
   ui.ShowAt(std::string(77, ' '), 1, 2, false);
   ui.ShowAt(" Wait.", 1, 2, false);
-}
-
-void CheckOverrunGuard(ProgramState& s, Services& sv) {
-  if (s.overrunGuard == '*') return;
-  sv.ui.WriteLine();
-  sv.ui.WriteLine(" Memory over-run error !");
-  sv.ui.ErrorBeep();
-  sv.ui.ReadLine();
 }
 
 void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show) {
@@ -351,6 +345,7 @@ void SelectTcvrType(ProgramState& s, Services& sv) {
     if (choice == 6) SerialSetup(s, sv);
   }
   ApplyLimits(s);
+  s.chainStart.reset();
   s.epromDataFileName = s.parameterCount >= 2 ? s.dataFileParameter : "eprom.dat";
 }
 

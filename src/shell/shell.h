@@ -19,7 +19,6 @@ void PrepareChannelDrive(ProgramState& s, Services& sv);
 int64_t FreeSpace(ProgramState& s, Services& sv);
 void ResetState(ProgramState& s, Services& sv);
 void ShowBanner(ProgramState& s, Services& sv);
-void CheckOverrunGuard(ProgramState& s, Services& sv);
 void EnsureEpromKnown(ProgramState& s, Services& sv);
 void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show);
 void MainLoop(ProgramState& s, Services& sv);

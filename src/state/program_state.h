@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "channels/channel_list.h"
@@ -44,6 +45,10 @@ struct ProgramState {
   BlockDescriptors descriptors{};
   uint16_t writePos = 0;
   uint16_t lastHeaderPos = 0;
+  // Where the last verification's signature search found the chain of this image; the
+  // decode starts there instead of searching again. Empty when the image changed since
+  // (read, reset, new model) or the search found none.
+  std::optional<int> chainStart;
   uint16_t imageChecksum = 0;
   bool epromFull = false;
   bool olderFormatDecoded = false;

@@ -7,6 +7,11 @@
 #include <vector>
 
 #include "eprom_fixtures.h"
+#include "operations/data_file.h"
+#include "operations/decoder.h"
+#include "operations/verify.h"
+#include "shell/shell.h"
+#include "support/harness.h"
 
 namespace tavir {
 namespace {
@@ -106,6 +111,36 @@ TEST_P(ChainStartFromVerification, TheSignatureAreaIsNotSearchedASecondTime) {
   ExpectSameDecode(before, started);
 }
 
+// The program's own decode after VERIFY EPROM takes the start the verification left in the
+// state: with the signature area spoilt after the verification, the decode of the state's
+// image and the decode of the part both give what the image gave before.
+TEST_P(ChainStartFromVerification, TheProgramsDecodeAfterVerificationTakesItsStart) {
+  mkimage::FactoryLayout layout;
+  const EpromImage image = mkimage::BuildFactoryImage(Plan(GetParam()), &layout);
+  Decode before(image, GetParam().type, std::nullopt);
+  before.working.SortList();
+  before.eprom.SortList();
+  ASSERT_FALSE(Records(before.working).empty());
+  for (bool part : {false, true}) {
+    SCOPED_TRACE(part ? "DecodeEpromPart" : "DecodeEprom");
+    test::Harness h;
+    h.PrepareState(GetParam().type);
+    h.state.image = image;
+    VerifyEprom(h.state, h.sv(), false);
+    ASSERT_FALSE(h.state.operationFailed);
+    h.state.image[static_cast<size_t>(layout.chainStart - 1)] ^= 0x5A;
+    if (part) {
+      DecodeEpromPart(h.state, h.sv());
+    } else {
+      DecodeEprom(h.state, h.sv(), false, false);
+      EXPECT_EQ(Records(h.state.workingList), Records(before.working));
+    }
+    EXPECT_EQ(Records(h.state.epromList), Records(before.eprom));
+    EXPECT_EQ(h.state.epromId, before.epromId);
+    EXPECT_FALSE(h.ScreenHas("ERROR")) << h.Dump();
+  }
+}
+
 std::vector<Case> AllCases() {
   std::vector<Case> cases;
   for (RadioType type : test::kAllModels)
@@ -143,6 +178,48 @@ TEST(ChainStartFromVerification, OlderLayoutHandsNoStartAndDecodesAlike) {
     EXPECT_TRUE(searched.out.olderDecoded);
     EXPECT_EQ(Records(searched.working).size(), 6u);
     ExpectSameDecode(searched, started);
+  }
+}
+
+// A start belongs to the image it was found in: once the image may have changed (a read, the
+// state reset, a new model), the next decode searches the signature area again, even
+// without a verification in between.
+TEST(ChainStartInTheProgram, AnImageChangedSinceIsSearchedAgain) {
+  const RadioType type = Radio7370;
+  mkimage::FactoryLayout firstLayout, secondLayout;
+  const EpromImage first = mkimage::BuildFactoryImage(Plan({type, false, 1}), &firstLayout);
+  mkimage::FactorySpec later = Plan({type, true, 255});
+  later.chainStart = 0x2400;  // the chain of the second image starts elsewhere
+  const EpromImage second = mkimage::BuildFactoryImage(later, &secondLayout);
+  ASSERT_NE(firstLayout.chainStart, secondLayout.chainStart);
+  Decode expected(second, type, std::nullopt);
+  expected.working.SortList();
+  ASSERT_FALSE(Records(expected.working).empty());
+  const char* const changes[] = {"read", "reset", "new model"};
+  for (const std::string change : changes) {
+    SCOPED_TRACE(change);
+    test::Harness h;
+    h.PrepareState(type);
+    h.state.image = first;
+    VerifyEprom(h.state, h.sv(), false);
+    ASSERT_FALSE(h.state.operationFailed);
+    if (change == "read") {
+      test::WriteFile(h.DriveRoot('C') / "eprom.dat",
+                      std::vector<uint8_t>(second.begin(), second.begin() + kImageSize));
+      ASSERT_TRUE(LoadImageFromDataFile(h.state, h.sv()));
+    } else if (change == "reset") {
+      h.state.image = second;
+      h.state.skipBanner = true;
+      h.state.skipTypeQuestion = true;
+      ResetState(h.state, h.sv());
+    } else {
+      h.state.image = second;
+      h.keys.Extended(77).Extended(77).Enter();  // 7370
+      SelectTcvrType(h.state, h.sv());
+      ASSERT_EQ(h.state.radioType, type);
+    }
+    DecodeEprom(h.state, h.sv(), false, false);
+    EXPECT_EQ(Records(h.state.workingList), Records(expected.working));
   }
 }
 

@@ -1,7 +1,7 @@
 // The MA1000 conversation against the in-process peer on the virtual clock.
 #include <gtest/gtest.h>
 
-#include "link/programmer_link.h"
+#include "screens/link/programmer_link.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
 

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "operations/data_file.h"
+#include "screens/link/link_screens.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
 #include "tools/mkimage/mkimage.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "channels/radio.h"
-#include "link/programmer_link.h"
+#include "link/eprom_types.h"
 #include "platform/clock.h"
 #include "platform/memory_line.h"
 #include "platform/xmodem.h"

@@ -9,6 +9,10 @@
 // Time-outs are counts of hundredths of a second on the program's monotonic clock; every
 // wait for the line goes through SerialPort::WaitReadable, so a test peer on the virtual
 // clock answers a 300 s time-out in microseconds and the real port never spins.
+//
+// ProgrammerLink puts the screen and the program state around the conversation of
+// link/line_conversation.h: the serial settings, the trouble written at the cursor, the
+// operator's ESC, the progress bar and the SELECT EPROM TYPE menus.
 #pragma once
 
 #include <cstdint>
@@ -16,45 +20,16 @@
 #include <string>
 #include <vector>
 
+#include "link/eprom_types.h"
 #include "link/line_conversation.h"
-#include "screen/services.h"
 #include "platform/xmodem.h"
 #include "screen/menu.h"
+#include "screen/services.h"
 #include "state/program_state.h"
 
 namespace tavir {
 
-// Reply time-outs in hundredths of a second.
-namespace reply_timeout {
-inline constexpr uint32_t kDeviceSignature = 500;  // "DS"
-inline constexpr uint32_t kDeviceType = 600;       // "I1" and a device name, "IA" and more
-inline constexpr uint32_t kWindow = 800;           // "I2"/"I5" and an address, "I9" "N"
-inline constexpr uint32_t kLoadForRead = 1000;     // "LB" on a read
-inline constexpr uint32_t kLoadForCopy = 6000;     // "LB" before copying
-inline constexpr uint32_t kBlankTest = 30000;      // "DB"
-inline constexpr uint32_t kProgram = 27000;        // "PB"
-inline constexpr uint32_t kCopySetting = 600;      // "Y96,F5"
-}  // namespace reply_timeout
-
-// 7340 and 7340S take 27C256 parts of 32 KiB; 7340B, 7370 and 7370S 27C512 parts of 64 KiB,
-// whose upper half holds the image.
-inline bool Is64KiBClass(RadioType t) {
-  return EpromSizeKiB(t) == 64;
-}
-
-// One row of a SELECT EPROM TYPE menu: the commands before the first reply wait and, only
-// when that wait succeeded, the commands before a second one.
-struct EpromTypeRow {
-  std::string label;
-  std::vector<std::string> help;
-  std::vector<std::string> first;
-  uint32_t firstTimeout = 0;
-  std::vector<std::string> second;
-  uint32_t secondTimeout = 0;
-};
-
-// The rows of the menu for the size class of a model (six for 64 KiB, five for 32 KiB).
-const std::vector<EpromTypeRow>& EpromTypeRows(RadioType type);
+// The SELECT EPROM TYPE menu of EpromTypeRows.
 MenuData EpromTypeMenu(RadioType type);
 
 class ProgrammerLink {

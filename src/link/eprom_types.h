@@ -1,0 +1,46 @@
+// What the MA1000 is told of an EPROM and how long it may take to answer: the reply
+// time-outs, the size class of a model's part and the device-type commands behind each row
+// of the SELECT EPROM TYPE menu. Plain data; ProgrammerLink shows the menu and sends them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "channels/radio.h"
+
+namespace tavir {
+
+// Reply time-outs in hundredths of a second.
+namespace reply_timeout {
+inline constexpr uint32_t kDeviceSignature = 500;  // "DS"
+inline constexpr uint32_t kDeviceType = 600;       // "I1" and a device name, "IA" and more
+inline constexpr uint32_t kWindow = 800;           // "I2"/"I5" and an address, "I9" "N"
+inline constexpr uint32_t kLoadForRead = 1000;     // "LB" on a read
+inline constexpr uint32_t kLoadForCopy = 6000;     // "LB" before copying
+inline constexpr uint32_t kBlankTest = 30000;      // "DB"
+inline constexpr uint32_t kProgram = 27000;        // "PB"
+inline constexpr uint32_t kCopySetting = 600;      // "Y96,F5"
+}  // namespace reply_timeout
+
+// 7340 and 7340S take 27C256 parts of 32 KiB; 7340B, 7370 and 7370S 27C512 parts of 64 KiB,
+// whose upper half holds the image.
+inline bool Is64KiBClass(RadioType t) {
+  return EpromSizeKiB(t) == 64;
+}
+
+// One row of a SELECT EPROM TYPE menu: the commands before the first reply wait and, only
+// when that wait succeeded, the commands before a second one.
+struct EpromTypeRow {
+  std::string label;
+  std::vector<std::string> help;
+  std::vector<std::string> first;
+  uint32_t firstTimeout = 0;
+  std::vector<std::string> second;
+  uint32_t secondTimeout = 0;
+};
+
+// The rows of the menu for the size class of a model (six for 64 KiB, five for 32 KiB).
+const std::vector<EpromTypeRow>& EpromTypeRows(RadioType type);
+
+}  // namespace tavir

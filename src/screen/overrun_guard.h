@@ -1,0 +1,12 @@
+// The memory over-run check: the guard byte of the program state must still hold its mark;
+// otherwise the warning is shown and RETURN awaited.
+#pragma once
+
+#include "screen/services.h"
+#include "state/program_state.h"
+
+namespace tavir {
+
+void CheckOverrunGuard(ProgramState& s, Services& sv);
+
+}  // namespace tavir
