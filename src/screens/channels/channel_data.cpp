@@ -4,18 +4,18 @@ namespace tavir {
 
 bool IsChangedSinceEprom(ProgramState& s, Services& sv, uint16_t channelNumber) {
   const auto target = static_cast<int16_t>(channelNumber);
-  ChannelNode* inEprom = s.epromList.head();
-  bool found = false;
-  FindChannel(target, inEprom, found);
-  if (!found) return true;
   ChannelNode* inWorking = s.workingList.head();
+  bool found = false;
   FindChannel(target, inWorking, found);
   if (!found) {
+    ChannelNode* inEprom = s.epromList.head();
+    FindChannel(target, inEprom, found);
+    if (!found) return true;
     sv.ui.ClearWindow();
     sv.ui.WriteLine("Error in linked list search has occured or incorrect chan nbr !");
     sv.ui.ReadLine();
   }
-  return !RecordsEqual(inWorking->record, inEprom->record);
+  return ChangedSinceEprom(s.epromList, channelNumber, inWorking->record);
 }
 
 int CountChangedChannels(ProgramState& s, Services& sv) {
@@ -73,12 +73,15 @@ void FindGlobalRecord(Services& sv, const std::string& fileName, uint8_t id, Epr
   std::vector<uint8_t> bytes;
   if (sv.drives.ReadAll(fileName, bytes) != 0) return;  // unreadable: silently not found
   found = ScanGlobalRecord(bytes, id, record, startByte, length);
-  if (found) return;
-  sv.ui.ClearWindow();
-  sv.ui.ShowAt(" Error in Global Configuration File or Record Not Found ", 10, 11, false);
-  sv.ui.ShowAt(" Using default settings for Record ID = ", 10, 12, false);
-  sv.ui.Write(std::to_string(id));
-  sv.ui.WaitKey();
+  if (!found) ShowGlobalRecordNotFound(sv.ui, id);
+}
+
+void ShowGlobalRecordNotFound(Ui& ui, uint8_t id) {
+  ui.ClearWindow();
+  ui.ShowAt(" Error in Global Configuration File or Record Not Found ", 10, 11, false);
+  ui.ShowAt(" Using default settings for Record ID = ", 10, 12, false);
+  ui.Write(std::to_string(id));
+  ui.WaitKey();
 }
 
 int SelnacLength(ProgramState& s, Services& sv) {
