@@ -69,6 +69,7 @@ class Planner {
       }
     }
 
+    p_.stepsBeforeHistory = p_.steps.size();
     const int compensation = UseHistorySlot(b_, in_.now);
     p_.historyDate = in_.now;
     p_.historySlot = compensation - kCompensationOffset;

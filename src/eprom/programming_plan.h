@@ -64,10 +64,11 @@ struct ProgrammingPlan {
   std::vector<ChannelRecord> channelsWritten;  // in the order written (ascending)
   std::vector<PlannedRecord> records;          // general, two-tone, selcall, NAC, response
   DateTime historyDate;
-  int historySlot = -1;       // offset of the date written
-  int terminatorOffset = -1;  // of the terminator record
-  bool full = false;          // EPROM FULL: a run that does not fit, or over programmed bytes
-  bool checkPassed = false;   // the image only clears bits and keeps the model's sum
+  int historySlot = -1;           // offset of the date written
+  size_t stepsBeforeHistory = 0;  // the steps the run meets before it dates the history
+  int terminatorOffset = -1;      // of the terminator record
+  bool full = false;              // EPROM FULL: a run that does not fit, or over programmed bytes
+  bool checkPassed = false;       // the image only clears bits and keeps the model's sum
 
   // Nothing stopped the run, it fits and passed its check: the image may be burnt (once
   // the operator agreed to any deletion).

@@ -187,6 +187,9 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
     return kExitOk;
   }
   if (a.positional.size() != 2) return Usage(context, "diff", "two inputs A and B are needed");
+  if ((a.Value("--global") != nullptr || a.Value("-o") != nullptr) &&
+      (IsChannelFileName(a.positional[0]) || !IsChannelFileName(a.positional[1])))
+    return Usage(context, "diff", "--global and -o need an image A and a channel file pair B");
   Side sides[2];
   for (int i = 0; i < 2; ++i) {
     if (!LoadSide(a.positional[i], sides[i], error)) {

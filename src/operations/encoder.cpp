@@ -63,10 +63,27 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
   std::vector<uint8_t> globalFile;
   const bool haveGlobalFile =
       !c.globalConfigName.empty() && sv.drives.ReadAll(c.globalConfigName, globalFile) == 0;
-  const ProgrammingPlan plan = PlanProgramming(ProgrammingInput{
-      s.image, s.descriptors, s.writePos, s.lastHeaderPos, s.workingList, s.epromList, c,
-      s.radioType, s.limits.modelId, haveGlobalFile ? &globalFile : nullptr, sv.clock.Now()});
-  for (const PlanStep& step : plan.steps) {
+  ProgrammingInput input{s.image,
+                         s.descriptors,
+                         s.writePos,
+                         s.lastHeaderPos,
+                         s.workingList,
+                         s.epromList,
+                         c,
+                         s.radioType,
+                         s.limits.modelId,
+                         haveGlobalFile ? &globalFile : nullptr,
+                         sv.clock.Now()};
+  ProgrammingPlan plan = PlanProgramming(input);
+  for (size_t i = 0; i <= plan.steps.size(); ++i) {
+    // The history is dated when the run gets there, after the screens before it: the same
+    // plan, dated then.
+    if (i == plan.stepsBeforeHistory && i > 0) {
+      input.now = sv.clock.Now();
+      plan = PlanProgramming(input);
+    }
+    if (i == plan.steps.size()) break;
+    const PlanStep& step = plan.steps[i];
     switch (step.kind) {
       case PlanStepKind::MissingBlock:
         ShowMissingBlock(ui, step.block);

@@ -75,6 +75,8 @@ TEST_F(ToolTest, DiffPlansExactlyTheBytesProgramEpromThenBurns) {
                          "new general record, a new two-tone record and the programming date\n"),
               std::string::npos)
         << d.out;
+    EXPECT_EQ(Run({"diff", Path(name), Path("part.bin"), "-o", Path("other.bin")}).status, 2);
+    EXPECT_FALSE(std::filesystem::exists(Path("other.bin")));
     const std::vector<uint8_t> planned = ReadBytes(Path("planned.bin"));
     ASSERT_EQ(planned.size(), static_cast<size_t>(kImageSize));
 
