@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "chanfile/channel_file_format.h"
+#include "channels/channel_fields.h"
 #include "eprom/programming_plan.h"
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"
@@ -23,7 +24,8 @@ const char kDiffHelp[] =
     "SELECT FILE loaded the pair over that EPROM (the pair's channels are added to the\n"
     "EPROM's; none is deleted): the channel records with their fields, the deletions\n"
     "marked, the configuration records, the programming date, the bytes used and the\n"
-    "addresses written, or EPROM FULL.\n"
+    "addresses written, or EPROM FULL, or where SELECT FILE and the validation would\n"
+    "stop.\n"
     "  --global FILE  the global configuration file CHOOSE FILE picks\n"
     "  -o FILE        write the 32 KiB image PROGRAM EPROM would burn to FILE\n"
     "Exit status: 0 no difference, 1 differences (or an input cannot be read), 2 bad\n"
@@ -77,17 +79,34 @@ void CopyInto(ChannelList& list, const ChannelList& from, RadioType type) {
 }
 
 // The state SELECT FILE leaves after loading the pair over the decoded EPROM: the pair's
-// channels added to the EPROM's (one of the same number replaced), the pair's two-tone
-// pairs and option SN in the configuration, each a change when it differs from the part.
+// channels added to the EPROM's (one of the same number replaced) as far as the model holds
+// them, the pair's two-tone pairs and option SN in the configuration, each a change when it
+// differs from the part. Says where the loading would stop.
 void LoadPairOver(ChannelList& working, ConfigurationRecords& c, const ChannelPair& pair,
-                  RadioType type) {
-  for (const ChannelRecord& r : pair.records) {
-    if (r.channelNumber == 0) continue;  // the list head's number: no channel
-    ChannelNode* at = working.head();
-    bool found = false;
-    FindChannel(static_cast<int16_t>(r.channelNumber), at, found);
-    if (!found) InsertAfter(at, type);
-    at->record = r;
+                  RadioType type, std::ostream& out) {
+  const int maxChannels = LimitsFor(type, c.optionH).maxChannels;
+  int n = CountChannels(working.head());
+  if (n > maxChannels - 2) {
+    out << "SELECT FILE would add no channel of the pair: the EPROM holds " << n
+        << " channels already\n";
+  } else {
+    for (const ChannelRecord& r : pair.records) {
+      if (++n > maxChannels) {
+        out << "SELECT FILE would stop before channel " << r.channelNumber << ": a "
+            << ModelName(type) << " holds " << maxChannels << " channels\n";
+        break;
+      }
+      ChannelNode* at = working.head();
+      bool found = false;
+      FindChannel(static_cast<int16_t>(r.channelNumber), at, found);
+      if (found) {
+        --n;
+        if (at == working.head()) continue;  // number 0 is the list head's: no channel
+      } else {
+        InsertAfter(at, type);
+      }
+      at->record = r;
+    }
   }
   working.SortList();
   const TwoTonePairs pairsBefore = c.twoTonePairs;
@@ -95,6 +114,26 @@ void LoadPairOver(ChannelList& working, ConfigurationRecords& c, const ChannelPa
   ApplyCompanion(pair.companion, c);
   if (c.twoTonePairs != pairsBefore) c.twoToneChanged = true;
   if (c.optionSN != optionSnBefore) c.generalChanged = true;
+}
+
+// The validation PROGRAM EPROM starts with; false when it would refuse the channels.
+bool PassesValidation(const ChannelList& working, RadioType type, const RadioLimits& limits,
+                      std::ostream& out) {
+  bool pass = true;
+  for (const ChannelNode* n = working.first(); n != nullptr; n = n->next) {
+    const ChannelRecord& r = n->record;
+    if (!WithinModelLimits(r, limits)) {
+      out << "PROGRAM EPROM would refuse channel " << r.channelNumber
+          << ": its number or a frequency lies outside the limits of a " << ModelName(type) << "\n";
+      pass = false;
+    }
+    if (HasMarineRefusedOptions(r, type)) {
+      out << "PROGRAM EPROM would refuse channel " << r.channelNumber
+          << ": options LU and O are not available on marine transceivers\n";
+      pass = false;
+    }
+  }
+  return pass;
 }
 
 // What PROGRAM EPROM of the pair over the image writes, from the programmer's planning of
@@ -113,11 +152,13 @@ bool ShowProgramming(const ImageReport& image, const ChannelPair& pair,
   CopyInto(working, image.channels, type);
   CopyInto(eprom, image.channels, type);
   ConfigurationRecords c = image.configuration;
-  LoadPairOver(working, c, pair, type);
+  LoadPairOver(working, c, pair, type, out);
+  const RadioLimits limits = LimitsFor(type, c.optionH);
+  if (!PassesValidation(working, type, limits, out)) return false;
   if (globalFile != nullptr) c.configFromFile = true;
-  const ProgrammingPlan plan = PlanProgramming(ProgrammingInput{
-      image.image, image.descriptors, image.writePos, image.lastHeaderPos, working, eprom, c, type,
-      LimitsFor(type, c.optionH).modelId, globalFile, context.clock.Now()});
+  const ProgrammingPlan plan = PlanProgramming(
+      ProgrammingInput{image.image, image.descriptors, image.writePos, image.lastHeaderPos, working,
+                       eprom, c, type, limits.modelId, globalFile, context.clock.Now()});
   for (const PlanStep& step : plan.steps)
     if (step.kind == PlanStepKind::RecordNotFound)
       out << "the global configuration file holds no record " << int(step.recordId)

@@ -1,5 +1,7 @@
 #include "screens/channels/channel_data.h"
 
+#include "channels/channel_fields.h"
+
 namespace tavir {
 
 bool IsChangedSinceEprom(ProgramState& s, Services& sv, uint16_t channelNumber) {
@@ -51,12 +53,8 @@ bool ValidateChannels(ProgramState& s, Services& sv, const ChannelList& list) {
       "                        Hit a key to continue...                         "};
   for (const ChannelNode* n = list.first(); n != nullptr; n = n->next) {
     const ChannelRecord& r = n->record;
-    const bool valid =
-        r.channelNumber <= l.maxChannelNumber && (r.rxKHz <= l.rxMaxKHz || r.rxKHz == 0xFFFF) &&
-        (r.txKHz <= l.txMaxKHz || r.txKHz == 0xFFFF) && (r.rxKHz >= l.rxMinKHz || r.rxKHz == 0) &&
-        (r.txKHz >= l.txMinKHz || r.txKHz == 0);
-    if (!valid) badChannel = true;
-    if (IsMarine(s.radioType) && (r.sideband == 0 || r.optO == 0)) {
+    if (!WithinModelLimits(r, l)) badChannel = true;
+    if (HasMarineRefusedOptions(r, s.radioType)) {
       ShowWarning(sv.ui, kOptionWarning, 4);
       badOption = true;
     }
