@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "eprom/programming_plan.h"
-#include "operations/eprom_operations.h"
 #include "screens/channels/channel_data.h"
+#include "eprom/programming_plan.h"
 #include "screens/files/file_dialog.h"
+#include "operations/eprom_operations.h"
 #include "shell/shell.h"
 
 namespace tavir {
