@@ -212,6 +212,16 @@ int MaxCursor(EntryField field, RadioType type) {
   return CellWidth(field);
 }
 
+bool WithinModelLimits(const ChannelRecord& r, const RadioLimits& l) {
+  return r.channelNumber <= l.maxChannelNumber && (r.rxKHz <= l.rxMaxKHz || r.rxKHz == 0xFFFF) &&
+         (r.txKHz <= l.txMaxKHz || r.txKHz == 0xFFFF) && (r.rxKHz >= l.rxMinKHz || r.rxKHz == 0) &&
+         (r.txKHz >= l.txMinKHz || r.txKHz == 0);
+}
+
+bool HasMarineRefusedOptions(const ChannelRecord& r, RadioType type) {
+  return IsMarine(type) && (r.sideband == 0 || r.optO == 0);
+}
+
 bool HasNoFrequency(const ChannelRecord& r) {
   return r.rxKHz == kBlankKHz && r.rxTenHz == kBlankTenHz && r.txKHz == kBlankKHz &&
          r.txTenHz == kBlankTenHz;

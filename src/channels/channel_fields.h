@@ -31,6 +31,12 @@ int MaxCursor(EntryField field, RadioType type);    // Chan 3 or 4; 8, 8, 16
 // True when all four frequency parts are blank.
 bool HasNoFrequency(const ChannelRecord& r);
 
+// The validation before programming: the channel number and frequencies within the
+// model's limits (a blank frequency passes).
+bool WithinModelLimits(const ChannelRecord& r, const RadioLimits& l);
+// Options LU or O on a marine transceiver, which has neither.
+bool HasMarineRefusedOptions(const ChannelRecord& r, RadioType type);
+
 // Cell texts: exactly what the cells show and what a field's edit text starts from.
 std::string FrequencyText(int kHz, int hundredths);  // 8 characters
 std::string ChanText(const ChannelRecord& r, RadioType type, const RadioLimits& limits);

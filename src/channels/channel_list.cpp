@@ -97,4 +97,11 @@ int CountChannels(const ChannelNode* node) {
   return count;
 }
 
+bool ChangedSinceEprom(const ChannelList& eprom, uint16_t number, const ChannelRecord& record) {
+  ChannelNode* inEprom = eprom.head();
+  bool found = false;
+  FindChannel(static_cast<int16_t>(number), inEprom, found);
+  return !found || !RecordsEqual(record, inEprom->record);
+}
+
 }  // namespace tavir

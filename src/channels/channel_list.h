@@ -48,4 +48,8 @@ void FindChannel(int16_t target, ChannelNode*& ref, bool& found);
 // Number of channel nodes in the list of any node (the head is not counted).
 int CountChannels(const ChannelNode* node);
 
+// True when a programming run must write record as channel number: eprom (sorted) holds no
+// channel of that number, or holds one that differs by the bytes an EPROM keeps.
+bool ChangedSinceEprom(const ChannelList& eprom, uint16_t number, const ChannelRecord& record);
+
 }  // namespace tavir

@@ -5,8 +5,7 @@
 #include <vector>
 
 #include "screens/channels/channel_data.h"
-#include "eprom/image_builder.h"
-#include "eprom/image_decoder.h"
+#include "eprom/programming_plan.h"
 #include "screens/files/file_dialog.h"
 #include "operations/eprom_operations.h"
 #include "screen/overrun_guard.h"
@@ -22,83 +21,24 @@ void ShowNoticeAndWait(Ui& ui, const char* line1, const char* line2) {
   ui.WaitKey();
 }
 
-const char* BlockName(BlockType t) {
-  switch (t) {
-    case BlockChannels:
-      return "channel";
-    case BlockGeneral:
-      return "general";
-    case BlockHistory:
-      return "history";
-    case BlockTwoTone:
-      return "two-tone";
-    case BlockSelcall:
-      return "selective call";
-    case BlockNac:
-      return "NAC";
-    case BlockSelresp:
-      return "response";
-    default:
-      return "";
-  }
-}
-
-// A chain without a block of a type the run appends gives no size reference to copy: such
-// an EPROM is not programmed.
-bool HasBlock(ProgramState& s, Services& sv, const ImageBuild& b, BlockType t) {
-  if (b.descriptors[DescriptorIndex(t)].present) return true;
+void ShowMissingBlock(Ui& ui, BlockType t) {
   const std::string line1 = std::string(" This EPROM has no ") + BlockName(t) + " block to copy ! ";
-  ShowNoticeAndWait(sv.ui, line1.c_str(), " It cannot be programmed. Hit any key to continue. ");
-  s.operationFailed = true;
-  return false;
+  ShowNoticeAndWait(ui, line1.c_str(), " It cannot be programmed. Hit any key to continue. ");
 }
 
-// The channels whose records are to die: those deleted in CHANNEL ENTRY and not entered
-// again. One entered again stays alive and is written only when it differs from the part, as
-// any other channel; so a run repeated on a part that holds it already kills and writes
-// nothing twice.
-std::vector<uint16_t> ChannelsToKill(const ProgramState& s) {
-  std::vector<uint16_t> kill;
-  for (uint16_t number : s.configuration.deletedChannels) {
-    bool entered = false;
-    for (const ChannelNode* n = s.workingList.first(); n != nullptr && !entered; n = n->next)
-      entered = n->record.channelNumber == number;
-    if (!entered) kill.push_back(number);
-  }
-  return kill;
-}
-
-// Marks the live records of the channels to kill dead in the image being built; true when
-// any record was marked. Only the image changes: the lists and the configuration are the
-// operator's.
-bool MarkDeletedChannels(ProgramState& s, ImageBuild& b) {
-  ConfigurationRecords marking = s.configuration;
-  marking.deletedChannels = ChannelsToKill(s);
-  if (marking.deletedChannels.empty()) return false;
-  const EpromImage unmarked(b.image.begin(), b.image.begin() + kImageSize);
-  ChannelList working, eprom;
-  std::string id;
-  DecodeImage(ImageSpan(b.image.data(), kImageSize), s.radioType, true,
-              DecodeTarget{working, eprom, marking, id});
-  return !std::equal(unmarked.begin(), unmarked.end(), b.image.begin());
-}
-
-// A configuration record: its defaults, then the global configuration file's record of the
-// id from startByte on (length L) when the file holds one.
-void WriteRecord(ImageBuild& b, Services& sv, ProgramState& s, BlockType type, uint8_t count,
-                 std::vector<uint8_t> defaults, uint8_t id, int startByte) {
-  EpromRecord record;
-  record.fill(0xFF);
-  std::copy(defaults.begin(), defaults.end(), record.begin());
-  int length = 0;
-  bool found = false;
-  FindGlobalRecord(sv, s.configuration.globalConfigName, id, record, startByte, length, found);
-  if (!found) length = static_cast<int>(defaults.size());
-  BlockDescriptor& d = b.descriptors[DescriptorIndex(type)];
-  d.count = count;
-  AppendBlock(b, d);
-  WriteImage(b, b.writePos, record.data(), length, false);
-  b.writePos += length;
+// The deletion question; true when the operator agrees.
+bool AskToDelete(ProgramState& s, Services& sv) {
+  Ui& ui = sv.ui;
+  ui.ErrorBeep();
+  ui.ClearWindow();
+  ui.ShowAt(" This programming will now delete channels ", 15, 12, true);
+  ui.ShowAt("  they will not be able to be recovered !  ", 15, 13, true);
+  ui.ShowAt("        Do you wish to continue ? (Y/N)    ", 15, 14, true);
+  CheckOverrunGuard(s, sv);
+  const bool yes = ui.AskYesNo();
+  s.operationFailed = !yes;
+  ui.ShowPleaseWait();
+  return yes;
 }
 
 }  // namespace
@@ -118,74 +58,47 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
   calls.fileDialog(s, sv);
   ui.ShowAt("  Reading and Processing EPROM data, Please Wait...", 10, 12, true);
 
-  // The run is built on a copy: the image, the descriptors and the write position stay as
+  // The run is planned on a copy: the image, the descriptors and the write position stay as
   // the verification left them until the programmer reports success.
-  ImageBuild b = StartBuild(s.image, s.descriptors, s.writePos, s.lastHeaderPos);
-  const bool general = !c.epromDecoded || c.generalChanged || c.configFromFile;
-  const bool twoTone = !c.epromDecoded || c.twoToneChanged || c.configFromFile;
-  const bool selcall = !c.epromDecoded || c.configFromFile;
-  if (!HasBlock(s, sv, b, BlockChannels) || !HasBlock(s, sv, b, BlockHistory) ||
-      (general && !HasBlock(s, sv, b, BlockGeneral)) ||
-      (twoTone && !HasBlock(s, sv, b, BlockTwoTone)) ||
-      (selcall && (!HasBlock(s, sv, b, BlockSelcall) || !HasBlock(s, sv, b, BlockSelresp))))
-    return;
-
-  if (c.channelsDeleted && MarkDeletedChannels(s, b)) {
-    ui.ErrorBeep();
-    ui.ClearWindow();
-    ui.ShowAt(" This programming will now delete channels ", 15, 12, true);
-    ui.ShowAt("  they will not be able to be recovered !  ", 15, 13, true);
-    ui.ShowAt("        Do you wish to continue ? (Y/N)    ", 15, 14, true);
-    CheckOverrunGuard(s, sv);
-    const bool yes = ui.AskYesNo();
-    s.operationFailed = !yes;
-    ui.ShowPleaseWait();
-    if (!yes) return;
-  }
-
-  // The changed channels in ascending order, in blocks of at most 255 records.
-  std::vector<EncodedChannel> changed;
-  for (const ChannelNode* n = s.workingList.first(); n != nullptr; n = n->next)
-    if (IsChangedSinceEprom(s, sv, n->record.channelNumber))
-      changed.push_back(EncodeChannel(n->record, s.radioType));
-  BlockDescriptor& channels = b.descriptors[DescriptorIndex(BlockChannels)];
-  for (size_t from = 0; from < changed.size(); from += 255) {
-    const size_t chunk = std::min<size_t>(255, changed.size() - from);
-    channels.count = static_cast<uint8_t>(chunk);
-    AppendBlock(b, channels);
-    for (size_t i = from; i < from + chunk; ++i) {
-      WriteImage(b, b.writePos, changed[i].data(), kChannelRecordBytes, false);
-      b.writePos += kChannelRecordBytes;
+  std::vector<uint8_t> globalFile;
+  const bool haveGlobalFile =
+      !c.globalConfigName.empty() && sv.drives.ReadAll(c.globalConfigName, globalFile) == 0;
+  ProgrammingInput input{s.image,
+                         s.descriptors,
+                         s.writePos,
+                         s.lastHeaderPos,
+                         s.workingList,
+                         s.epromList,
+                         c,
+                         s.radioType,
+                         s.limits.modelId,
+                         haveGlobalFile ? &globalFile : nullptr,
+                         sv.clock.Now()};
+  ProgrammingPlan plan = PlanProgramming(input);
+  for (size_t i = 0; i <= plan.steps.size(); ++i) {
+    // The history is dated when the run gets there, after the screens before it: the same
+    // plan, dated then.
+    if (i == plan.stepsBeforeHistory && i > 0) {
+      input.now = sv.clock.Now();
+      plan = PlanProgramming(input);
+    }
+    if (i == plan.steps.size()) break;
+    const PlanStep& step = plan.steps[i];
+    switch (step.kind) {
+      case PlanStepKind::MissingBlock:
+        ShowMissingBlock(ui, step.block);
+        s.operationFailed = true;
+        return;
+      case PlanStepKind::DeletionQuestion:
+        if (!AskToDelete(s, sv)) return;
+        break;
+      case PlanStepKind::RecordNotFound:
+        ShowGlobalRecordNotFound(ui, step.recordId);
+        break;
     }
   }
 
-  if (general) WriteRecord(b, sv, s, BlockGeneral, 1, GeneralRecord(c, s.radioType), 2, 31);
-  if (twoTone) WriteRecord(b, sv, s, BlockTwoTone, 1, TwoToneRecord(c.twoTonePairs), 4, 17);
-  if (selcall) {
-    WriteRecord(b, sv, s, BlockSelcall, 1, SelcallRecord(s.radioType), 5, 1);
-    const int nac = SelnacLength(s, sv);
-    if (nac != 0) {
-      if (!HasBlock(s, sv, b, BlockNac)) return;
-      WriteRecord(b, sv, s, BlockNac, static_cast<uint8_t>(nac / 2),
-                  std::vector<uint8_t>(static_cast<size_t>(nac), 0xFF), 6, 1);
-    }
-  }
-
-  const int compensation = UseHistorySlot(b, sv.clock.Now());
-
-  if (selcall) {
-    const int length = SelrespLength(s, sv);
-    WriteRecord(b, sv, s, BlockSelresp, static_cast<uint8_t>(length / 2), SelrespRecord(), 7, 1);
-  }
-
-  channels.count = 1;
-  AppendBlock(b, channels);
-  const EncodedChannel terminator = TerminatorRecord();
-  WriteImage(b, b.writePos, terminator.data(), kChannelRecordBytes, true);
-  b.writePos += kChannelRecordBytes;
-
-  WriteCompensation(b, compensation, s.limits.modelId);
-  s.epromFull = b.epromFull || b.overrun;
+  s.epromFull = plan.full;
   if (s.epromFull) {
     ui.ErrorBeep();
     ui.ClearWindow();
@@ -196,12 +109,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
     ui.WaitKey();
     return;
   }
-
-  // A burnt part cannot be taken back: send only an image the part can take (bits that go
-  // from 1 to 0) whose sum is the model's.
-  const ImageView before(s.image.data(), kImageSize);
-  const ImageView after(b.image.data(), kImageSize);
-  if (!OnlyClearsBits(before, after) || ImageWordSum(after) != s.limits.modelId) {
+  if (!plan.checkPassed) {
     ShowNoticeAndWait(ui, " The new EPROM contents failed their check ! ",
                       " Nothing was programmed. Hit any key to continue. ");
     s.operationFailed = true;
@@ -212,7 +120,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
   ui.ClearWorkArea();
   ui.ShowTitle(" PROGRAM EPROM");
   EpromImage original = std::move(s.image);
-  s.image = b.image;
+  s.image = plan.build.image;
   s.partReached = false;
   calls.programDevice(s, sv);
   ui.ClearTitleLine();
@@ -227,9 +135,9 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
     }
     return;
   }
-  s.descriptors = b.descriptors;
-  s.writePos = static_cast<uint16_t>(b.writePos);
-  s.lastHeaderPos = static_cast<uint16_t>(b.lastHeaderPos);
+  s.descriptors = plan.build.descriptors;
+  s.writePos = static_cast<uint16_t>(plan.build.writePos);
+  s.lastHeaderPos = static_cast<uint16_t>(plan.build.lastHeaderPos);
 }
 
 }  // namespace tavir

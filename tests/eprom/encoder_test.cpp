@@ -437,6 +437,21 @@ TEST_F(Programming, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenOnlyWhen
   }
 }
 
+TEST_F(Programming, TheHistoryIsDatedWhenTheRunGetsThereAfterTheQuestionBeforeIt) {
+  Load(Spec(Radio7370, mkimage::SampleChannels(Radio7370, 5, 1)));
+  Delete(2);
+  const DateTime answered{2026, 12, 24, 23, 5, 40};
+  h.keys.Key('Y');
+  h.keys.OnRead([&](int) { h.clock.SetDate(answered); });  // the operator takes a while
+  Program();
+  ASSERT_FALSE(h.state.operationFailed);
+  ASSERT_EQ(sent.size(), 1u);
+  ExpectBurnable();
+  test::Decoded d = DecodeSent();
+  ASSERT_FALSE(d.out.info.dates.empty());
+  EXPECT_EQ(d.out.info.dates.back(), DateText(answered));
+}
+
 TEST_F(Programming, DeletionsAlreadyDeadInThePartAreNeitherAskedNorMarkedAgain) {
   // The part as a run that deleted channel 2 left it; the operator's list still records the
   // deletion.

@@ -144,7 +144,8 @@ TEST_F(ToolTest, DiffOfAnImageAndAPairListsTheChangesAndWhatProgrammingWrites) {
   EXPECT_NE(d.out.find("added channel 9: tx 6000.00 rx 6000.00\n"), std::string::npos) << d.out;
   EXPECT_NE(d.out.find("channel 2 rx_khz: \"4002.00\" -> \"5000.00\"\n"), std::string::npos);
   EXPECT_EQ(d.out.find("channel 1 "), std::string::npos) << d.out;
-  EXPECT_NE(d.out.find("PROGRAM EPROM would write 2 channel records: 2 9, mark 1 deleted and the "
+  // SELECT FILE adds the pair's channels to the EPROM's: channel 3 stays, nothing dies.
+  EXPECT_NE(d.out.find("PROGRAM EPROM would write 2 channel records: 2 9, mark 0 deleted and the "
                        "programming date\n"),
             std::string::npos)
       << d.out;

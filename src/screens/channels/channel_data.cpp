@@ -1,21 +1,23 @@
 #include "screens/channels/channel_data.h"
 
+#include "channels/channel_fields.h"
+
 namespace tavir {
 
 bool IsChangedSinceEprom(ProgramState& s, Services& sv, uint16_t channelNumber) {
   const auto target = static_cast<int16_t>(channelNumber);
-  ChannelNode* inEprom = s.epromList.head();
-  bool found = false;
-  FindChannel(target, inEprom, found);
-  if (!found) return true;
   ChannelNode* inWorking = s.workingList.head();
+  bool found = false;
   FindChannel(target, inWorking, found);
   if (!found) {
+    ChannelNode* inEprom = s.epromList.head();
+    FindChannel(target, inEprom, found);
+    if (!found) return true;
     sv.ui.ClearWindow();
     sv.ui.WriteLine("Error in linked list search has occured or incorrect chan nbr !");
     sv.ui.ReadLine();
   }
-  return !RecordsEqual(inWorking->record, inEprom->record);
+  return ChangedSinceEprom(s.epromList, channelNumber, inWorking->record);
 }
 
 int CountChangedChannels(ProgramState& s, Services& sv) {
@@ -51,12 +53,8 @@ bool ValidateChannels(ProgramState& s, Services& sv, const ChannelList& list) {
       "                        Hit a key to continue...                         "};
   for (const ChannelNode* n = list.first(); n != nullptr; n = n->next) {
     const ChannelRecord& r = n->record;
-    const bool valid =
-        r.channelNumber <= l.maxChannelNumber && (r.rxKHz <= l.rxMaxKHz || r.rxKHz == 0xFFFF) &&
-        (r.txKHz <= l.txMaxKHz || r.txKHz == 0xFFFF) && (r.rxKHz >= l.rxMinKHz || r.rxKHz == 0) &&
-        (r.txKHz >= l.txMinKHz || r.txKHz == 0);
-    if (!valid) badChannel = true;
-    if (IsMarine(s.radioType) && (r.sideband == 0 || r.optO == 0)) {
+    if (!WithinModelLimits(r, l)) badChannel = true;
+    if (HasMarineRefusedOptions(r, s.radioType)) {
       ShowWarning(sv.ui, kOptionWarning, 4);
       badOption = true;
     }
@@ -73,12 +71,15 @@ void FindGlobalRecord(Services& sv, const std::string& fileName, uint8_t id, Epr
   std::vector<uint8_t> bytes;
   if (sv.drives.ReadAll(fileName, bytes) != 0) return;  // unreadable: silently not found
   found = ScanGlobalRecord(bytes, id, record, startByte, length);
-  if (found) return;
-  sv.ui.ClearWindow();
-  sv.ui.ShowAt(" Error in Global Configuration File or Record Not Found ", 10, 11, false);
-  sv.ui.ShowAt(" Using default settings for Record ID = ", 10, 12, false);
-  sv.ui.Write(std::to_string(id));
-  sv.ui.WaitKey();
+  if (!found) ShowGlobalRecordNotFound(sv.ui, id);
+}
+
+void ShowGlobalRecordNotFound(Ui& ui, uint8_t id) {
+  ui.ClearWindow();
+  ui.ShowAt(" Error in Global Configuration File or Record Not Found ", 10, 11, false);
+  ui.ShowAt(" Using default settings for Record ID = ", 10, 12, false);
+  ui.Write(std::to_string(id));
+  ui.WaitKey();
 }
 
 int SelnacLength(ProgramState& s, Services& sv) {

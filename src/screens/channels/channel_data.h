@@ -24,6 +24,8 @@ bool ValidateChannels(ProgramState& s, Services& sv, const ChannelList& list);
 // from startByte (counting from 1). Reports a missing record in a readable file.
 void FindGlobalRecord(Services& sv, const std::string& fileName, uint8_t id, EpromRecord& record,
                       int startByte, int& length, bool& found);
+// The notice of a record the global configuration file does not hold.
+void ShowGlobalRecordNotFound(Ui& ui, uint8_t id);
 int SelnacLength(ProgramState& s, Services& sv);
 int SelrespLength(ProgramState& s, Services& sv);
 
