@@ -30,8 +30,17 @@ class Planner {
   void Run() {
     const ConfigurationRecords& c = in_.configuration;
     b_ = StartBuild(in_.image, in_.descriptors, in_.writePos, in_.lastHeaderPos);
-    const bool general = !c.epromDecoded || c.generalChanged || c.configFromFile;
-    const bool twoTone = !c.epromDecoded || c.twoToneChanged || c.configFromFile;
+    // A record asked for only by its change flag that the part holds already, byte for
+    // byte, is not written again (a run that completed although its reply was lost).
+    const bool forced = !c.epromDecoded || c.configFromFile;
+    const PartConfiguration* held = in_.partHolds;
+    const bool generalHeld =
+        held != nullptr && held->generalFound &&
+        GeneralRecord(held->records, in_.radioType) == GeneralRecord(c, in_.radioType);
+    const bool twoToneHeld =
+        held != nullptr && held->twoToneFound && held->records.twoTonePairs == c.twoTonePairs;
+    const bool general = forced || (c.generalChanged && !generalHeld);
+    const bool twoTone = forced || (c.twoToneChanged && !twoToneHeld);
     const bool selcall = !c.epromDecoded || c.configFromFile;
     if (!HasBlock(BlockChannels) || !HasBlock(BlockHistory) ||
         (general && !HasBlock(BlockGeneral)) || (twoTone && !HasBlock(BlockTwoTone)) ||

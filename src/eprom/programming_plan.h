@@ -19,6 +19,15 @@
 
 namespace tavir {
 
+// What the part itself holds of the configuration, as decoded when it was read again
+// after a programming or a read that failed: a record the operator's change flags ask for
+// that the part holds already, byte for byte, is not written a second time.
+struct PartConfiguration {
+  bool generalFound = false;  // the part has a general record ...
+  bool twoToneFound = false;  // ... and a two-tone record
+  ConfigurationRecords records;
+};
+
 struct ProgrammingInput {
   const EpromImage& image;  // as read and verified
   const BlockDescriptors& descriptors;
@@ -33,6 +42,7 @@ struct ProgrammingInput {
   // picked or it cannot be read.
   const std::vector<uint8_t>* globalFile = nullptr;
   DateTime now;
+  const PartConfiguration* partHolds = nullptr;
 };
 
 // What the flow has to show, in the order of the run.

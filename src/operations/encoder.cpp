@@ -73,7 +73,8 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
                          s.radioType,
                          s.limits.modelId,
                          haveGlobalFile ? &globalFile : nullptr,
-                         sv.clock.Now()};
+                         sv.clock.Now(),
+                         s.partConfiguration ? &*s.partConfiguration : nullptr};
   ProgrammingPlan plan = PlanProgramming(input);
   for (size_t i = 0; i <= plan.steps.size(); ++i) {
     // The history is dated when the run gets there, after the screens before it: the same

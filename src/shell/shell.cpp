@@ -99,6 +99,7 @@ void ResetState(ProgramState& s, Services& sv) {
   s.imageLoaded = false;
   s.imageDecoded = false;
   s.chainStart.reset();
+  s.partConfiguration.reset();
   s.configuration.epromDecoded = false;
   s.configuration.configFromFile = false;
   s.epromTypeSet = false;

@@ -10,6 +10,7 @@
 #include "channels/configuration.h"
 #include "channels/radio.h"
 #include "eprom/block_descriptor.h"
+#include "eprom/programming_plan.h"
 #include "link/serial_settings.h"
 
 namespace tavir {
@@ -62,6 +63,9 @@ struct ProgramState {
   // The last programming run got as far as the program command (PB): the part in the socket
   // may have changed, so the next operation that needs it reads it again.
   bool partReached = false;
+  // What the part holds of the configuration when it was read again with the operator's
+  // work kept (after a failed programming, read or verification); none after a full decode.
+  std::optional<PartConfiguration> partConfiguration;
 
   char overrunGuard = '*';
 };

@@ -7,11 +7,11 @@
 #include <functional>
 #include <set>
 
-#include "screens/channels/channel_data.h"
-#include "operations/encoder.h"
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
+#include "operations/encoder.h"
 #include "operations/eprom_operations.h"
+#include "screens/channels/channel_data.h"
 #include "shell/shell.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
@@ -55,6 +55,18 @@ std::vector<uint16_t> ChannelsWrittenAfter(const EpromImage& image, int lastHead
     p = WordAt(view, p + 1);
   }
   return numbers;
+}
+
+// How many blocks of a type the runs since the header at lastHeader linked to the chain.
+int BlocksAfter(const EpromImage& image, int lastHeader, BlockType type) {
+  const ImageView view(image.data(), kImageSize);
+  int count = 0;
+  int p = WordAt(view, lastHeader + 1);
+  for (int blocks = 0; p != 0xFFFF && InImage(p, 6) && blocks < 50; ++blocks) {
+    if (image[p] == type) ++count;
+    p = WordAt(view, p + 1);
+  }
+  return count;
 }
 
 struct Fault {
@@ -112,6 +124,8 @@ class Bench {
     at->record = mkimage::SampleChannels(kType, 1, 77, 50)[0];
     s.configuration.twoTonePairs[1] = TonePair{0x0600, 0x0700};
     s.configuration.twoToneChanged = true;
+    s.configuration.orderNumber = "ORDER 4711          ";
+    s.configuration.generalChanged = true;
   }
 
   size_t Reads() const {
@@ -194,6 +208,10 @@ TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
     std::vector<uint16_t> written = ChannelsWrittenAfter(part, chainEnd);
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<uint16_t>{4, 50}));
+    // The configuration the operator changed, written once: a part that took the first run
+    // already holds it.
+    EXPECT_EQ(BlocksAfter(part, chainEnd, BlockTwoTone), 1);
+    EXPECT_EQ(BlocksAfter(part, chainEnd, BlockGeneral), 1);
   }
 }
 
