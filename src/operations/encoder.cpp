@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "screens/channels/channel_data.h"
 #include "eprom/programming_plan.h"
-#include "screens/files/file_dialog.h"
 #include "operations/eprom_operations.h"
 #include "screen/overrun_guard.h"
+#include "screens/channels/channel_data.h"
+#include "screens/files/file_dialog.h"
 
 namespace tavir {
 namespace {

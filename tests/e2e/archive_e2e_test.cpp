@@ -7,10 +7,10 @@
 #include <ctime>
 #include <filesystem>
 
+#include "chanfile/channel_file_format.h"
 #include "channels/radio.h"
 #include "eprom/archive_names.h"
 #include "eprom/block_descriptor.h"
-#include "chanfile/channel_file_format.h"
 #include "sim_rig.h"
 #include "support/harness.h"
 #include "tmux_session.h"

@@ -4,11 +4,11 @@
 
 #include <filesystem>
 
+#include "chanfile/channel_file_format.h"
 #include "channels/radio.h"
-#include "screens/config/tones.h"
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
-#include "chanfile/channel_file_format.h"
+#include "screens/config/tones.h"
 #include "sim_rig.h"
 #include "support/harness.h"
 #include "tmux_session.h"

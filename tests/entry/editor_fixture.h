@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "screens/entry/channel_editor.h"
 #include "channels/channel_fields.h"
+#include "screens/entry/channel_editor.h"
 #include "support/harness.h"
 
 namespace tavir::test {

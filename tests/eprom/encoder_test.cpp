@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <set>
 
-#include "screens/channels/channel_data.h"
-#include "operations/decoder.h"
 #include "eprom/image_builder.h"
-#include "operations/verify.h"
 #include "eprom_fixtures.h"
+#include "operations/decoder.h"
+#include "operations/verify.h"
+#include "screens/channels/channel_data.h"
 #include "shell/shell.h"
 #include "support/harness.h"
 

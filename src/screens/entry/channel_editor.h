@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
-#include "screen/services.h"
 #include "channels/channel_fields.h"
+#include "screen/services.h"
 #include "state/program_state.h"
 
 namespace tavir {
