@@ -58,12 +58,8 @@ class ArchiveThroughSimulator : public ::testing::Test {
   }
   // READ EPROM up to the information screen, and back to the main menu.
   std::string Read(TmuxSession& t) {
-    t.Literal("r");
-    t.Keys("Enter");
-    if (!t.WaitFor("Hit Return when ready..")) return "no insertion picture:\n" + t.Screen();
-    t.Keys("Enter");
-    if (!t.WaitFor("EPROM Information.")) return "no information screen:\n" + t.Screen();
-    const std::string info = t.Screen();
+    const std::string info = ReadEpromToInformation(t);
+    if (info.find("EPROM Information.") == std::string::npos) return info;
     t.Keys("Enter");
     if (!t.WaitFor("SELECT FUNCTION")) return "no main menu:\n" + t.Screen();
     return info;

@@ -64,14 +64,7 @@ class ProgramThroughSimulator : public ::testing::TestWithParam<ModelCase> {
     WriteSerialSettings(work_.str());
   }
   // READ EPROM up to the information screen.
-  std::string Read(TmuxSession& t) {
-    t.Literal("r");
-    t.Keys("Enter");
-    if (!t.WaitFor("Hit Return when ready..")) return "no insertion picture:\n" + t.Screen();
-    t.Keys("Enter");
-    if (!t.WaitFor("EPROM Information.")) return "no information screen:\n" + t.Screen();
-    return t.Screen();
-  }
+  std::string Read(TmuxSession& t) { return ReadEpromToInformation(t); }
   TempDir work_;
 };
 

@@ -149,4 +149,13 @@ std::string ReadText(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::string ReadEpromToInformation(TmuxSession& t) {
+  t.Literal("r");
+  t.Keys("Enter");
+  if (!t.WaitFor("Hit Return when ready..")) return "no insertion picture:\n" + t.Screen();
+  t.Keys("Enter");
+  if (!t.WaitFor("EPROM Information.")) return "no information screen:\n" + t.Screen();
+  return t.Screen();
+}
+
 }  // namespace tavir::test

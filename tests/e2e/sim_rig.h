@@ -46,6 +46,11 @@ class SimRig {
 
 // serial.437 in dir: the port number and the baud rate.
 void WriteSerialSettings(const std::string& dir, int port = 1, int baud = 9600);
+class TmuxSession;
+// READ EPROM from the main menu up to the information screen: the screen shown there, or
+// what went wrong and the screen then.
+std::string ReadEpromToInformation(TmuxSession& t);
+
 std::vector<uint8_t> ReadBytes(const std::string& path);
 std::string ReadText(const std::string& path);
 // Runs a program of the build with arguments; its exit status (output to <dir>/<name>.out).
