@@ -35,6 +35,7 @@ constexpr int kAckMs = 10000;           // sender: wait for the answer to a bloc
 constexpr size_t kBytesPerStep = 2048;  // bound on the bytes one step takes in
 constexpr int kMessageQuietMs = 1000;   // an open error text ends with this much silence
 constexpr size_t kPeerTextLimit = 78;
+constexpr size_t kNoiseBeforeText = 8;  // bytes before an error text that are kept with it
 
 // Elapsed time from a mark. A port may or may not move the clock while it waits; the idle
 // waits are counted as well, so a time-out always ends.
@@ -139,11 +140,15 @@ class TransferBase : public FileTransfer {
     messageTimer_.AddIdle(kPollMs);
     return false;
   }
-  // A byte the protocol has no use for before the transfer started: kept, and an apostrophe
-  // opens an error text.
+  // A byte the protocol has no use for before the transfer started: kept (the newest ones),
+  // and an apostrophe opens an error text, which noise before it never crowds out.
   void NoteForeign(uint8_t byte) {
-    if (peerText_.size() < kPeerTextLimit) peerText_.push_back(static_cast<char>(byte));
+    if (peerText_.size() >= kPeerTextLimit) peerText_.erase(0, 1);
+    peerText_.push_back(static_cast<char>(byte));
     if (byte == '\'') {
+      // Room for the text: at most a few bytes of what came before it stay.
+      if (peerText_.size() > kNoiseBeforeText + 1)
+        peerText_.erase(0, peerText_.size() - (kNoiseBeforeText + 1));
       inMessage_ = true;
       messageChars_ = 0;
       promptSeen_ = false;

@@ -130,6 +130,31 @@ TEST(XmodemReceive, CrcRequestsFallBackToNakWhenUnanswered) {
   EXPECT_EQ(line.b.SentBytes().back(), kAck);
 }
 
+TEST(XmodemReceive, NoiseBeforeAnErrorTextNeverCrowdsTheTextOut) {
+  // More noise than the kept text can hold, then the programmer's error text: the transfer
+  // ends on the text and keeps it whole, for the operator to read.
+  for (const size_t noise : {size_t{0}, size_t{77}, size_t{200}}) {
+    SCOPED_TRACE(noise);
+    VirtualClock clock;
+    MemoryLine line(clock);
+    std::vector<uint8_t> got;
+    auto r = MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got);
+    std::vector<uint8_t> bytes(noise, 0x97);
+    const std::string text = "'BUFFER ERROR'";
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    line.b.Inject(bytes);
+    for (int i = 0; i < 1000 && r->Step() == XferState::Running; ++i) {
+    }
+    EXPECT_EQ(r->State(), XferState::Aborted);
+    EXPECT_EQ(r->ErrorNumber(), kXferPeerMessage);
+    const std::string kept = r->PeerText();
+    EXPECT_LE(kept.size(), 78u);
+    ASSERT_GE(kept.size(), text.size());
+    EXPECT_EQ(kept.substr(kept.size() - text.size()), text);
+    EXPECT_TRUE(got.empty());
+  }
+}
+
 TEST(XmodemReceive, SilentLineTimesOutAfterTenRequests) {
   VirtualClock clock;
   MemoryLine line(clock);

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -220,7 +221,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A memory line and a memory sink never fail a write.
     const int e = rx->ErrorNumber();
     Check(e == kXferCancelled || e == kXferTimedOut || e == kXferTooManyErrors ||
-          e == kXferOutOfSequence);
+          e == kXferOutOfSequence || e == kXferPeerMessage);
+    // An error text of the programmer ends a transfer only before its first block, and the
+    // text it keeps opens with an apostrophe somewhere and stays within its bound.
+    if (e == kXferPeerMessage) {
+      Check(blocks == 0 && received.empty());
+      const std::string& text = rx->PeerText();
+      Check(text.size() <= 78 && text.find('\'') != std::string::npos);
+    }
   }
 
   Check(received.size() % 128 == 0 && received.size() <= onLine.size());
