@@ -150,6 +150,8 @@ TEST_F(ArchiveThroughSimulator, AnArchiveThatCannotBeWrittenIsToldOnceAfterTheSc
   EXPECT_FALSE(t.AlternateScreenOn());
   const std::string line = "programmer: the image archive " + where +
                            " could not be written: Not a directory (2 images not kept)";
+  // The pane may show the program's last output a moment after the exit status is in.
+  EXPECT_TRUE(t.WaitFor("programmer: the image archive")) << t.Screen();
   const std::string screen = t.Screen();
   EXPECT_EQ(Count(screen, "programmer: "), 1u) << screen;
   // The pane wraps the line at its 80th column.
