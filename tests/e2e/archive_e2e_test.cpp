@@ -154,10 +154,13 @@ TEST_F(ArchiveThroughSimulator, AnArchiveThatCannotBeWrittenIsToldOnceAfterTheSc
   EXPECT_TRUE(t.WaitFor("programmer: the image archive")) << t.Screen();
   const std::string screen = t.Screen();
   EXPECT_EQ(Count(screen, "programmer: "), 1u) << screen;
-  // The pane wraps the line at its 80th column.
-  std::string unwrapped = screen;
-  std::erase(unwrapped, '\n');
-  EXPECT_NE(unwrapped.find(line), std::string::npos) << screen;
+  // The pane wraps the line at its 80th column, and a blank that falls at the end of a row
+  // is not captured: compared without line ends and blanks.
+  auto squeezed = [](std::string text) {
+    std::erase_if(text, [](char c) { return c == '\n' || c == ' '; });
+    return text;
+  };
+  EXPECT_NE(squeezed(screen).find(squeezed(line)), std::string::npos) << screen;
   EXPECT_EQ(ReadBytes(work_.str() + "/plain"), std::vector<uint8_t>{0x42});
 }
 
