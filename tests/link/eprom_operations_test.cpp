@@ -733,58 +733,59 @@ const Refusal kRefusals[] = {
     {"closing apostrophe lost", "'BUFFER ERROR\r\n+", "'BUFFER ERROR\r\n+"},
 };
 
-TEST_F(Programming, AnErrorTextInsteadOfTheTransferEndsItAtOnce) {
-  for (const auto& c : kRefusals) {
-    SCOPED_TRACE(c.what);
-    test::Harness hh;
-    FakeMa1000 p{hh.clock};
-    p.Install(hh.serial);
+// A transfer the programmer refuses: the programmer answering the command with the
+// refusal's text, and what the operator then sees.
+struct RefusedTransfer {
+  RefusedTransfer(const Refusal& refusal, const std::string& command) : refusal_(refusal) {
+    peer.Install(hh.serial);
     hh.PrepareState(Radio7370);
-    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", WholeDevice(Image(Radio7370, 45)));
-    p.On("W", PeerReply{true, '.', c.sent, 20});
-    uint64_t atW = 0;
-    p.onCommand = [&](const std::string& line) {
-      if (line == "W") atW = hh.clock.NowMs();
+    peer.On(command, PeerReply{true, '.', refusal.sent, 20});
+    peer.onCommand = [this, command](const std::string& line) {
+      if (line == command) atCommandMs = hh.clock.NowMs();
     };
-    Sightings seen;
     Watch(hh, seen);
     hh.keys.Enter();
     hh.keys.Key(' ');
-    ProgramDevice(hh.state, hh.sv());
-    EXPECT_TRUE(hh.state.operationFailed);
-    EXPECT_EQ(p.CommandTrail(), "DS I2 8000 I5 7FFF DB I2 0000 I5 FFFF W");
+  }
+  // The text under "MA1000 Error message :-" at once, not after the minute of a silent
+  // receiver, and no key left over.
+  void ExpectTheTextShownAtOnce() {
     EXPECT_TRUE(seen.linkError);
-    EXPECT_EQ(seen.errorRow.substr(0, c.shown.size()), c.shown);
+    EXPECT_EQ(seen.errorRow.substr(0, refusal_.shown.size()), refusal_.shown);
     EXPECT_TRUE(seen.errorRowReverse);
-    EXPECT_LT(hh.clock.NowMs() - atW, 2000u) << "not the minute of a silent receiver";
+    EXPECT_LT(hh.clock.NowMs() - atCommandMs, 2000u) << "not the minute of a silent receiver";
     EXPECT_EQ(hh.keys.Remaining(), 0u);
+  }
+  test::Harness hh;
+  FakeMa1000 peer{hh.clock};
+  Sightings seen;
+  uint64_t atCommandMs = 0;
+
+ private:
+  const Refusal& refusal_;
+};
+
+TEST_F(Programming, AnErrorTextInsteadOfTheTransferEndsItAtOnce) {
+  for (const auto& c : kRefusals) {
+    SCOPED_TRACE(c.what);
+    RefusedTransfer t(c, "W");
+    test::WriteFile(t.hh.DriveRoot('C') / "eprom.dat", WholeDevice(Image(Radio7370, 45)));
+    ProgramDevice(t.hh.state, t.hh.sv());
+    EXPECT_TRUE(t.hh.state.operationFailed);
+    EXPECT_EQ(t.peer.CommandTrail(), "DS I2 8000 I5 7FFF DB I2 0000 I5 FFFF W");
+    t.ExpectTheTextShownAtOnce();
   }
 }
 
 TEST_F(Operations, AnErrorTextInsteadOfTheReadEndsItAtOnce) {
   for (const auto& c : kRefusals) {
     SCOPED_TRACE(c.what);
-    test::Harness hh;
-    FakeMa1000 p{hh.clock};
-    p.Install(hh.serial);
-    hh.PrepareState(Radio7370);
-    p.eprom = Image(Radio7370, 5);
-    p.On("R", PeerReply{true, '.', c.sent, 20});
-    uint64_t atR = 0;
-    p.onCommand = [&](const std::string& line) {
-      if (line == "R") atR = hh.clock.NowMs();
-    };
-    Sightings seen;
-    Watch(hh, seen);
-    hh.keys.Enter();
-    hh.keys.Key(' ');
-    ReadEprom(hh.state, hh.sv(), true);
-    EXPECT_FALSE(hh.state.linkOk);
-    EXPECT_FALSE(hh.state.imageLoaded);
-    EXPECT_TRUE(seen.linkError);
-    EXPECT_EQ(seen.errorRow.substr(0, c.shown.size()), c.shown);
-    EXPECT_LT(hh.clock.NowMs() - atR, 2000u);
-    EXPECT_EQ(hh.keys.Remaining(), 0u);
+    RefusedTransfer t(c, "R");
+    t.peer.eprom = Image(Radio7370, 5);
+    ReadEprom(t.hh.state, t.hh.sv(), true);
+    EXPECT_FALSE(t.hh.state.linkOk);
+    EXPECT_FALSE(t.hh.state.imageLoaded);
+    t.ExpectTheTextShownAtOnce();
   }
 }
 
