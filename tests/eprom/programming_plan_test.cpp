@@ -20,17 +20,17 @@ using test::View;
 constexpr RadioType kType = Radio7370;
 
 // A part as the verification and the decode leave it, and the operator's work on it.
-struct Part {
+struct UsedPart {
   EpromImage image;
   test::Verified verified;
   test::Decoded decoded;  // working: the operator's list; eprom: the part's
   std::vector<uint8_t> globalFile;
   bool useGlobalFile = false;
 
-  explicit Part(const mkimage::FactorySpec& spec)
-      : image(mkimage::BuildFactoryImage(spec)),
-        verified(image, spec.type),
-        decoded(image, spec.type) {}
+  explicit UsedPart(const mkimage::FactorySpec& factory)
+      : image(mkimage::BuildFactoryImage(factory)),
+        verified(image, factory.type),
+        decoded(image, factory.type) {}
 
   ChannelRecord& Channel(uint16_t number) {
     for (ChannelNode* n = decoded.working.first(); n != nullptr; n = n->next)
@@ -95,8 +95,8 @@ struct Stop {
 
 struct Case {
   const char* name;
-  std::function<void(mkimage::FactorySpec&)> spec;  // the part
-  std::function<void(Part&)> edit;                  // the operator's work
+  std::function<void(mkimage::FactorySpec&)> factory;  // the part
+  std::function<void(UsedPart&)> edit;                 // the operator's work
   Stop stop;
   std::vector<Step> steps;
   std::vector<uint16_t> marked;
@@ -111,13 +111,20 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
   const auto part = [](mkimage::FactorySpec&) {};
   const Stop on;
   const Case cases[] = {
-      {"nothing changed", part, [](Part&) {}, on, {}, {}, {}, {}},
-      {"a new channel", part, [](Part& p) { p.Add(NewChannel(40)); }, on, {}, {}, {40}, {}},
-      {"a changed channel", part, [](Part& p) { p.Channel(3).rxKHz = 5000; }, on, {}, {}, {3}, {}},
-      {"a deleted channel", part, [](Part& p) { p.Delete(2); }, on, {{Q, 0}}, {2}, {}, {}},
+      {"nothing changed", part, [](UsedPart&) {}, on, {}, {}, {}, {}},
+      {"a new channel", part, [](UsedPart& p) { p.Add(NewChannel(40)); }, on, {}, {}, {40}, {}},
+      {"a changed channel",
+       part,
+       [](UsedPart& p) { p.Channel(3).rxKHz = 5000; },
+       on,
+       {},
+       {},
+       {3},
+       {}},
+      {"a deleted channel", part, [](UsedPart& p) { p.Delete(2); }, on, {{Q, 0}}, {2}, {}, {}},
       {"a deleted channel entered again as it was",
        part,
-       [](Part& p) {
+       [](UsedPart& p) {
          const ChannelRecord r = p.Channel(2);
          p.Delete(2);
          p.Add(r);
@@ -129,7 +136,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {}},
       {"a deleted channel entered again changed",
        part,
-       [](Part& p) {
+       [](UsedPart& p) {
          ChannelRecord r = p.Channel(2);
          p.Delete(2);
          r.txKHz = 7000;
@@ -142,7 +149,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {}},
       {"a deletion beside a deleted channel not on the part",
        part,
-       [](Part& p) {
+       [](UsedPart& p) {
          p.Delete(4);
          p.decoded.configuration.deletedChannels.push_back(77);
        },
@@ -153,7 +160,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {}},
       {"the general record changed",
        part,
-       [](Part& p) { p.decoded.configuration.generalChanged = true; },
+       [](UsedPart& p) { p.decoded.configuration.generalChanged = true; },
        on,
        {},
        {},
@@ -161,7 +168,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {BlockGeneral}},
       {"the two-tone pairs changed",
        part,
-       [](Part& p) { p.decoded.configuration.twoToneChanged = true; },
+       [](UsedPart& p) { p.decoded.configuration.twoToneChanged = true; },
        on,
        {},
        {},
@@ -169,7 +176,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {BlockTwoTone}},
       {"a part not decoded",
        part,
-       [](Part& p) { p.decoded.configuration.epromDecoded = false; },
+       [](UsedPart& p) { p.decoded.configuration.epromDecoded = false; },
        on,
        {},
        {},
@@ -177,7 +184,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {BlockGeneral, BlockTwoTone, BlockSelcall, BlockSelresp}},
       {"a global file with a NAC record and none of response",
        part,
-       [](Part& p) {
+       [](UsedPart& p) {
          for (uint8_t id : {2, 4, 5, 6})
            for (uint8_t b : GlobalRecord(id, 4)) p.globalFile.push_back(b);
          p.useGlobalFile = true;
@@ -190,7 +197,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {BlockGeneral, BlockTwoTone, BlockSelcall, BlockNac, BlockSelresp}},
       {"no history block",
        [](mkimage::FactorySpec& s) { s.omit = {BlockHistory}; },
-       [](Part& p) { p.Add(NewChannel(40)); },
+       [](UsedPart& p) { p.Add(NewChannel(40)); },
        Stop{BlockHistory},
        {{M, BlockHistory}},
        {},
@@ -198,7 +205,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {}},
       {"no NAC block for the file's NAC record",
        [](mkimage::FactorySpec& s) { s.omit = {BlockNac}; },
-       [](Part& p) {
+       [](UsedPart& p) {
          p.Delete(2);
          p.globalFile = GlobalRecord(6, 4);
          p.useGlobalFile = true;
@@ -211,7 +218,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {}},
       {"EPROM FULL: the run passes the image end",
        [](mkimage::FactorySpec& s) { s.chainStart = 0x7A00; },
-       [](Part& p) {
+       [](UsedPart& p) {
          for (const ChannelRecord& r : mkimage::SampleChannels(kType, 100, 6, 100)) p.Add(r);
        },
        Stop{std::nullopt, true},
@@ -221,7 +228,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {}},
       {"EPROM FULL: the terminator over a programmed byte",
        part,
-       [](Part& p) {
+       [](UsedPart& p) {
          const int terminator =
              p.verified.writePos + kHistorySlots * p.verified[BlockHistory].itemSize;
          p.image[terminator + kHeaderSize + 9] = 0x7F;
@@ -234,9 +241,9 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    mkimage::FactorySpec spec = test::Spec(kType, mkimage::SampleChannels(kType, 8, 3));
-    c.spec(spec);
-    Part part(spec);
+    mkimage::FactorySpec factory = test::Spec(kType, mkimage::SampleChannels(kType, 8, 3));
+    c.factory(factory);
+    UsedPart part(factory);
     ASSERT_EQ(part.verified.result.failedStep, 0);
     c.edit(part);
     const ProgrammingPlan plan = part.Plan();

@@ -128,10 +128,10 @@ TEST_F(ToolTest, DiffOfAnImageAndAPairListsTheChangesAndWhatProgrammingWrites) {
   for (uint16_t n = 1; n <= 3; ++n)
     channels.push_back(
         mkimage::Canonical(Channel(Radio7370, n, 4000 + n, 0, kBlankKHz, kBlankTenHz), Radio7370));
-  mkimage::FactorySpec spec;
-  spec.type = Radio7370;
-  spec.channels = channels;
-  WriteBytes(Path("part.bin"), mkimage::DataFile(mkimage::BuildFactoryImage(spec), 64));
+  mkimage::FactorySpec plan;
+  plan.type = Radio7370;
+  plan.channels = channels;
+  WriteBytes(Path("part.bin"), mkimage::DataFile(mkimage::BuildFactoryImage(plan), 64));
   // The pair: channel 2 changed, channel 3 dropped, channel 9 added.
   std::vector<ChannelRecord> edited = {channels[0], channels[1],
                                        Channel(Radio7370, 9, 6000, 0, kBlankKHz, kBlankTenHz)};

@@ -110,15 +110,15 @@ TEST_F(ToolTest, DiffPlansExactlyTheBytesProgramEpromThenBurns) {
     test::FakeMa1000 programmer{h.clock};
     programmer.Install(h.serial);
     programmer.On("DB", test::ErrorText("NOT BLANK"));  // a used part
-    mkimage::FactorySpec spec;
-    spec.type = type;
-    spec.channels = mkimage::SampleChannels(type, 8, 21);
-    const EpromImage image = mkimage::BuildFactoryImage(spec);
+    mkimage::FactorySpec plan;
+    plan.type = type;
+    plan.channels = mkimage::SampleChannels(type, 8, 21);
+    const EpromImage image = mkimage::BuildFactoryImage(plan);
     programmer.eprom.assign(image.begin(), image.begin() + kImageSize);
     WriteBytes(Path("part.bin"), mkimage::DataFile(image, EpromSizeKiB(type)));
 
     std::vector<ChannelRecord> records;
-    for (const ChannelRecord& r : spec.channels) records.push_back(mkimage::Canonical(r, type));
+    for (const ChannelRecord& r : plan.channels) records.push_back(mkimage::Canonical(r, type));
     ConfigurationRecords c;
     k.edit(records, c);
     const std::string name = std::string("EDIT.") + ModelExtension(type);

@@ -55,16 +55,16 @@ class ToolTest : public ::testing::Test {
 
   // The data file of a factory image of the model, as the part holds it (32 or 64 KiB).
   std::string Image(RadioType type, const std::string& name, int channels = 6, int runs = 2) {
-    mkimage::FactorySpec spec;
-    spec.type = type;
-    spec.channels = mkimage::SampleChannels(type, channels, 3);
+    mkimage::FactorySpec plan;
+    plan.type = type;
+    plan.channels = mkimage::SampleChannels(type, channels, 3);
     for (int i = 0; i < runs; ++i) {
       mkimage::ProgrammingRun run;
       run.channels = mkimage::SampleChannels(type, 1, 10 + i, 1 + i);
       run.date = DateTime{1995 + i, 6, 1, 9, 0, 0};
-      spec.runs.push_back(run);
+      plan.runs.push_back(run);
     }
-    const EpromImage image = mkimage::BuildFactoryImage(spec);
+    const EpromImage image = mkimage::BuildFactoryImage(plan);
     WriteBytes(Path(name), mkimage::DataFile(image, EpromSizeKiB(type)));
     return Path(name);
   }
