@@ -13,7 +13,7 @@ namespace tavir {
 namespace {
 
 EpromImage FullImage() {
-  mkimage::FactorySpec plan;
+  mkimage::FactoryPlan plan;
   plan.type = Radio7370;
   plan.signatureLength = 255;
   plan.downward = true;

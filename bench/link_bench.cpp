@@ -431,7 +431,7 @@ double LineSeconds(uint64_t bytes) {
 class Simulator {
  public:
   explicit Simulator(const fs::path& dir) : link_(dir / "com1") {
-    mkimage::FactorySpec plan;
+    mkimage::FactoryPlan plan;
     plan.type = Radio7340;
     plan.channels = mkimage::SampleChannels(Radio7340, 120, 7);
     EpromImage image = mkimage::BuildFactoryImage(plan);

@@ -60,7 +60,7 @@ TEST_F(MkimageChannels, EveryDefaultChannelOfEachModelIsLeftAsItIs) {
   for (RadioType type : {Radio7340, Radio7340S, Radio7340B, Radio7370, Radio7370S}) {
     for (bool optionH : {false, true}) {
       for (uint32_t seed = 1; seed <= 8; ++seed) {
-        mkimage::FactorySpec plan;
+        mkimage::FactoryPlan plan;
         plan.type = type;
         plan.configuration.optionH = optionH;
         const int count = std::min<int>(LimitsFor(type, optionH).maxChannels, 150);

@@ -19,7 +19,7 @@ TEST(ChannelEntrySession, EnterDeleteLeaveAndSaveAsANewFile) {
   h.PrepareState(Radio7340);
   test::FakeMa1000 peer{h.clock};
   peer.Install(h.serial);
-  mkimage::FactorySpec plan;
+  mkimage::FactoryPlan plan;
   plan.type = Radio7340;
   const auto image = mkimage::BuildFactoryImage(plan);
   peer.eprom.assign(image.begin(), image.begin() + 32768);

@@ -16,8 +16,8 @@
 namespace tavir {
 namespace {
 
+using test::FactoryOf;
 using test::Records;
-using test::Spec;
 using test::Verified;
 
 // One decode into fresh lists, with or without the chain start handed in.
@@ -72,8 +72,8 @@ struct Case {
 
 class ChainStartFromVerification : public testing::TestWithParam<Case> {};
 
-mkimage::FactorySpec Plan(const Case& c) {
-  mkimage::FactorySpec plan = Spec(c.type, mkimage::SampleChannels(c.type, 24, 11));
+mkimage::FactoryPlan Plan(const Case& c) {
+  mkimage::FactoryPlan plan = FactoryOf(c.type, mkimage::SampleChannels(c.type, 24, 11));
   plan.downward = c.downward;
   plan.signatureLength = c.signatureLength;
   mkimage::ProgrammingRun run;
@@ -188,7 +188,7 @@ TEST(ChainStartInTheProgram, AnImageChangedSinceIsSearchedAgain) {
   const RadioType type = Radio7370;
   mkimage::FactoryLayout firstLayout, secondLayout;
   const EpromImage first = mkimage::BuildFactoryImage(Plan({type, false, 1}), &firstLayout);
-  mkimage::FactorySpec later = Plan({type, true, 255});
+  mkimage::FactoryPlan later = Plan({type, true, 255});
   later.chainStart = 0x2400;  // the chain of the second image starts elsewhere
   const EpromImage second = mkimage::BuildFactoryImage(later, &secondLayout);
   ASSERT_NE(firstLayout.chainStart, secondLayout.chainStart);

@@ -12,9 +12,9 @@ namespace tavir {
 namespace {
 
 using test::Decoded;
+using test::FactoryOf;
 using test::Numbers;
 using test::Records;
-using test::Spec;
 
 ChannelRecord Ch(RadioType type, uint16_t number, uint16_t rx, uint8_t rxTen = 0) {
   ChannelRecord r = mkimage::Canonical(ChannelRecord::Default(type), type);
@@ -41,7 +41,7 @@ struct OneRecord {
   int record = 0;
   explicit OneRecord(RadioType t) : type(t) {
     mkimage::FactoryLayout layout;
-    image = mkimage::BuildFactoryImage(Spec(t, {Ch(t, 1, 5000)}), &layout);
+    image = mkimage::BuildFactoryImage(FactoryOf(t, {Ch(t, 1, 5000)}), &layout);
     record = WordAt(test::View(image), layout.chainStart + 1) + kHeaderSize;  // behind identity
   }
   // The record from byte 1 (7340) or 2 (others) on: R0 R1 R2 T0 T1 T2 O1 O2 O3.
@@ -262,7 +262,7 @@ TEST(DecodeChannels, EveryOptionBit) {
 }
 
 TEST(DecodeChannels, TheSameBytesAreChannel300OnA7370AndChannel1OnA7340) {
-  EpromImage image = mkimage::BuildFactoryImage(Spec(Radio7370, {Ch(Radio7370, 300, 0x2C30)}));
+  EpromImage image = mkimage::BuildFactoryImage(FactoryOf(Radio7370, {Ch(Radio7370, 300, 0x2C30)}));
   Decoded as7370(image, Radio7370);
   Decoded as7340(image, Radio7340);
   EXPECT_EQ(Numbers(as7370.working), std::vector<uint16_t>({300}));
@@ -275,8 +275,8 @@ TEST(DecodeChannels, TheSameBytesAreChannel300OnA7370AndChannel1OnA7340) {
 
 TEST(DecodeChannels, ALaterRecordWinsAndDeletedAndTerminatorRecordsAreSkipped) {
   for (RadioType type : test::kAllModels) {
-    mkimage::FactorySpec plan =
-        Spec(type, {Ch(type, 5, 3000), Ch(type, 7, 4000), Ch(type, 9, 5000)});
+    mkimage::FactoryPlan plan =
+        FactoryOf(type, {Ch(type, 5, 3000), Ch(type, 7, 4000), Ch(type, 9, 5000)});
     mkimage::ProgrammingRun run1;
     run1.channels = {Ch(type, 5, 3100, 50)};
     mkimage::ProgrammingRun run2;
@@ -293,7 +293,7 @@ TEST(DecodeChannels, ALaterRecordWinsAndDeletedAndTerminatorRecordsAreSkipped) {
 }
 
 TEST(DecodeChannels, ListChannelsNotInTheEpromStayAndOnesInItAreReset) {
-  EpromImage image = mkimage::BuildFactoryImage(Spec(Radio7370, {Ch(Radio7370, 5, 3000)}));
+  EpromImage image = mkimage::BuildFactoryImage(FactoryOf(Radio7370, {Ch(Radio7370, 5, 3000)}));
   ChannelList working, eprom;
   ConfigurationRecords config;
   std::string id;
@@ -318,7 +318,7 @@ TEST(DecodeChannels, ListChannelsNotInTheEpromStayAndOnesInItAreReset) {
 TEST(DecodeChannels, ARecordNumberedZeroLeavesTheListHeadAlone) {
   for (RadioType type : {Radio7340, Radio7370}) {
     EpromImage image =
-        mkimage::BuildFactoryImage(Spec(type, {Ch(type, 0, 3000), Ch(type, 2, 3100)}));
+        mkimage::BuildFactoryImage(FactoryOf(type, {Ch(type, 0, 3000), Ch(type, 2, 3100)}));
     Decoded d(image, type);
     EXPECT_EQ(Numbers(d.working), std::vector<uint16_t>({2})) << ModelName(type);
     EXPECT_EQ(d.working.head()->record, ChannelRecord::Head());
@@ -346,7 +346,7 @@ TEST(DecodeConfiguration, GeneralOptionByteAndSuffix) {
   };
   for (const Case& c : cases) {
     mkimage::FactoryLayout layout;
-    EpromImage image = mkimage::BuildFactoryImage(Spec(Radio7370), &layout);
+    EpromImage image = mkimage::BuildFactoryImage(FactoryOf(Radio7370), &layout);
     image[layout.lastBlock[BlockGeneral] + kHeaderSize + 33] = c.byte;
     Decoded d(image, Radio7370);
     EXPECT_TRUE(d.configuration.epromDecoded);
@@ -360,7 +360,7 @@ TEST(DecodeConfiguration, GeneralOptionByteAndSuffix) {
 TEST(DecodeConfiguration, RoundTripOfListAndConfigurationForEveryModel) {
   for (RadioType type : test::kAllModels) {
     const int count = HasShortChannelNumbers(type) || type == Radio7340B ? 99 : 300;
-    mkimage::FactorySpec plan = Spec(type, test::AnyBitChannels(type, count, 17 + type));
+    mkimage::FactoryPlan plan = FactoryOf(type, test::AnyBitChannels(type, count, 17 + type));
     plan.configuration.orderNumber = "ORD-4711            ";
     plan.configuration.serialNumber = "SN00012345";
     plan.configuration.optionSN = true;
@@ -388,7 +388,7 @@ TEST(DecodeConfiguration, RoundTripOfListAndConfigurationForEveryModel) {
 }
 
 TEST(DecodeHistory, DatesInSlotOrderAndBlankSlotsSkipped) {
-  mkimage::FactorySpec plan = Spec(Radio7340);
+  mkimage::FactoryPlan plan = FactoryOf(Radio7340);
   for (int i = 0; i < 4; ++i) {
     mkimage::ProgrammingRun run;
     run.date = DateTime{1996 + i, 2 + i, 10 + i, 8, 30 + i, 5};
@@ -403,7 +403,7 @@ TEST(DecodeHistory, DatesInSlotOrderAndBlankSlotsSkipped) {
 }
 
 TEST(DecodeHistory, NineRunsFillASecondHistoryBlock) {
-  mkimage::FactorySpec plan = Spec(Radio7370);
+  mkimage::FactoryPlan plan = FactoryOf(Radio7370);
   for (int i = 0; i < 9; ++i) {
     mkimage::ProgrammingRun run;
     run.date = DateTime{2000 + i, 1, 1, 0, 0, i};
@@ -438,7 +438,7 @@ TEST(DecodeIdentity, TextsAreCutAndBoundedByTheItem) {
       {"no end mark inside the item", 4, "ABCDEFGH", 3, "ABCD", "", "UNKNOWN radio type "},
   };
   for (const Case& c : cases) {
-    mkimage::FactorySpec plan = Spec(Radio7370);
+    mkimage::FactoryPlan plan = FactoryOf(Radio7370);
     plan.identitySize = c.identitySize;
     plan.heading = c.heading;
     plan.radioTypeByte = c.radioByte;
@@ -452,7 +452,7 @@ TEST(DecodeIdentity, TextsAreCutAndBoundedByTheItem) {
 }
 
 TEST(DecodeChain, NoSignatureAreaDecodesNothing) {
-  EpromImage image = mkimage::BuildFactoryImage(Spec(Radio7370, {Ch(Radio7370, 1, 3000)}));
+  EpromImage image = mkimage::BuildFactoryImage(FactoryOf(Radio7370, {Ch(Radio7370, 1, 3000)}));
   image[kSignatureLengthByte] = 0;
   Decoded d(image, Radio7370);
   EXPECT_TRUE(d.Has(DecodeNoticeKind::GenerationError));
@@ -463,7 +463,8 @@ TEST(DecodeChain, NoSignatureAreaDecodesNothing) {
 
 TEST(DecodeChain, IllegalRecordIsReportedAndTheWalkGoesOn) {
   mkimage::FactoryLayout layout;
-  EpromImage image = mkimage::BuildFactoryImage(Spec(Radio7370, {Ch(Radio7370, 1, 3000)}), &layout);
+  EpromImage image =
+      mkimage::BuildFactoryImage(FactoryOf(Radio7370, {Ch(Radio7370, 1, 3000)}), &layout);
   image[layout.lastBlock[BlockSelcall]] = 9;  // the selective-call block before the history
   Decoded d(image, Radio7370);
   ASSERT_EQ(d.out.notices.size(), 1u);
@@ -481,7 +482,7 @@ TEST(DecodeChain, LoopsAndLinksOutsideEndTheWalkWithANotice) {
   for (const Case& c : {Case{"loop", 0}, Case{"outside", 0x8000}, Case{"straddling", 0x7FFD}}) {
     mkimage::FactoryLayout layout;
     EpromImage image =
-        mkimage::BuildFactoryImage(Spec(Radio7370, {Ch(Radio7370, 1, 3000)}), &layout);
+        mkimage::BuildFactoryImage(FactoryOf(Radio7370, {Ch(Radio7370, 1, 3000)}), &layout);
     const int history = layout.lastBlock[BlockHistory];
     const uint16_t next = c.next == 0 ? static_cast<uint16_t>(layout.chainStart) : c.next;
     image[history + 1] = static_cast<uint8_t>(next >> 8);
@@ -494,7 +495,7 @@ TEST(DecodeChain, LoopsAndLinksOutsideEndTheWalkWithANotice) {
 
 TEST(MarkingMode, OnlyTheInUseBitsOfDeletedChannelsChange) {
   const RadioType type = Radio7370;
-  mkimage::FactorySpec plan = Spec(type, test::AnyBitChannels(type, 6, 3));
+  mkimage::FactoryPlan plan = FactoryOf(type, test::AnyBitChannels(type, 6, 3));
   mkimage::ProgrammingRun run;
   run.channels = {Ch(type, 2, 7000), Ch(type, 4, 7100)};
   plan.runs = {run};
@@ -638,7 +639,7 @@ class DecodeScreen : public ::testing::Test {
 
 TEST_F(DecodeScreen, ReadEpromShowsTheNoticeThenTheInformationAndSetsTheNames) {
   h.PrepareState(Radio7370S);
-  mkimage::FactorySpec plan = Spec(Radio7370S, test::AnyBitChannels(Radio7370S, 3, 9));
+  mkimage::FactoryPlan plan = FactoryOf(Radio7370S, test::AnyBitChannels(Radio7370S, 3, 9));
   plan.version = "V3.22A-1";
   h.state.image = mkimage::BuildFactoryImage(plan);
   h.keys.Key('x');
@@ -683,7 +684,7 @@ TEST_F(DecodeScreen, OlderLayoutDecodedReturnsTrueAndNamesTheFile) {
 TEST_F(DecodeScreen, GenerationErrorLineAndIllegalRecordDump) {
   h.PrepareState(Radio7370);
   mkimage::FactoryLayout layout;
-  EpromImage image = mkimage::BuildFactoryImage(Spec(Radio7370), &layout);
+  EpromImage image = mkimage::BuildFactoryImage(FactoryOf(Radio7370), &layout);
   image[layout.lastBlock[BlockSelcall]] = 0x3C;
   h.state.image = image;
   h.ui->GotoXY(1, 3);

@@ -16,9 +16,9 @@
 namespace tavir {
 namespace {
 
+using test::FactoryOf;
 using test::Numbers;
 using test::Records;
-using test::Spec;
 using test::View;
 
 struct Block {
@@ -63,7 +63,7 @@ class Programming : public ::testing::Test {
     s.epromFull = false;
     s.descriptors = BlockDescriptors{};
   }
-  void Load(const mkimage::FactorySpec& plan) {
+  void Load(const mkimage::FactoryPlan& plan) {
     h.PrepareState(plan.type);
     h.state.image = mkimage::BuildFactoryImage(plan, &layout);
     h.state.imageLoaded = true;
@@ -121,7 +121,7 @@ class Programming : public ::testing::Test {
 };
 
 TEST_F(Programming, NothingChangedWritesOnlyTheHistorySlotAndTheTerminator) {
-  Load(Spec(Radio7370, mkimage::SampleChannels(Radio7370, 20, 1)));
+  Load(FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 20, 1)));
   const BlockDescriptor history = h.state.descriptors[BlockHistory];
   Program();
   ASSERT_FALSE(h.state.operationFailed);
@@ -156,7 +156,7 @@ TEST_F(Programming, NothingChangedWritesOnlyTheHistorySlotAndTheTerminator) {
 TEST_F(Programming, OneChangedChannelGetsABlockOfItsOwn) {
   for (RadioType type : test::kAllModels) {
     Fresh();
-    Load(Spec(type, mkimage::SampleChannels(type, 10, 2)));
+    Load(FactoryOf(type, mkimage::SampleChannels(type, 10, 2)));
     Channel(4).rxKHz = 5555;
     Program();
     ASSERT_FALSE(h.state.operationFailed) << ModelName(type);
@@ -193,7 +193,7 @@ TEST_F(Programming, AGlobalConfigurationFileSuppliesTheRecordsInOrder) {
     file.insert(file.end(), r.begin(), r.end());
   test::WriteFile(h.DriveRoot('C') / "SITE.GCF", file);
   chosenFile = "SITE.GCF";
-  mkimage::FactorySpec plan = Spec(Radio7370, mkimage::SampleChannels(Radio7370, 5, 3));
+  mkimage::FactoryPlan plan = FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 5, 3));
   Load(plan);
   Channel(2).optS ^= 1;
   h.state.configuration.orderNumber = "ORDER 77";
@@ -238,7 +238,7 @@ TEST_F(Programming, AGlobalConfigurationFileSuppliesTheRecordsInOrder) {
 TEST_F(Programming, MissingFileRecordsAreReportedAndDefaultsUsed) {
   test::WriteFile(h.DriveRoot('C') / "EMPTY.GCF", GlobalRecord(9, Seq(4, 1)));
   chosenFile = "EMPTY.GCF";
-  Load(Spec(Radio7340));
+  Load(FactoryOf(Radio7340));
   std::vector<std::string> ids;
   for (int i = 0; i < 6; ++i) h.keys.Key(' ');
   h.keys.OnRead([&](int) { ids.push_back(h.Text(10, 12, 42).substr(40)); });
@@ -260,7 +260,7 @@ TEST_F(Programming, MissingFileRecordsAreReportedAndDefaultsUsed) {
 }
 
 TEST_F(Programming, ThreeHundredChangedChannelsGoInTwoBlocksInOrder) {
-  Load(Spec(Radio7370));
+  Load(FactoryOf(Radio7370));
   const std::vector<ChannelRecord> list = mkimage::SampleChannels(Radio7370, 300, 4, 1000);
   ChannelNode* n = h.state.workingList.head();
   for (const ChannelRecord& r : list) {
@@ -288,7 +288,7 @@ TEST_F(Programming, ThreeHundredChangedChannelsGoInTwoBlocksInOrder) {
 }
 
 TEST_F(Programming, AFullHistoryStartsANewHistoryBlock) {
-  mkimage::FactorySpec plan = Spec(Radio7340B);
+  mkimage::FactoryPlan plan = FactoryOf(Radio7340B);
   for (int i = 0; i < 7; ++i) plan.runs.push_back(mkimage::ProgrammingRun{});
   Load(plan);
   ASSERT_EQ(h.state.descriptors[BlockHistory].count, 0x00);
@@ -307,7 +307,7 @@ TEST_F(Programming, CompensationWordAtEvenAndOddOffsets) {
   std::set<int> parities;
   for (int runs = 0; runs < 2; ++runs) {
     Fresh();
-    mkimage::FactorySpec plan = Spec(Radio7370S);
+    mkimage::FactoryPlan plan = FactoryOf(Radio7370S);
     plan.runs.resize(static_cast<size_t>(runs));
     Load(plan);
     const BlockDescriptor history = h.state.descriptors[BlockHistory];
@@ -341,7 +341,7 @@ TEST_F(Programming, ATerminatorOnProgrammedBytesIsEpromFull) {
     SCOPED_TRACE(testing::Message() << "byte " << c.at << " = " << int(c.value));
     Fresh();
     h.keys = test::TestKeyboard{};
-    Load(Spec(Radio7370, mkimage::SampleChannels(Radio7370, 3, 5)));
+    Load(FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 3, 5)));
     const int terminator = writePosBefore + 8 * HistorySize();
     h.state.image[terminator + 6 + c.at] = c.value;
     before = h.state.image;
@@ -364,7 +364,7 @@ TEST_F(Programming, ATerminatorOnProgrammedBytesIsEpromFull) {
 }
 
 TEST_F(Programming, ARunThatWouldPassTheImageEndStopsAsEpromFull) {
-  mkimage::FactorySpec plan = Spec(Radio7370);
+  mkimage::FactoryPlan plan = FactoryOf(Radio7370);
   plan.chainStart = 0x7A00;
   Load(plan);
   ChannelNode* n = h.state.workingList.head();
@@ -382,7 +382,7 @@ TEST_F(Programming, ARunThatWouldPassTheImageEndStopsAsEpromFull) {
 }
 
 TEST_F(Programming, AnsweringNoToTheDeletionLeavesEverythingAsItWas) {
-  Load(Spec(Radio7340S, mkimage::SampleChannels(Radio7340S, 6, 7)));
+  Load(FactoryOf(Radio7340S, mkimage::SampleChannels(Radio7340S, 6, 7)));
   Delete(2);
   h.keys.Key('x').Key('n');
   std::vector<std::string> rows;
@@ -405,7 +405,7 @@ TEST_F(Programming, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenOnlyWhen
   for (const bool retuned : {false, true}) {
     SCOPED_TRACE(retuned ? "entered again retuned" : "entered again as it was");
     Fresh();
-    mkimage::FactorySpec plan = Spec(Radio7370, list);
+    mkimage::FactoryPlan plan = FactoryOf(Radio7370, list);
     mkimage::ProgrammingRun run;
     run.channels = {list[4]};  // channel 5 recorded twice
     plan.runs = {run};
@@ -438,7 +438,7 @@ TEST_F(Programming, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenOnlyWhen
 }
 
 TEST_F(Programming, TheHistoryIsDatedWhenTheRunGetsThereAfterTheQuestionBeforeIt) {
-  Load(Spec(Radio7370, mkimage::SampleChannels(Radio7370, 5, 1)));
+  Load(FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 5, 1)));
   Delete(2);
   const DateTime answered{2026, 12, 24, 23, 5, 40};
   h.keys.Key('Y');
@@ -456,7 +456,7 @@ TEST_F(Programming, DeletionsAlreadyDeadInThePartAreNeitherAskedNorMarkedAgain) 
   // The part as a run that deleted channel 2 left it; the operator's list still records the
   // deletion.
   const std::vector<ChannelRecord> list = mkimage::SampleChannels(Radio7340, 4, 12);
-  Load(Spec(Radio7340, {list[0], list[2], list[3]}));
+  Load(FactoryOf(Radio7340, {list[0], list[2], list[3]}));
   h.state.configuration.deletedChannels = {2};
   h.state.configuration.channelsDeleted = true;
   h.keys.OnRead([&](int) { ADD_FAILURE() << "nothing to delete, nothing to ask\n" << h.Dump(); });
@@ -479,7 +479,7 @@ TEST_F(Programming, AChainWithoutABlockToCopyIsNotProgrammed) {
   };
   for (const Case& c : cases) {
     Fresh();
-    mkimage::FactorySpec plan = Spec(Radio7370);
+    mkimage::FactoryPlan plan = FactoryOf(Radio7370);
     plan.omit = {c.omitted};
     test::WriteFile(h.DriveRoot('C') / "NAC.GCF", GlobalRecord(6, Seq(4, 1)));
     chosenFile = c.file;
@@ -504,7 +504,7 @@ TEST_F(Programming, ALinkFailureRestoresTheImageAndAReadFollowsOnlyWhenThePartWa
   for (const bool reached : {false, true}) {
     SCOPED_TRACE(reached ? "after the program command" : "before the program command");
     Fresh();
-    Load(Spec(Radio7370, mkimage::SampleChannels(Radio7370, 4, 9)));
+    Load(FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 4, 9)));
     Channel(1).rxKHz = 7777;
     const BlockDescriptors descriptors = h.state.descriptors;
     deviceFails = true;
@@ -524,7 +524,7 @@ TEST_F(Programming, ALinkFailureRestoresTheImageAndAReadFollowsOnlyWhenThePartWa
 }
 
 TEST_F(Programming, AnImageThatWouldNeedABitSetIsRefused) {
-  Load(Spec(Radio7370));
+  Load(FactoryOf(Radio7370));
   const BlockDescriptor history = h.state.descriptors[BlockHistory];
   h.state.image[history.blockPos + 6 + history.itemSize] = 0x00;  // slot 1's first byte
   before = h.state.image;
@@ -537,7 +537,7 @@ TEST_F(Programming, AnImageThatWouldNeedABitSetIsRefused) {
 }
 
 TEST_F(Programming, NothingHappensWhenTheOperationHasFailedAlready) {
-  Load(Spec(Radio7370));
+  Load(FactoryOf(Radio7370));
   h.state.operationFailed = true;
   ProgramEpromWith(h.state, h.sv(),
                    ProgrammingCalls{[&](ProgramState&, Services&) { ++dialogs; },

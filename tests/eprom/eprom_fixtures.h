@@ -78,8 +78,8 @@ inline std::vector<ChannelRecord> AnyBitChannels(RadioType type, int count, uint
                                  mkimage::SampleKind::AnyOptionBits);
 }
 
-inline mkimage::FactorySpec Spec(RadioType type, std::vector<ChannelRecord> channels = {}) {
-  mkimage::FactorySpec plan;
+inline mkimage::FactoryPlan FactoryOf(RadioType type, std::vector<ChannelRecord> channels = {}) {
+  mkimage::FactoryPlan plan;
   plan.type = type;
   plan.channels = std::move(channels);
   return plan;

@@ -59,7 +59,7 @@ TEST_F(Preamble, ANewAcquisitionDecodesAgain) {
 
 TEST_F(Preamble, AVerifiedImageIsNotReadOrVerifiedAgain) {
   h.PrepareState(Radio7370);
-  h.state.image = mkimage::BuildFactoryImage(test::Spec(Radio7370));
+  h.state.image = mkimage::BuildFactoryImage(test::FactoryOf(Radio7370));
   h.state.imageLoaded = true;
   EnsureEpromKnown(h.state, h.sv());
   EXPECT_TRUE(h.state.epromVerified);

@@ -27,7 +27,7 @@ struct UsedPart {
   std::vector<uint8_t> globalFile;
   bool useGlobalFile = false;
 
-  explicit UsedPart(const mkimage::FactorySpec& factory)
+  explicit UsedPart(const mkimage::FactoryPlan& factory)
       : image(mkimage::BuildFactoryImage(factory)),
         verified(image, factory.type),
         decoded(image, factory.type) {}
@@ -95,7 +95,7 @@ struct Stop {
 
 struct Case {
   const char* name;
-  std::function<void(mkimage::FactorySpec&)> factory;  // the part
+  std::function<void(mkimage::FactoryPlan&)> factory;  // the part
   std::function<void(UsedPart&)> edit;                 // the operator's work
   Stop stop;
   std::vector<Step> steps;
@@ -108,7 +108,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
   constexpr auto Q = PlanStepKind::DeletionQuestion;
   constexpr auto R = PlanStepKind::RecordNotFound;
   constexpr auto M = PlanStepKind::MissingBlock;
-  const auto part = [](mkimage::FactorySpec&) {};
+  const auto part = [](mkimage::FactoryPlan&) {};
   const Stop on;
   const Case cases[] = {
       {"nothing changed", part, [](UsedPart&) {}, on, {}, {}, {}, {}},
@@ -196,7 +196,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {},
        {BlockGeneral, BlockTwoTone, BlockSelcall, BlockNac, BlockSelresp}},
       {"no history block",
-       [](mkimage::FactorySpec& s) { s.omit = {BlockHistory}; },
+       [](mkimage::FactoryPlan& s) { s.omit = {BlockHistory}; },
        [](UsedPart& p) { p.Add(NewChannel(40)); },
        Stop{BlockHistory},
        {{M, BlockHistory}},
@@ -204,7 +204,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {},
        {}},
       {"no NAC block for the file's NAC record",
-       [](mkimage::FactorySpec& s) { s.omit = {BlockNac}; },
+       [](mkimage::FactoryPlan& s) { s.omit = {BlockNac}; },
        [](UsedPart& p) {
          p.Delete(2);
          p.globalFile = GlobalRecord(6, 4);
@@ -217,7 +217,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
        {},
        {}},
       {"EPROM FULL: the run passes the image end",
-       [](mkimage::FactorySpec& s) { s.chainStart = 0x7A00; },
+       [](mkimage::FactoryPlan& s) { s.chainStart = 0x7A00; },
        [](UsedPart& p) {
          for (const ChannelRecord& r : mkimage::SampleChannels(kType, 100, 6, 100)) p.Add(r);
        },
@@ -241,7 +241,7 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    mkimage::FactorySpec factory = test::Spec(kType, mkimage::SampleChannels(kType, 8, 3));
+    mkimage::FactoryPlan factory = test::FactoryOf(kType, mkimage::SampleChannels(kType, 8, 3));
     c.factory(factory);
     UsedPart part(factory);
     ASSERT_EQ(part.verified.result.failedStep, 0);

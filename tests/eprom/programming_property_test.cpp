@@ -86,7 +86,7 @@ class ProgramUntilFull : public ::testing::TestWithParam<RadioType> {
 TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
   const RadioType type = GetParam();
   h.PrepareState(type);
-  mkimage::FactorySpec plan;
+  mkimage::FactoryPlan plan;
   plan.type = type;
   plan.channels = test::AnyBitChannels(type, 30, 99);
   plan.chainStart = 0x4000;  // leaves room for some tens of runs

@@ -10,7 +10,7 @@
 namespace tavir {
 namespace {
 
-using test::Spec;
+using test::FactoryOf;
 using test::Verified;
 using test::View;
 
@@ -43,7 +43,7 @@ TEST(Parameters, FormatByteAndByte45) {
 }
 
 TEST(Parameters, FormatWithoutSignatureSearchFailsStepThree) {
-  EpromImage image = mkimage::BuildFactoryImage(Spec(Radio7370));
+  EpromImage image = mkimage::BuildFactoryImage(FactoryOf(Radio7370));
   test::SetKeepingSum(image, kFormatByte, 0x08);
   Verified v(image, Radio7370);
   EXPECT_EQ(v.result.failedStep, 3);
@@ -93,7 +93,7 @@ TEST(Signature, LengthZeroIsNoSignatureArea) {
   EpromImage image(kImageBufferSize, 0x00);
   EXPECT_FALSE(FindSignature(View(image), 0, false).found);
   EXPECT_FALSE(FindSignature(View(image), 0, true).found);
-  EpromImage built = mkimage::BuildFactoryImage(Spec(Radio7370));
+  EpromImage built = mkimage::BuildFactoryImage(FactoryOf(Radio7370));
   test::SetKeepingSum(built, kSignatureLengthByte, 0);
   Verified v(built, Radio7370);
   EXPECT_EQ(v.result.failedStep, 3);
@@ -120,7 +120,7 @@ TEST(Signature, RunningSumAgreesWithTryingEveryStart) {
 TEST(FactoryImages, VerifyForEveryModelAndOnlyForIt) {
   for (RadioType type : test::kAllModels) {
     for (bool downward : {false, true}) {
-      mkimage::FactorySpec plan = Spec(type, test::AnyBitChannels(type, 12, 5));
+      mkimage::FactoryPlan plan = FactoryOf(type, test::AnyBitChannels(type, 12, 5));
       plan.downward = downward;
       plan.fiftyBlock = true;
       mkimage::FactoryLayout layout;
@@ -251,7 +251,7 @@ class VerifyScreen : public ::testing::Test {
   test::Harness h;
   void Load(RadioType imageType, RadioType selected) {
     h.PrepareState(selected);
-    h.state.image = mkimage::BuildFactoryImage(Spec(imageType));
+    h.state.image = mkimage::BuildFactoryImage(FactoryOf(imageType));
   }
 };
 
@@ -312,7 +312,7 @@ TEST_F(VerifyScreen, ChecksumReportNamesTheImagesModelForEverySelection) {
   for (const Case& c : cases) {
     test::Harness hh;
     hh.PrepareState(c.selected);
-    hh.state.image = mkimage::BuildFactoryImage(Spec(c.image));
+    hh.state.image = mkimage::BuildFactoryImage(FactoryOf(c.image));
     hh.keys.Key(13);
     hh.keys.OnRead([&](int reads) {
       if (reads != 0) return;
@@ -356,7 +356,7 @@ TEST_F(VerifyScreen, OtherStepsReportTheirNumberBesideTheVerifyingLine) {
   for (const Case& c : cases) {
     test::Harness hh;
     hh.PrepareState(Radio7370);
-    mkimage::FactorySpec plan = Spec(Radio7370);
+    mkimage::FactoryPlan plan = FactoryOf(Radio7370);
     EpromImage image = mkimage::BuildFactoryImage(plan);
     c.spoil(image);
     hh.state.image = image;

@@ -128,7 +128,7 @@ TEST_F(ToolTest, DiffOfAnImageAndAPairListsTheChangesAndWhatProgrammingWrites) {
   for (uint16_t n = 1; n <= 3; ++n)
     channels.push_back(
         mkimage::Canonical(Channel(Radio7370, n, 4000 + n, 0, kBlankKHz, kBlankTenHz), Radio7370));
-  mkimage::FactorySpec plan;
+  mkimage::FactoryPlan plan;
   plan.type = Radio7370;
   plan.channels = channels;
   WriteBytes(Path("part.bin"), mkimage::DataFile(mkimage::BuildFactoryImage(plan), 64));

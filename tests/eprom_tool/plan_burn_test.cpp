@@ -110,7 +110,7 @@ TEST_F(ToolTest, DiffPlansExactlyTheBytesProgramEpromThenBurns) {
     test::FakeMa1000 programmer{h.clock};
     programmer.Install(h.serial);
     programmer.On("DB", test::ErrorText("NOT BLANK"));  // a used part
-    mkimage::FactorySpec plan;
+    mkimage::FactoryPlan plan;
     plan.type = type;
     plan.channels = mkimage::SampleChannels(type, 8, 21);
     const EpromImage image = mkimage::BuildFactoryImage(plan);

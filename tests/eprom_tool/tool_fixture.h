@@ -55,7 +55,7 @@ class ToolTest : public ::testing::Test {
 
   // The data file of a factory image of the model, as the part holds it (32 or 64 KiB).
   std::string Image(RadioType type, const std::string& name, int channels = 6, int runs = 2) {
-    mkimage::FactorySpec plan;
+    mkimage::FactoryPlan plan;
     plan.type = type;
     plan.channels = mkimage::SampleChannels(type, channels, 3);
     for (int i = 0; i < runs; ++i) {

@@ -22,7 +22,7 @@ using test::ErrorText;
 using test::FakeMa1000;
 
 std::vector<uint8_t> Image(RadioType type, uint32_t seed) {
-  mkimage::FactorySpec plan;
+  mkimage::FactoryPlan plan;
   plan.type = type;
   plan.seed = seed;
   auto bytes = mkimage::BuildFactoryImage(plan);

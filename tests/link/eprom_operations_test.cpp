@@ -31,7 +31,7 @@ std::vector<uint8_t> Head(const std::vector<uint8_t>& v, size_t n = 32768) {
 }
 
 std::vector<uint8_t> Image(RadioType type, uint32_t seed) {
-  mkimage::FactorySpec plan;
+  mkimage::FactoryPlan plan;
   plan.type = type;
   plan.seed = seed;
   return Head(mkimage::BuildFactoryImage(plan));

@@ -83,7 +83,7 @@ class Bench {
   Bench() {
     h.PrepareState(kType);
     peer.Install(h.serial);
-    mkimage::FactorySpec plan;
+    mkimage::FactoryPlan plan;
     plan.type = kType;
     plan.channels = mkimage::SampleChannels(kType, 6, 21);
     const EpromImage whole = mkimage::BuildFactoryImage(plan);

@@ -33,7 +33,7 @@ TEST(PrintFromEprom, ReadEpromThenPrintChannelsToAFilePrinter) {
   h.PrepareState(Radio7370);
   test::FakeMa1000 peer{h.clock};
   peer.Install(h.serial);
-  mkimage::FactorySpec plan;
+  mkimage::FactoryPlan plan;
   plan.type = Radio7370;
   plan.epromId = "52-83417";
   plan.version = "V3.22";

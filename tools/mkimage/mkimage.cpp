@@ -30,7 +30,7 @@ uint16_t WordSum(const EpromImage& img) {
 
 class ChainBuilder {
  public:
-  ChainBuilder(const FactorySpec& plan, int chainStart, uint32_t seed, FactoryLayout& layout)
+  ChainBuilder(const FactoryPlan& plan, int chainStart, uint32_t seed, FactoryLayout& layout)
       : spec_(plan), layout_(layout), img_(kImageBufferSize, 0xFF), writePos_(chainStart) {
     const int n = plan.signatureLength;
     const int sigStart = chainStart - n - 2;
@@ -204,7 +204,7 @@ class ChainBuilder {
     if (writePos_ + n > kImageSize) throw std::invalid_argument("the image is full");
   }
 
-  const FactorySpec& spec_;
+  const FactoryPlan& spec_;
   FactoryLayout& layout_;
   EpromImage img_;
   int writePos_;
@@ -214,7 +214,7 @@ class ChainBuilder {
   std::vector<int> recordOffsets_;
 };
 
-EpromImage BuildOnce(const FactorySpec& plan, int chainStart, uint32_t seed,
+EpromImage BuildOnce(const FactoryPlan& plan, int chainStart, uint32_t seed,
                      FactoryLayout& layout) {
   layout = FactoryLayout{};
   ChainBuilder b(plan, chainStart, seed, layout);
@@ -249,7 +249,7 @@ int NaiveSignatureStart(const EpromImage& image, int n, bool downward) {
   return -1;
 }
 
-EpromImage BuildFactoryImage(const FactorySpec& plan, FactoryLayout* layout) {
+EpromImage BuildFactoryImage(const FactoryPlan& plan, FactoryLayout* layout) {
   if (plan.signatureLength < 1 || plan.signatureLength > 255)
     throw std::invalid_argument("signature length must be 1 to 255");
   if (plan.chainStart - plan.signatureLength - 2 < kSizeTable + 9)

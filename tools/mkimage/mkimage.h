@@ -29,7 +29,7 @@ struct ProgrammingRun {
   DateTime date{1995, 6, 1, 9, 0, 0};
 };
 
-struct FactorySpec {
+struct FactoryPlan {
   RadioType type = Radio7370;
   int signatureLength = 64;  // 1 to 255
   bool downward = false;     // the signature search runs from the top down
@@ -67,7 +67,7 @@ struct FactoryLayout {
 
 // A 32 KiB image (kImageBufferSize bytes, the rest 0xFF) whose word sum is the model's id.
 // Throws std::invalid_argument when the plan cannot be laid out in the image.
-EpromImage BuildFactoryImage(const FactorySpec& plan, FactoryLayout* layout = nullptr);
+EpromImage BuildFactoryImage(const FactoryPlan& plan, FactoryLayout* layout = nullptr);
 
 struct OlderSpec {
   bool base4000 = false;

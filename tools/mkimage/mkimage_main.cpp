@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
       plan.seed = static_cast<uint32_t>(seed);
       image = mkimage::BuildOlderImage(plan);
     } else {
-      mkimage::FactorySpec plan;
+      mkimage::FactoryPlan plan;
       plan.type = type;
       plan.signatureLength = signature;
       plan.downward = downward;
