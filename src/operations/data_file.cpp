@@ -1,6 +1,5 @@
 #include "operations/data_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -90,24 +89,6 @@ class RecordFile {
   Drives& drives_;
   FILE* f_ = nullptr;
 };
-
-// Puts a complete file in the place of another in one step: the target is never missing.
-int ReplaceFile(Drives& drives, const std::string& from, const std::string& to) {
-  const auto src = drives.Find(from);
-  if (!src) return 2;
-  int code = 0;
-  const auto dst = drives.PathForCreate(to, code);
-  if (!dst) return code;
-  if (std::rename(src->c_str(), dst->c_str()) != 0) return IoCodeFromErrno(errno, false);
-  // The new name is made durable too, where the file system allows it.
-  const std::string dir = dst->substr(0, dst->rfind('/'));
-  const int fd = open(dir.empty() ? "/" : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    fsync(fd);
-    close(fd);
-  }
-  return 0;
-}
 
 // A working file in the data file's own directory, so that putting it in the data file's
 // place is a rename within one directory, which cannot fail half-way nor across file systems.
@@ -214,7 +195,7 @@ bool WriteDataFile(ProgramState& s, Services& sv) {
   }
   if (!Check(sv, kNewImageFile, sv.drives.Erase(kNewImageFile))) return false;
   // The complete new file takes the data file's place; the old one is never deleted first.
-  return Check(sv, name, ReplaceFile(sv.drives, finalName, name));
+  return Check(sv, name, sv.drives.ReplaceWith(finalName, name));
 }
 
 std::string ReceivedDataFileName(const std::string& dataFileName) {
@@ -224,21 +205,24 @@ std::string ReceivedDataFileName(const std::string& dataFileName) {
 bool TakeReceivedDataFile(ProgramState& s, Services& sv) {
   const std::string& name = s.epromDataFileName;
   const std::string received = ReceivedDataFileName(name);
-  // A transfer that ended early brought less than one image: the data file it would
-  // replace holds more of an EPROM than that.
+  // A transfer that ended early brought less than one image, or less than the upper half
+  // of a whole device: no image can be loaded from it, and the data file it would replace
+  // holds more of an EPROM than that.
   long records = 0;
   {
     RecordFile file(sv.drives);
     int code = file.OpenForRead(received);
     if (code == 0) code = file.SizeInRecords(records);
-    if (code == 0 && records < kImageRecords) code = 100;
+    if (code == 0 &&
+        (records < kImageRecords || (records > kImageRecords && records < 2 * kImageRecords)))
+      code = 100;
     if (code == 0) code = file.Close();
     if (!Check(sv, name, code)) {
       sv.drives.Erase(received);
       return false;
     }
   }
-  if (Check(sv, name, ReplaceFile(sv.drives, received, name))) return true;
+  if (Check(sv, name, sv.drives.ReplaceWith(received, name))) return true;
   sv.drives.Erase(received);
   return false;
 }

@@ -2,7 +2,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 
 #include "eprom/image_archive.h"
 #include "operations/data_file.h"
@@ -17,11 +16,9 @@ namespace {
 // A data file of more than one image is a whole device read from the programmer: its lower
 // half is the part's own. One of a single image knows only the upper window.
 bool DataFileIsWholeDevice(ProgramState& s, Services& sv) {
-  const auto path = sv.drives.Find(s.epromDataFileName);
-  if (!path) return false;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(*path, ec);
-  return !ec && size / kRecordSize > static_cast<uintmax_t>(kImageRecords);
+  uint64_t size = 0;
+  return sv.drives.FileSize(s.epromDataFileName, size) == 0 &&
+         size / kRecordSize > static_cast<uint64_t>(kImageRecords);
 }
 
 // A blank 64 KiB part takes the whole device: with only the window known, its image would

@@ -334,17 +334,23 @@ int Drives::ReadRange(const std::string& dosName, uint64_t offset, size_t count,
   return IoCodeFromErrno(err, true);
 }
 
+namespace {
+
+// A directory, or a file marked read-only, is not overwritten (DOS refused both).
+bool RefusesOverwrite(const std::string& hostPath) {
+  struct stat st {};
+  return stat(hostPath.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0);
+}
+
+}  // namespace
+
 int Drives::StageReplacement(const std::string& dosName, const std::vector<uint8_t>& bytes,
                              Replacement& staged) const {
   staged = Replacement{};
   int code = 0;
   const auto target = PathForCreate(dosName, code);
   if (!target) return code;
-  struct stat st {};
-  if (stat(target->c_str(), &st) == 0) {
-    // A directory, or a file marked read-only, is not overwritten (DOS refused both).
-    if (S_ISDIR(st.st_mode) || (st.st_mode & S_IWUSR) == 0) return 5;
-  }
+  if (RefusesOverwrite(*target)) return 5;
   const std::string dir = target->substr(0, target->rfind('/'));
   std::random_device random;
   int fd = -1;
@@ -387,6 +393,16 @@ int Drives::CommitReplacement(const Replacement& staged) const {
     close(fd);
   }
   return 0;
+}
+
+int Drives::ReplaceWith(const std::string& fromDos, const std::string& toDos) const {
+  const auto from = Find(fromDos);
+  if (!from) return 2;
+  int code = 0;
+  const auto target = PathForCreate(toDos, code);
+  if (!target) return code;
+  if (RefusesOverwrite(*target)) return 5;
+  return CommitReplacement(Replacement{*from, *target});
 }
 
 void Drives::DiscardReplacement(const Replacement& staged) const {

@@ -93,6 +93,9 @@ class Drives {
                                Replacement& staged) const;
   virtual int CommitReplacement(const Replacement& staged) const;
   void DiscardReplacement(const Replacement& staged) const;
+  // Puts the whole file fromDos in the place of toDos in one step (toDos is never missing
+  // meanwhile); a directory or a read-only file of the name toDos is not replaced (code 5).
+  int ReplaceWith(const std::string& fromDos, const std::string& toDos) const;
 
   // Removes a file; a directory of that name is never removed (code 5).
   int Erase(const std::string& dosName) const;

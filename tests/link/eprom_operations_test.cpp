@@ -413,6 +413,39 @@ TEST_F(Operations, AShortTransferIsNoImage) {
   EXPECT_FALSE(fs::exists(C(kReceivedFile)));
 }
 
+TEST_F(Operations, MoreThanAnImageButLessThanTheWholeDeviceIsNoImage) {
+  // The image of a whole device is its upper half: 300 records hold only part of it.
+  peer.eprom = WholeDevice(Image(Radio7370, 5));
+  peer.sendBlocks = 300;
+  const auto earlier = Image(Radio7370, 99);
+  SetImage(earlier);
+  test::WriteFile(C("eprom.dat"), earlier);
+  h.keys.Enter();
+  h.keys.Key(' ');
+  ReadEprom(h.state, h.sv(), true);
+  EXPECT_FALSE(h.state.linkOk);
+  EXPECT_FALSE(h.state.imageLoaded);
+  EXPECT_TRUE(Saw(" Read past end of file - possible incompatible file"));
+  EXPECT_EQ(Head(h.state.image), earlier);
+  EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier) << "the data file stays as it was";
+  EXPECT_FALSE(fs::exists(C(kReceivedFile)));
+}
+
+TEST_F(Operations, AReadOnlyDataFileIsNotReplacedByARead) {
+  const auto earlier = Image(Radio7370, 99);
+  test::WriteFile(C("eprom.dat"), earlier);
+  fs::permissions(C("eprom.dat"), fs::perms::owner_read | fs::perms::group_read);
+  h.keys.Enter();
+  h.keys.Key(' ');
+  ReadEprom(h.state, h.sv(), true);
+  EXPECT_FALSE(h.state.linkOk);
+  EXPECT_FALSE(h.state.imageLoaded);
+  EXPECT_TRUE(Saw(" File access denied, hit a key to continue.. "));
+  EXPECT_EQ(h.keys.Remaining(), 0u);
+  EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier);
+  EXPECT_FALSE(fs::exists(C(kReceivedFile)));
+}
+
 TEST_F(Operations, ADiskThatFillsDuringTheReadIsReportedAndKeepsTheDataFile) {
   const auto earlier = Image(Radio7370, 99);
   SetImage(earlier);
