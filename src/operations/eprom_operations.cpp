@@ -226,6 +226,13 @@ void CopyEprom(ProgramState& s, Services& sv) {
     if (!linkOk) ShowLinkError(ui, reply, link.OpenReport());
   }
   link.CloseLink();
+  // The master and the copies have been through the socket, and the programmer was set for
+  // copies, without a window: whatever part sits there now is read again, its type and
+  // window set, before anything is programmed into it. The operator's work stays.
+  s.imageLoaded = false;
+  s.epromVerified = false;
+  s.epromTypeSet = false;
+  s.chainStart.reset();
 }
 
 }  // namespace tavir

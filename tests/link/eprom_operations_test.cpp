@@ -1050,6 +1050,32 @@ TEST_F(Copying, TheProgrammerIsSetForCopiesWithoutAWindow) {
   EXPECT_EQ(peer.closes, 1);
 }
 
+TEST_F(Copying, ThePartInTheSocketIsReadAgainBeforeItIsProgrammed) {
+  // An EPROM read before the copy: after it a copy (or another part) sits in the socket
+  // and the programmer has no window, so the next operation reads the part again, window
+  // first; the operator's channels are not touched.
+  h.keys.Enter();
+  ReadEprom(h.state, h.sv(), true);
+  ASSERT_TRUE(h.state.imageLoaded);
+  h.state.epromVerified = true;
+  h.state.imageDecoded = true;
+  ChannelNode* at = h.state.workingList.head();
+  InsertAfter(at, Radio7370);
+  at->record.channelNumber = 12;
+  h.keys.Type("x");
+  h.keys.Esc();
+  CopyEprom(h.state, h.sv());
+  EXPECT_FALSE(h.state.epromVerified);
+  EXPECT_TRUE(h.state.imageDecoded) << "the operator's work stands";
+  ASSERT_NE(h.state.workingList.first(), nullptr);
+  EXPECT_EQ(h.state.workingList.first()->record.channelNumber, 12);
+  peer.commands.clear();
+  h.keys.Enter();
+  ReadEprom(h.state, h.sv(), false);
+  EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R");
+  EXPECT_TRUE(h.state.imageLoaded);
+}
+
 TEST_F(Copying, EachScreenOfTheCopyHoldsItsTextsInTheirVideo) {
   std::vector<Console> atKeys;
   std::vector<Console> atLoad;
