@@ -257,10 +257,11 @@ void KeyDecoder::Feed(uint8_t byte) {
       return;
     case State::Escape:
       if (byte == kEsc) {
-        // ESC ESC: Alt before the next key (rxvt, the Linux console); a third ESC makes the
-        // first two Alt+Esc.
-        if (alt_) Extended(1);
-        alt_ = !alt_;
+        // ESC ESC: Alt before the next key (rxvt, the Linux console), or ESC pressed twice,
+        // which tmux and screen pass on in one go. A third ESC makes the first a key of its
+        // own; ESC ESC with nothing behind it is two ESCs (see Expire).
+        if (alt_) codes_.push_back(kEsc);
+        alt_ = true;
         return;
       }
       params_.clear();
@@ -419,10 +420,9 @@ void KeyDecoder::Expire() {
   const bool alt = alt_;
   switch (state_) {
     case State::Escape:
-      if (alt)
-        Extended(1);  // Alt+Esc
-      else
-        codes_.push_back(kEsc);
+      // A lone ESC, or ESC pressed twice (Alt+Esc means nothing to any screen).
+      codes_.push_back(kEsc);
+      if (alt) codes_.push_back(kEsc);
       break;
     case State::Csi:
       if (params_.empty() && inters_.empty() && !alt) AltKey('[');

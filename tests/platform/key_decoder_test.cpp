@@ -194,7 +194,8 @@ const std::vector<Case>& KeyTable() {
       {"any", "Alt+Space", "\x1b ", kNone},
       {"any", "Alt+Ctrl+A", "\x1b\x01", kNone},
       {"any", "Alt+e acute", "\x1b\xc3\xa9", kNone},
-      {"any", "Alt+Esc", "\x1b\x1b", X(1)},
+      {"tmux, screen", "ESC pressed twice, passed on in one go", "\x1b\x1b", Codes{27, 27}},
+      {"tmux, screen", "ESC pressed three times", "\x1b\x1b\x1b", Codes{27, 27, 27}},
       {"any", "Alt+O alone", "\x1bO", X(24)},
       {"any", "Alt+[ alone", "\x1b[", X(26)},
       // plain keys and control keys
@@ -233,7 +234,8 @@ TEST(KeyDecoder, EverySequenceIsTakenWholeAmongOtherKeys) {
   std::string stream;
   Codes expected;
   for (const Case& c : KeyTable()) {
-    if (c.bytes == "\x1b" || c.bytes == "\x1b\x1b" || c.bytes == "\x1bO" || c.bytes == "\x1b[")
+    if (c.bytes == "\x1b" || c.bytes == "\x1b\x1b" || c.bytes == "\x1b\x1b\x1b" ||
+        c.bytes == "\x1bO" || c.bytes == "\x1b[")
       continue;  // complete only through the escape delay
     stream += "x" + c.bytes + "y";
     expected.push_back('x');
