@@ -4,6 +4,7 @@
 
 #include "eprom_tool/archive_store.h"
 #include "eprom_tool/commands.h"
+#include "platform/archive_directory.h"
 
 namespace tavir::tool {
 namespace {
@@ -28,7 +29,7 @@ int ArchiveCommand(const std::vector<std::string>& args, ToolContext& context) {
   }
   if (a.positional.size() > 1) return Usage(context, "archive", "at most one DIR");
   const std::string dir = a.positional.empty() ? context.archiveDir : a.positional[0];
-  if (dir == "off") {
+  if (!HostArchiveDirectory::PathFromSetting(dir.c_str())) {
     context.out << "the archive is off (PROGRAMMER_ARCHIVE=off)\n";
     return kExitOk;
   }
@@ -51,9 +52,12 @@ int ArchiveCommand(const std::vector<std::string>& args, ToolContext& context) {
     char line[160];
     if (!LoadImageFile((std::filesystem::path(dir) / e.fileName).string(), model, report,
                        trouble)) {
-      std::snprintf(line, sizeof line, "%-20s %-6s %-5s %s\n", when, modelText.c_str(), kind,
-                    trouble.c_str());
-    } else {
+      // The reason names the file and may be long: written as it is, not cut to a buffer.
+      std::snprintf(line, sizeof line, "%-20s %-6s %-5s ", when, modelText.c_str(), kind);
+      context.out << line << trouble << "\n";
+      continue;
+    }
+    {
       const std::string id =
           report.epromId.substr(0, 8) +
           (HasShortChannelNumbers(report.type) ? "-XXX" : EpromIdSuffix(report.configuration));

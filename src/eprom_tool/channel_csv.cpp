@@ -1,5 +1,6 @@
 #include "eprom_tool/channel_csv.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "channels/channel_fields.h"
@@ -102,7 +103,8 @@ std::string ChannelsCsv(const std::vector<ChannelRecord>& records, RadioType typ
 bool ParseCsv(const std::string& text, std::vector<CsvRow>& rows, int& badLine) {
   rows.clear();
   int line = 1;
-  size_t i = 0;
+  // The byte order mark a spreadsheet's "CSV UTF-8" puts at the start is no part of a field.
+  size_t i = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
   while (i < text.size()) {
     CsvRow row;
     row.line = line;
@@ -144,7 +146,9 @@ bool ParseCsv(const std::string& text, std::vector<CsvRow>& rows, int& badLine) 
       ++line;
       rowDone = true;
     }
-    const bool blank = row.fields.size() == 1 && Trim(row.fields[0]).empty();
+    // An empty line, or one of empty fields only (a spreadsheet's formatted empty row).
+    const bool blank = std::all_of(row.fields.begin(), row.fields.end(),
+                                   [](const std::string& f) { return Trim(f).empty(); });
     if (!blank) rows.push_back(std::move(row));
   }
   return true;

@@ -1,7 +1,9 @@
 // eprom-tool: EPROM images, channel file pairs and the MA1000 from the command line.
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -27,5 +29,11 @@ int main(int argc, char** argv) {
     context.archiveDir = archive;
   const int status = tavir::tool::Run(args, context);
   std::cout.flush();
-  return std::cout ? status : 1;
+  if (!std::cout) {
+    const int err = errno;
+    std::cerr << "eprom-tool: the output could not be written: "
+              << (err != 0 ? std::strerror(err) : "write error") << "\n";
+    return 1;
+  }
+  return status;
 }

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "chanfile/channel_file_format.h"
+#include "channels/channel_fields.h"
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"
 
@@ -92,7 +93,8 @@ int ImportCommand(const std::vector<std::string>& args, ToolContext& context) {
   }
   std::vector<int> columnOf(kCsvColumns.size(), -1);
   for (size_t i = 0; i < rows[0].fields.size(); ++i) {
-    const auto it = std::find(kCsvColumns.begin(), kCsvColumns.end(), rows[0].fields[i]);
+    const auto it =
+        std::find(kCsvColumns.begin(), kCsvColumns.end(), TrimSpaces(rows[0].fields[i]));
     if (it != kCsvColumns.end()) columnOf[it - kCsvColumns.begin()] = static_cast<int>(i);
   }
   for (const char* needed : {"channel", "tx_khz", "rx_khz"}) {

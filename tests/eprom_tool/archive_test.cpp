@@ -1,5 +1,10 @@
 // The listing of an archive directory.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "tool_fixture.h"
 
@@ -30,6 +35,29 @@ TEST_F(ToolTest, ArchiveListsTheImagesNewestFirstWithWhatTheyHold) {
       << r.out;
   EXPECT_EQ(third.rfind("2025-11-01 08:00:00  7340S  read  52-83417-XXX         3     1", 0), 0u)
       << r.out;
+}
+
+TEST_F(ToolTest, OffInAnyCaseIsTheArchiveOff) {
+  // As the programmer and eprom-tool read take it.
+  for (const char* off : {"off", "OFF", "Off"}) {
+    const ToolRun r = Run({"archive", off});
+    EXPECT_EQ(r.status, 0) << off << ": " << r.err;
+    EXPECT_NE(r.out.find("the archive is off"), std::string::npos) << off << ": " << r.out;
+  }
+}
+
+TEST_F(ToolTest, OutputThatCannotBeWrittenIsSaid) {
+  // The real program with its standard output on a full device: a message, not a silent 1.
+  const std::string command =
+      std::string("'") + EPROM_TOOL_PROGRAM + "' --help >/dev/full 2>'" + Path("err.txt") + "'";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(Path("err.txt"));
+  const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(err.find("eprom-tool: the output could not be written: No space left on device"),
+            std::string::npos)
+      << err;
 }
 
 }  // namespace

@@ -110,6 +110,20 @@ TEST_F(ToolTest, ImportReportsEveryBadRowWithItsLineAndWritesNothing) {
   EXPECT_FALSE(std::filesystem::exists(Path("OUT.GL4")));
 }
 
+TEST_F(ToolTest, ImportTakesWhatASpreadsheetSaves) {
+  // "CSV UTF-8" starts with a byte order mark, blanks may stand around a header name, and a
+  // formatted empty row is a row of empty fields: none of them is a channel or an error.
+  const std::string header = kHeader;
+  const std::string csv = "\xEF\xBB\xBF" + header.substr(0, header.find(',')) + " ," +
+                          header.substr(header.find(',') + 1) + "1,2182.00,2182.00,no,U,,\r\n" +
+                          ",,,,,,,\r\n" + "2,4125.50,4417.25,no,L,W,T1\r\n,,,,,,,\r\n";
+  WriteText(Path("sheet.csv"), csv);
+  const ToolRun r = Run({"import", Path("sheet.csv"), "--model", "7370S", "-o", Path("SHEET")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ToolRun back = Run({"channels", Path("SHEET.70S")});
+  EXPECT_NE(back.out.find("7370S: 2 channels"), std::string::npos) << back.out;
+}
+
 TEST_F(ToolTest, ImportKeepsToTheCapacityOfTheModel) {
   std::string csv = kHeader;
   const int capacity = LimitsFor(Radio7370, false).maxChannels;
