@@ -19,6 +19,7 @@
 #include "ma1000_device.h"
 #include "platform/clock.h"
 #include "platform/serial_posix.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void OnGo(int) {
 
 const char kUsage[] =
     "usage: ma1000-sim --eprom FILE --link PATH [options]\n"
+    "       ma1000-sim --help | --version\n"
     "\n"
     "Plays an MA1000 EPROM programmer on a pseudo-terminal whose slave is linked at PATH\n"
     "(point PROGRAMMER_COM1 at it). The socket holds the EPROM in FILE (created blank when\n"
@@ -120,6 +122,9 @@ int main(int argc, char** argv) {
     };
     if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (a == "--version") {
+      std::printf("ma1000-sim %s\n", tavir::VersionText().substr(0, 4).c_str());
       return 0;
     } else if (a == "--eprom") {
       epromPath = value();

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/text.h"
 #include "tools/mkimage/mkimage.h"
 
 namespace {
@@ -35,7 +36,8 @@ const char* kHelp =
     "  --older            the pre-Issue 3.0 layout (channels up to 99)\n"
     "  --base4000         with --older: addresses offset by 4000h\n"
     "  --seed N           the program area's bytes and the channels (default 1)\n"
-    "  --help             this text\n";
+    "  --help             this text\n"
+    "  --version          the version of the programs\n";
 
 bool ParseModel(const std::string& name, tavir::RadioType& type) {
   static const struct {
@@ -83,6 +85,10 @@ int main(int argc, char** argv) {
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "--help" || a == "-h") {
       std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (a == "--version") {
+      std::printf("mkimage %s\n", VersionText().substr(0, 4).c_str());
       return 0;
     }
     if (a == "--downward") {
