@@ -37,7 +37,7 @@ const char* kHelp =
     "  --base4000         with --older: addresses offset by 4000h\n"
     "  --seed N           the program area's bytes and the channels (default 1)\n"
     "  --help             this text\n"
-    "  --version          the version of the programs\n";
+    "  --version          the version of mkimage\n";
 
 bool ParseModel(const std::string& name, tavir::RadioType& type) {
   static const struct {
