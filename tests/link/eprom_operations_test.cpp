@@ -2,9 +2,11 @@
 #include "operations/eprom_operations.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/resource.h>
 
 #include <csignal>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -955,21 +957,28 @@ TEST_F(Operations, EscDuringTheReadsWaitsAbandonsIt) {
   }
 }
 
-TEST(KeysDuringAWait, OnlyAPlainEscCounts) {
-  // The keyboard's own rule, on the codes a terminal delivers: every key typed is taken, an
-  // extended key whole, and only a plain ESC asks to leave.
+TEST(KeysDuringAWait, OnlyAPlainEscIsTakenEveryOtherKeyStaysQueued) {
+  // The keyboard's own rule, on the codes a terminal delivers: a plain ESC asks to leave and
+  // is taken; every other key stays for the screen that follows, in its order, an extended
+  // key whole.
   struct Case {
-    std::vector<int> codes;
+    std::deque<int> codes;
     bool escape;
+    std::deque<int> kept;
   };
   const Case cases[] = {
-      {{}, false}, {{27}, true}, {{'x', 27, 'y'}, true}, {{0, 27}, false}, {{0, 72, 'q'}, false},
+      {{}, false, {}},
+      {{27}, true, {}},
+      {{'x', 27, 'y'}, true, {'x', 'y'}},
+      {{13}, false, {13}},
+      {{0, 27}, false, {0, 27}},
+      {{0, 72, 'q'}, false, {0, 72, 'q'}},
+      {{27, 0, 27, 27}, true, {0, 27}},
   };
   for (const auto& c : cases) {
-    test::TestKeyboard k;
-    for (int code : c.codes) k.Key(code);
-    EXPECT_EQ(k.Keyboard::EscapeTyped(), c.escape);
-    EXPECT_EQ(k.Remaining(), 0u);
+    std::deque<int> codes = c.codes;
+    EXPECT_EQ(TakePlainEscapes(codes), c.escape);
+    EXPECT_EQ(codes, c.kept);
   }
 }
 
@@ -1248,7 +1257,8 @@ class IdleOperator : public Keyboard {
     Look();
     if (Due()) return Woken::Key;
     const int untilKey = static_cast<int>(begunMs + kIdleMs - clock_.NowMs());
-    if (line.WaitReadable(std::min(milliseconds, untilKey))) return Woken::Line;
+    if (line.WaitReadable(milliseconds < 0 ? untilKey : std::min(milliseconds, untilKey)))
+      return Woken::Line;
     return Due() ? Woken::Key : Woken::Time;
   }
   static constexpr uint64_t kIdleMs = 60000;
