@@ -147,8 +147,8 @@ class Planner {
     if (!in_.partAfterRun) return false;
     const BlockDescriptor& d = in_.descriptors[DescriptorIndex(t)];
     if (!d.present || d.count == 0) return false;
-    const long at = static_cast<long>(d.blockPos) + kHeaderSize +
-                    static_cast<long>(d.count - 1) * d.itemSize;
+    const long at =
+        static_cast<long>(d.blockPos) + kHeaderSize + static_cast<long>(d.count - 1) * d.itemSize;
     if (!InImage(at, static_cast<long>(record.size()))) return false;
     return std::equal(record.begin(), record.end(), in_.image.begin() + at);
   }

@@ -55,7 +55,7 @@ class Terminal : public Keyboard, public Sound {
 
   Console& console_;
   KeyDecoder decoder_;
-  std::deque<int> held_;  // codes taken from the decoder during a wait, delivered first
+  std::deque<int> held_;     // codes taken from the decoder during a wait, delivered first
   uint64_t lastByteMs_ = 0;  // when the last keyboard byte came, for the escape delay
   bool started_ = false;
   bool colour_ = false;

@@ -195,6 +195,18 @@ void EnsureEpromKnown(ProgramState& s, Services& sv) {
   }
 }
 
+void EnsurePartForProgramming(ProgramState& s, Services& sv) {
+  if (s.copiedSinceRead) {
+    // Whatever part sits in the socket after a copy is read again, its type and window
+    // set, before anything is programmed into it. The operator's work stays.
+    s.copiedSinceRead = false;
+    s.imageLoaded = false;
+    s.epromVerified = false;
+    s.chainStart.reset();
+  }
+  EnsureEpromKnown(s, sv);
+}
+
 void MainLoop(ProgramState& s, Services& sv) {
   CheckOverrunGuard(s, sv);
   for (;;) {
@@ -228,15 +240,7 @@ void MainLoop(ProgramState& s, Services& sv) {
         }
         break;
       case 4:
-        if (s.copiedSinceRead) {
-          // Whatever part sits in the socket after a copy is read again, its type and
-          // window set, before anything is programmed into it. The operator's work stays.
-          s.copiedSinceRead = false;
-          s.imageLoaded = false;
-          s.epromVerified = false;
-          s.chainStart.reset();
-        }
-        EnsureEpromKnown(s, sv);
+        EnsurePartForProgramming(s, sv);
         if (!ValidateChannels(s, sv, s.workingList) && s.linkOk && s.epromVerified) {
           ProgramEprom(s, sv);
           sv.ui.ClearWindow();

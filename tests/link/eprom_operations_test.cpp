@@ -2,7 +2,6 @@
 #include "operations/eprom_operations.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <csignal>
@@ -13,6 +12,7 @@
 
 #include "operations/data_file.h"
 #include "screens/link/link_screens.h"
+#include "shell/shell.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
 #include "tools/mkimage/mkimage.h"
@@ -1059,30 +1059,48 @@ TEST_F(Copying, TheProgrammerIsSetForCopiesWithoutAWindow) {
   EXPECT_EQ(peer.closes, 1);
 }
 
-TEST_F(Copying, ThePartInTheSocketIsReadAgainBeforeItIsProgrammed) {
+TEST_F(Copying, OnlyProgrammingReadsThePartAgainAfterACopy) {
   // An EPROM read before the copy: after it a copy (or another part) sits in the socket
-  // and the programmer has no window, so the next operation reads the part again, window
-  // first; the operator's channels are not touched.
+  // and the programmer has no window, so PROGRAM EPROM reads the part again, window first.
+  // The functions that work on what is in memory (SELECT FILE, CONFIGURATION, CHANNEL
+  // ENTRY, PRINT CHANNELS) go on with it, touching no port; the operator's channels stay.
+  peer.eprom = Image(Radio7370, 5);
   h.keys.Enter();
   ReadEprom(h.state, h.sv(), true);
   ASSERT_TRUE(h.state.imageLoaded);
-  h.state.epromVerified = true;
-  h.state.imageDecoded = true;
+  VerifyAndDecode(h.state, h.sv(), false, false);
+  ASSERT_TRUE(h.state.epromVerified);
   ChannelNode* at = h.state.workingList.head();
+  bool found = false;
+  FindChannel(12, at, found);
   InsertAfter(at, Radio7370);
   at->record.channelNumber = 12;
+  h.state.epromTypeSet = true;
   h.keys.Type("x");
   h.keys.Esc();
   CopyEprom(h.state, h.sv());
-  EXPECT_FALSE(h.state.epromVerified);
-  EXPECT_TRUE(h.state.imageDecoded) << "the operator's work stands";
-  ASSERT_NE(h.state.workingList.first(), nullptr);
-  EXPECT_EQ(h.state.workingList.first()->record.channelNumber, 12);
+  EXPECT_FALSE(h.state.epromTypeSet) << "the programmer was set for copies";
+  EXPECT_TRUE(h.state.imageLoaded);
+  EXPECT_TRUE(h.state.epromVerified);
+  const int opens = h.serial.opens;
+  EnsureEpromKnown(h.state, h.sv());
+  EXPECT_EQ(h.serial.opens, opens) << "what is in memory serves";
+  EXPECT_TRUE(h.state.linkOk && h.state.epromVerified);
   peer.commands.clear();
   h.keys.Enter();
-  ReadEprom(h.state, h.sv(), false);
+  EnsurePartForProgramming(h.state, h.sv());
   EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R");
   EXPECT_TRUE(h.state.imageLoaded);
+  EXPECT_TRUE(h.state.epromVerified);
+  ChannelNode* n = h.state.workingList.head();
+  found = false;
+  FindChannel(12, n, found);
+  EXPECT_TRUE(found) << "the operator's channel stays";
+  // Read once, the part serves the next run as any other.
+  peer.commands.clear();
+  EnsurePartForProgramming(h.state, h.sv());
+  EXPECT_EQ(peer.CommandTrail(), "");
+  EXPECT_EQ(h.keys.Remaining(), 0u);
 }
 
 TEST_F(Copying, EachScreenOfTheCopyHoldsItsTextsInTheirVideo) {
@@ -1292,8 +1310,9 @@ TEST_F(Copying, AnIdleMonitorSleepsUntilAKeyOrTheLineAndShowsAMessageAsItArrives
   const uint64_t idleMs = h.clock.NowMs() - op.begunMs;
   EXPECT_GE(idleMs, IdleOperator::kIdleMs);
   EXPECT_LE(idleMs, IdleOperator::kIdleMs + 100) << "ESC is taken as soon as it is typed";
-  // A few looks a second at most while nothing happens (a 10 ms poll would be 6000).
-  EXPECT_LE(op.looks, static_cast<int>(3 * IdleOperator::kIdleMs / 1000)) << op.looks;
+  // A look when the monitor begins, when the message comes and when the key comes; none
+  // while nothing happens (a wait with a time-out of a second would be 60 more).
+  EXPECT_LE(op.looks, 6) << op.looks;
   ASSERT_NE(shownMs, 0u) << h.Dump();
   EXPECT_LE(shownMs - op.begunMs, 30000u + 100u) << "the message waited for a time-out";
 }

@@ -253,8 +253,7 @@ TEST_F(UpdateRun, AnOldFileThatCannotBeConvertedWholeChangesNothing) {
       } else {
         EXPECT_EQ(Run({Arg("OLD")}), 0) << c.name;
         EXPECT_EQ(err, "") << c.name;
-        EXPECT_EQ(out, std::string(kBanner) + "\"" + Arg("OLD") + "\" File not found.\n")
-            << c.name;
+        EXPECT_EQ(out, std::string(kBanner) + "\"" + Arg("OLD") + "\" File not found.\n") << c.name;
       }
       EXPECT_EQ(fs::exists(P("OLD.40")), existing) << c.name;
       if (existing) {
