@@ -303,6 +303,25 @@ TEST_F(Programming, AFullHistoryStartsANewHistoryBlock) {
   EXPECT_EQ(DecodeSent().out.info.dateCount, 9);
 }
 
+TEST_F(Programming, TheLastFreeHistorySlotTakesTheDateInTheBlockItHas) {
+  mkimage::FactoryPlan plan = FactoryOf(Radio7340B);
+  for (int i = 0; i < 6; ++i) plan.runs.push_back(mkimage::ProgrammingRun{});
+  Load(plan);
+  const BlockDescriptor history = h.state.descriptors[BlockHistory];
+  ASSERT_EQ(history.count, 0x80) << "only slot 7 free";
+  Program();
+  ASSERT_FALSE(h.state.operationFailed);
+  ExpectBurnable();
+  // No new history block: the run's blank space, then the terminator.
+  EXPECT_EQ(BlocksAfter(sent[0], lastHeaderBefore),
+            (std::vector<Block>{{writePosBefore + 8 * HistorySize(), 1, 1}}));
+  EXPECT_EQ(sent[0][history.blockPos + 5], 0x00);
+  const int slot7 = history.blockPos + 6 + 7 * history.itemSize;
+  EXPECT_EQ(test::Hex(&sent[0][slot7], 5), "FC 10 DE A5 1E");
+  EXPECT_EQ(h.state.descriptors[BlockHistory].blockPos, history.blockPos);
+  EXPECT_EQ(DecodeSent().out.info.dateCount, 8);
+}
+
 TEST_F(Programming, CompensationWordAtEvenAndOddOffsets) {
   std::set<int> parities;
   for (int runs = 0; runs < 2; ++runs) {
