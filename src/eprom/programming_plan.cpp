@@ -33,12 +33,8 @@ class Planner {
     // A record asked for only by its change flag that the part holds already, byte for
     // byte, is not written again (a run that completed although its reply was lost).
     const bool forced = !c.epromDecoded || c.configFromFile;
-    const PartConfiguration* held = in_.partHolds;
-    const bool generalHeld =
-        held != nullptr && held->generalFound &&
-        GeneralRecord(held->records, in_.radioType) == GeneralRecord(c, in_.radioType);
-    const bool twoToneHeld =
-        held != nullptr && held->twoToneFound && held->records.twoTonePairs == c.twoTonePairs;
+    const bool generalHeld = PartHolds(BlockGeneral, GeneralRecord(c, in_.radioType));
+    const bool twoToneHeld = PartHolds(BlockTwoTone, TwoToneRecord(c.twoTonePairs));
     const bool general = forced || (c.generalChanged && !generalHeld);
     const bool twoTone = forced || (c.twoToneChanged && !twoToneHeld);
     const bool selcall = !c.epromDecoded || c.configFromFile;
@@ -47,7 +43,10 @@ class Planner {
         (selcall && (!HasBlock(BlockSelcall) || !HasBlock(BlockSelresp))))
       return;
 
-    if (c.channelsDeleted) MarkDeletedChannels();
+    if (c.channelsDeleted) {
+      p_.steps.push_back(PlanStep{PlanStepKind::DeletionQuestion, BlockChannels, 0});
+      MarkDeletedChannels();
+    }
 
     // The changed channels in ascending order, in blocks of at most 255 records.
     for (const ChannelNode* n = in_.workingList.first(); n != nullptr; n = n->next)
@@ -79,6 +78,11 @@ class Planner {
     }
 
     p_.stepsBeforeHistory = p_.steps.size();
+    if (in_.partAfterRun && p_.channelsWritten.empty() && p_.records.empty() &&
+        !p_.marksDeletions) {
+      p_.partHoldsRun = true;
+      return;
+    }
     const int compensation = UseHistorySlot(b_, in_.now);
     p_.historyDate = in_.now;
     p_.historySlot = compensation - kCompensationOffset;
@@ -131,11 +135,22 @@ class Planner {
                 DecodeTarget{working, eprom, marking, id});
     if (std::equal(unmarked.begin(), unmarked.end(), b_.image.begin())) return;
     p_.marksDeletions = true;
-    p_.steps.push_back(PlanStep{PlanStepKind::DeletionQuestion, BlockChannels, 0});
     const std::vector<uint16_t> live = LiveChannels(unmarked, in_.radioType);
     const std::vector<uint16_t> still = LiveChannels(b_.image, in_.radioType);
     std::set_difference(live.begin(), live.end(), still.begin(), still.end(),
                         std::back_inserter(p_.channelsMarked));
+  }
+
+  // Whether the last record of the type in the part's image is record, byte for byte, on a
+  // part read again after a run that reached it.
+  bool PartHolds(BlockType t, const std::vector<uint8_t>& record) const {
+    if (!in_.partAfterRun) return false;
+    const BlockDescriptor& d = in_.descriptors[DescriptorIndex(t)];
+    if (!d.present || d.count == 0) return false;
+    const long at =
+        static_cast<long>(d.blockPos) + kHeaderSize + static_cast<long>(d.count - 1) * d.itemSize;
+    if (!InImage(at, static_cast<long>(record.size()))) return false;
+    return std::equal(record.begin(), record.end(), in_.image.begin() + at);
   }
 
   // The global file's first record of the id, into record from startByte (counting from

@@ -19,15 +19,6 @@
 
 namespace tavir {
 
-// What the part itself holds of the configuration, as decoded when it was read again
-// after a programming or a read that failed: a record the operator's change flags ask for
-// that the part holds already, byte for byte, is not written a second time.
-struct PartConfiguration {
-  bool generalFound = false;  // the part has a general record ...
-  bool twoToneFound = false;  // ... and a two-tone record
-  ConfigurationRecords records;
-};
-
 struct ProgrammingInput {
   const EpromImage& image;  // as read and verified
   const BlockDescriptors& descriptors;
@@ -42,13 +33,18 @@ struct ProgrammingInput {
   // picked or it cannot be read.
   const std::vector<uint8_t>* globalFile = nullptr;
   DateTime now;
-  const PartConfiguration* partHolds = nullptr;
+  // The image is the part as read again after a run that got as far as the program command
+  // (its reply may have been lost while the part took the run): a record the change flags
+  // ask for that the part's last record of its type holds already, byte for byte, is not
+  // written a second time, and a run that would write nothing of the operator's burns
+  // nothing.
+  bool partAfterRun = false;
 };
 
 // What the flow has to show, in the order of the run.
 enum class PlanStepKind {
   MissingBlock,      // the chain has no block of this type to copy: the run stops here
-  DeletionQuestion,  // the run marks channels dead: the operator must agree
+  DeletionQuestion,  // channels were deleted: the operator must agree
   RecordNotFound,    // the global file holds no record of this id: defaults are used
 };
 struct PlanStep {
@@ -79,10 +75,13 @@ struct ProgrammingPlan {
   int terminatorOffset = -1;      // of the terminator record
   bool full = false;              // EPROM FULL: a run that does not fit, or over programmed bytes
   bool checkPassed = false;       // the image only clears bits and keeps the model's sum
+  // The part read again after a run holds every channel, record and mark of this one: the
+  // run stops before the history, with nothing to burn.
+  bool partHoldsRun = false;
 
   // Nothing stopped the run, it fits and passed its check: the image may be burnt (once
   // the operator agreed to any deletion).
-  bool Burnable() const { return !missingBlock && !full && checkPassed; }
+  bool Burnable() const { return !missingBlock && !partHoldsRun && !full && checkPassed; }
 };
 
 ProgrammingPlan PlanProgramming(const ProgrammingInput& in);

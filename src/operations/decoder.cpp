@@ -78,7 +78,7 @@ bool DecodeInto(ProgramState& s, Services& sv, EpromImage& image, bool show, boo
 }  // namespace
 
 bool DecodeEprom(ProgramState& s, Services& sv, bool show, bool markDeleted) {
-  if (!markDeleted) s.partConfiguration.reset();
+  if (!markDeleted) s.partReadAfterRun = false;
   const bool older = DecodeInto(s, sv, s.image, show, markDeleted, s.chainStart);
   // Marking clears bits in the image: the next decode searches it afresh.
   if (markDeleted) s.chainStart.reset();
@@ -97,8 +97,6 @@ bool DecodeEpromPart(ProgramState& s, Services& sv) {
   ChannelList eprom;
   ConfigurationRecords part = s.configuration;
   part.epromDecoded = false;
-  // No divisor is 0: pairs still 0 after the decode mean the part has no two-tone record.
-  for (TonePair& pair : part.twoTonePairs) pair = TonePair{0, 0};
   std::string id = s.epromId;
   const DecodeOutcome out = DecodeImage(ImageSpan(s.image.data(), kImageSize), s.radioType, false,
                                         DecodeTarget{working, eprom, part, id}, s.chainStart);
@@ -116,14 +114,9 @@ bool DecodeEpromPart(ProgramState& s, Services& sv) {
     at->record = n->record;
   }
   s.configuration.epromDecoded = part.epromDecoded;
-  PartConfiguration held;
-  held.generalFound = part.epromDecoded;
-  held.twoToneFound = std::any_of(part.twoTonePairs.begin(), part.twoTonePairs.end(),
-                                  [](const TonePair& p) { return p.toneA != 0 || p.toneB != 0; });
-  held.records = part;
-  held.records.orderNumber = out.info.orderText;
-  held.records.serialNumber = out.info.serialText;
-  s.partConfiguration = held;
+  // Only a part read again right after a run that reached the program command may hold
+  // some of this work already.
+  s.partReadAfterRun = s.partReached;
   s.epromId = id;
   s.epromVersion = out.info.versionText.substr(0, 6);
   s.olderFormatDecoded = out.olderDecoded;

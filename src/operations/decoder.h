@@ -22,7 +22,8 @@ bool DecodeEpromImage(ProgramState& s, Services& sv, EpromImage& image, bool sho
 // work: only what describes the part is taken from the image (epromList, epromDecoded,
 // epromId, epromVersion, olderFormatDecoded); workingList, deletedChannels, the two-tone
 // pairs, the general settings, the change flags and currentFileName stay as they are, and
-// what is changed is then told against the part. Returns olderFormatDecoded.
+// what is changed is then told against the part. Sets partReadAfterRun when the last
+// programming run reached the program command. Returns olderFormatDecoded.
 bool DecodeEpromPart(ProgramState& s, Services& sv);
 
 }  // namespace tavir

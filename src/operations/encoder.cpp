@@ -74,7 +74,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
                          s.limits.modelId,
                          haveGlobalFile ? &globalFile : nullptr,
                          sv.clock.Now(),
-                         s.partConfiguration ? &*s.partConfiguration : nullptr};
+                         s.partReadAfterRun};
   ProgrammingPlan plan = PlanProgramming(input);
   for (size_t i = 0; i <= plan.steps.size(); ++i) {
     // The history is dated when the run gets there, after the screens before it: the same
@@ -97,6 +97,15 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
         ShowGlobalRecordNotFound(ui, step.recordId);
         break;
     }
+  }
+
+  if (plan.partHoldsRun) {
+    // A run whose reply was lost burnt it all: another would only spend the part's room on
+    // a date and a terminator. Nothing was programmed now, and the operator's work stays.
+    ShowNoticeAndWait(ui, " This EPROM holds these changes already ! ",
+                      " Nothing was programmed. Hit any key to continue. ");
+    s.operationFailed = true;
+    return;
   }
 
   s.epromFull = plan.full;

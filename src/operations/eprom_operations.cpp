@@ -204,10 +204,10 @@ void CopyEprom(ProgramState& s, Services& sv) {
       // and means nothing here.
       int key = 0;
       while (key != 27 && !link.Abandoned()) {
-        // One wait on the keyboard and the line together: the monitor sleeps until either
-        // has something, and an idle copy wakes once a second.
+        // One wait on the keyboard and the line together, with no time-out: the monitor
+        // sleeps until either has something, as the menus do.
         if (link.port() != nullptr)
-          ui.keyboard().WaitKeyOrLine(*link.port(), kCopyIdleWaitMs);
+          ui.keyboard().WaitKeyOrLine(*link.port(), kWaitWithoutLimit);
         else
           sv.clock.Pause(kCopyIdleWaitMs / 10);
         if (ui.KeyPressed()) {
@@ -227,12 +227,12 @@ void CopyEprom(ProgramState& s, Services& sv) {
   }
   link.CloseLink();
   // The master and the copies have been through the socket, and the programmer was set for
-  // copies, without a window: whatever part sits there now is read again, its type and
-  // window set, before anything is programmed into it. The operator's work stays.
-  s.imageLoaded = false;
-  s.epromVerified = false;
+  // copies, without a window: PROGRAM EPROM reads whatever part sits there now again, its
+  // type and window set, before it programs anything into it. The image, the lists and the
+  // operator's work stay for the functions that work on what is in memory.
+  s.copiedSinceRead = true;
   s.epromTypeSet = false;
-  s.chainStart.reset();
+  s.partReached = false;
 }
 
 }  // namespace tavir

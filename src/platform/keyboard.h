@@ -3,6 +3,7 @@
 // End 79, Down 80, PgDn 81, Ins 82, Del 83). Enter is 13, Backspace 8, Tab 9, ESC 27.
 #pragma once
 
+#include <deque>
 #include <stdexcept>
 
 #include "platform/serial_kit.h"
@@ -20,6 +21,8 @@ struct InputClosed : std::runtime_error {
   InputClosed() : std::runtime_error("input closed") {}
 };
 
+inline constexpr int kWaitWithoutLimit = -1;
+
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
@@ -29,31 +32,40 @@ class Keyboard {
   virtual bool KeyPressed() = 0;
   // Discards every key already typed, including the second code of an extended key.
   virtual void Flush() = 0;
-  // For a long wait that asks for no key (a wait on the serial line): takes the keys typed
-  // meanwhile and tells whether a plain ESC was among them. Never waits.
-  virtual bool EscapeTyped();
+  // For a long wait that asks for no key (a wait on the serial line): takes the plain ESCs
+  // typed meanwhile and tells whether there was one. Every other key stays queued, in its
+  // order, for the screen that follows, as the keyboard buffer kept it. Never waits.
+  virtual bool EscapeTyped() = 0;
 
   enum class Woken { Key, Line, Time };
   // Waits until a key is typed, a byte waits on the line or the time is up, whichever comes
-  // first. A keyboard that cannot wait on both at once looks for a key first and then waits
-  // on the line alone.
+  // first; with kWaitWithoutLimit, until a key or a byte comes. A keyboard that cannot wait
+  // on both at once looks for a key first and then waits on the line alone, without a limit
+  // a short while at a time so that a key is seen.
   virtual Woken WaitKeyOrLine(SerialPort& line, int milliseconds) {
     if (KeyPressed()) return Woken::Key;
-    return line.WaitReadable(milliseconds) ? Woken::Line : Woken::Time;
+    const int wait = milliseconds < 0 ? 100 : milliseconds;
+    return line.WaitReadable(wait) ? Woken::Line : Woken::Time;
   }
 };
 
-inline bool Keyboard::EscapeTyped() {
+// The rule of EscapeTyped over the codes typed so far: removes every plain ESC and tells
+// whether there was one; an extended key stays whole (its scan code is no ESC, whatever its
+// value).
+inline bool TakePlainEscapes(std::deque<int>& codes) {
   bool escape = false;
-  while (KeyPressed()) {
-    const int code = ReadCode();
-    if (code == 0) {
-      // An extended key: its scan code is no ESC, whatever its value.
-      if (KeyPressed()) ReadCode();
-      continue;
+  std::deque<int> kept;
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (codes[i] == 0) {
+      kept.push_back(0);
+      if (i + 1 < codes.size()) kept.push_back(codes[++i]);
+    } else if (codes[i] == 27) {
+      escape = true;
+    } else {
+      kept.push_back(codes[i]);
     }
-    if (code == 27) escape = true;
   }
+  codes.swap(kept);
   return escape;
 }
 

@@ -268,19 +268,30 @@ bool Terminal::Pump(int milliseconds, int lineFd, bool& lineReady) {
 }
 
 int Terminal::ReadCode() {
+  if (!held_.empty()) {
+    const int code = held_.front();
+    held_.pop_front();
+    return code;
+  }
   bool lineReady = false;
   while (!decoder_.HasCode()) Pump(-1, -1, lineReady);
   return decoder_.TakeCode();
 }
 
 bool Terminal::KeyPressed() {
-  if (decoder_.HasCode()) return true;
+  if (!held_.empty() || decoder_.HasCode()) return true;
   bool lineReady = false;
   return Pump(0, -1, lineReady);
 }
 
+bool Terminal::EscapeTyped() {
+  bool lineReady = false;
+  while (Pump(0, -1, lineReady)) held_.push_back(decoder_.TakeCode());
+  return TakePlainEscapes(held_);
+}
+
 Keyboard::Woken Terminal::WaitKeyOrLine(SerialPort& line, int milliseconds) {
-  if (decoder_.HasCode()) return Woken::Key;
+  if (!held_.empty() || decoder_.HasCode()) return Woken::Key;
   if (line.WaitReadable(0)) return Woken::Line;
   bool lineReady = false;
   if (Pump(milliseconds, line.Descriptor(), lineReady)) return Woken::Key;
@@ -288,6 +299,7 @@ Keyboard::Woken Terminal::WaitKeyOrLine(SerialPort& line, int milliseconds) {
 }
 
 void Terminal::Flush() {
+  held_.clear();
   if (!started_) {
     decoder_.Clear();
     return;

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
@@ -39,6 +40,7 @@ class Terminal : public Keyboard, public Sound {
   int ReadCode() override;
   bool KeyPressed() override;
   void Flush() override;
+  bool EscapeTyped() override;
   Woken WaitKeyOrLine(SerialPort& line, int milliseconds) override;
 
   void Tone(int hertz, int milliseconds) override;
@@ -53,6 +55,7 @@ class Terminal : public Keyboard, public Sound {
 
   Console& console_;
   KeyDecoder decoder_;
+  std::deque<int> held_;     // codes taken from the decoder during a wait, delivered first
   uint64_t lastByteMs_ = 0;  // when the last keyboard byte came, for the escape delay
   bool started_ = false;
   bool colour_ = false;

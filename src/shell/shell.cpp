@@ -99,7 +99,9 @@ void ResetState(ProgramState& s, Services& sv) {
   s.imageLoaded = false;
   s.imageDecoded = false;
   s.chainStart.reset();
-  s.partConfiguration.reset();
+  s.partReached = false;
+  s.partReadAfterRun = false;
+  s.copiedSinceRead = false;
   s.configuration.epromDecoded = false;
   s.configuration.configFromFile = false;
   s.epromTypeSet = false;
@@ -148,6 +150,23 @@ void ShowBanner(ProgramState&, Services& sv) {
   ui.ShowAt(" Wait.", 1, 2, false);
 }
 
+namespace {
+
+// ReadEprom for the menu functions, and what a read tells of the part in the socket: one
+// that failed leaves it unknown (another part may sit there when it is read again), one that
+// went through is the part as it is now.
+void ReadPart(ProgramState& s, Services& sv, bool force) {
+  const bool reads = force || !s.imageLoaded;
+  ReadEprom(s, sv, force);
+  if (!reads) return;
+  if (s.linkOk)
+    s.copiedSinceRead = false;
+  else
+    s.partReached = false;
+}
+
+}  // namespace
+
 void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show) {
   VerifyEprom(s, sv, showResult);
   DecodeEprom(s, sv, show, false);
@@ -163,7 +182,7 @@ void EnsureEpromKnown(ProgramState& s, Services& sv) {
   // programming gives only its own description.
   const bool workStands = s.imageDecoded;
   const bool sameImage = s.imageLoaded && workStands;
-  ReadEprom(s, sv, false);
+  ReadPart(s, sv, false);
   if (s.linkOk) {
     if (workStands) {
       VerifyEprom(s, sv, false);
@@ -174,6 +193,18 @@ void EnsureEpromKnown(ProgramState& s, Services& sv) {
     }
     ApplyLimits(s);
   }
+}
+
+void EnsurePartForProgramming(ProgramState& s, Services& sv) {
+  if (s.copiedSinceRead) {
+    // Whatever part sits in the socket after a copy is read again, its type and window
+    // set, before anything is programmed into it. The operator's work stays.
+    s.copiedSinceRead = false;
+    s.imageLoaded = false;
+    s.epromVerified = false;
+    s.chainStart.reset();
+  }
+  EnsureEpromKnown(s, sv);
 }
 
 void MainLoop(ProgramState& s, Services& sv) {
@@ -195,21 +226,21 @@ void MainLoop(ProgramState& s, Services& sv) {
         }
         break;
       case 2:
-        ReadEprom(s, sv, true);
+        ReadPart(s, sv, true);
         if (s.linkOk) {
           VerifyAndDecode(s, sv, true, false);
           ApplyLimits(s);
         }
         break;
       case 3:
-        ReadEprom(s, sv, true);
+        ReadPart(s, sv, true);
         if (s.linkOk) {
           VerifyAndDecode(s, sv, false, true);
           ApplyLimits(s);
         }
         break;
       case 4:
-        EnsureEpromKnown(s, sv);
+        EnsurePartForProgramming(s, sv);
         if (!ValidateChannels(s, sv, s.workingList) && s.linkOk && s.epromVerified) {
           ProgramEprom(s, sv);
           sv.ui.ClearWindow();

@@ -20,6 +20,8 @@ int64_t FreeSpace(ProgramState& s, Services& sv);
 void ResetState(ProgramState& s, Services& sv);
 void ShowBanner(ProgramState& s, Services& sv);
 void EnsureEpromKnown(ProgramState& s, Services& sv);
+// The preamble of PROGRAM EPROM: EnsureEpromKnown, after a copy on the part read again.
+void EnsurePartForProgramming(ProgramState& s, Services& sv);
 void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show);
 void MainLoop(ProgramState& s, Services& sv);
 

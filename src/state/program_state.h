@@ -63,9 +63,14 @@ struct ProgramState {
   // The last programming run got as far as the program command (PB): the part in the socket
   // may have changed, so the next operation that needs it reads it again.
   bool partReached = false;
-  // What the part holds of the configuration when it was read again with the operator's
-  // work kept (after a failed programming, read or verification); none after a full decode.
-  std::optional<PartConfiguration> partConfiguration;
+  // The image is the part as read again, with the operator's work kept, right after a run
+  // that reached the program command (no copy and no failed read between): PROGRAM EPROM
+  // writes nothing the part holds already. False after a full decode.
+  bool partReadAfterRun = false;
+  // COPY EPROM ran since the part was read: other parts have been through the socket and
+  // the programmer was set for copies. PROGRAM EPROM reads the part again first; the
+  // functions that work on what is in memory do not.
+  bool copiedSinceRead = false;
 
   char overrunGuard = '*';
 };

@@ -219,19 +219,20 @@ int RunUpdate(const std::vector<std::string>& arguments, std::ostream& out, std:
 
   const auto oldPath = FindExisting(names.oldChannel);
   // Opened without waiting, so that a FIFO of the name cannot hold the program.
-  const int in = oldPath ? open(oldPath->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  int in = oldPath ? open(oldPath->c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+  // A name that is no regular file (a directory, a FIFO, a device) is no old channel file
+  // either: it is not found, and nothing is created.
+  struct stat oldStat {};
+  if (in >= 0 && (fstat(in, &oldStat) != 0 || !S_ISREG(oldStat.st_mode))) {
+    close(in);
+    in = -1;
+  }
   if (in < 0) {
     out << '"' << Printable(argument) << '"' << " File not found.\n";
     return 0;
   }
   // Everything that can be known before the new file exists is checked first: a failure
   // here creates and truncates nothing.
-  struct stat oldStat {};
-  if (fstat(in, &oldStat) != 0 || !S_ISREG(oldStat.st_mode)) {
-    close(in);
-    err << "update: cannot read " << Printable(*oldPath) << ": " << NotAFile(oldStat) << "\n";
-    return 1;
-  }
   const std::string newPath = FindExisting(names.newChannel).value_or(names.newChannel);
   struct stat newStat {};
   const bool newExists = stat(newPath.c_str(), &newStat) == 0;

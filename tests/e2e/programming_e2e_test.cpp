@@ -188,6 +188,27 @@ TEST_F(ProgrammingRefused, TheProgrammersTextIsShownAndNothingChanges) {
   EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
 }
 
+class KeysDuringTheProgramming : public ProgramThroughSimulator {};
+
+// A RETURN typed while the program talks to the programmer stays queued, as the keyboard
+// buffer kept it, and answers the success screen that follows.
+TEST_F(KeysDuringTheProgramming, AReturnTypedMeanwhileAnswersTheSuccessScreen) {
+  SimRig sim(work_.str(), "7340", {"--channels", "3"});
+  ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
+  TmuxSession t(BuildDir() + "/programmer", work_.str(), sim.ProgrammerEnv());
+  ASSERT_TRUE(t.ToMainMenu("Right Enter")) << t.Screen();  // 7340
+  t.Literal("r");
+  t.Keys("Right Enter");  // PROGRAM EPROM reads the part first
+  ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();  // and then programs it
+  t.Keys("Enter Enter");  // the second while the programmer is woken and works
+  ASSERT_TRUE(t.WaitFor("Channels:0", std::chrono::seconds(20))) << t.Screen();
+  EXPECT_NE(sim.Log().find("> PB\n"), std::string::npos) << sim.Log();
+  t.Keys("Escape");
+  EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+}
+
 class ProgrammingRetried : public ProgramThroughSimulator {};
 
 // The programmer refuses the programming once: the operator's edits stay, the retry reads the

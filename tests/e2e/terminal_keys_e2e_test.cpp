@@ -273,8 +273,9 @@ TEST_F(TerminalKeys, AnIdleProgramSleepsInTheMenuAndInTheCopyMonitor) {
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("To EXIT hit ESCape...", std::chrono::seconds(20))) << t.Screen();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const long copy = WakeupsOver(pid, std::chrono::seconds(2));
-  EXPECT_LE(copy, 6) << "wake-ups in 2 s in the copy monitor";
+  // The monitor waits on the keyboard and the line without a time-out.
+  const long copy = WakeupsOver(pid, std::chrono::seconds(10));
+  EXPECT_EQ(copy, 0) << "wake-ups in 10 s in the copy monitor";
   t.Keys("Escape");
   ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
   t.Keys("Escape");

@@ -303,6 +303,25 @@ TEST_F(Programming, AFullHistoryStartsANewHistoryBlock) {
   EXPECT_EQ(DecodeSent().out.info.dateCount, 9);
 }
 
+TEST_F(Programming, TheLastFreeHistorySlotTakesTheDateInTheBlockItHas) {
+  mkimage::FactoryPlan plan = FactoryOf(Radio7340B);
+  for (int i = 0; i < 6; ++i) plan.runs.push_back(mkimage::ProgrammingRun{});
+  Load(plan);
+  const BlockDescriptor history = h.state.descriptors[BlockHistory];
+  ASSERT_EQ(history.count, 0x80) << "only slot 7 free";
+  Program();
+  ASSERT_FALSE(h.state.operationFailed);
+  ExpectBurnable();
+  // No new history block: the run's blank space, then the terminator.
+  EXPECT_EQ(BlocksAfter(sent[0], lastHeaderBefore),
+            (std::vector<Block>{{writePosBefore + 8 * HistorySize(), 1, 1}}));
+  EXPECT_EQ(sent[0][history.blockPos + 5], 0x00);
+  const int slot7 = history.blockPos + 6 + 7 * history.itemSize;
+  EXPECT_EQ(test::Hex(&sent[0][slot7], 5), "FC 10 DE A5 1E");
+  EXPECT_EQ(h.state.descriptors[BlockHistory].blockPos, history.blockPos);
+  EXPECT_EQ(DecodeSent().out.info.dateCount, 8);
+}
+
 TEST_F(Programming, CompensationWordAtEvenAndOddOffsets) {
   std::set<int> parities;
   for (int runs = 0; runs < 2; ++runs) {
@@ -452,18 +471,26 @@ TEST_F(Programming, TheHistoryIsDatedWhenTheRunGetsThereAfterTheQuestionBeforeIt
   EXPECT_EQ(d.out.info.dates.back(), DateText(answered));
 }
 
-TEST_F(Programming, DeletionsAlreadyDeadInThePartAreNeitherAskedNorMarkedAgain) {
-  // The part as a run that deleted channel 2 left it; the operator's list still records the
-  // deletion.
+TEST_F(Programming, EveryDeletionIsAskedAboutButOnlyLiveChannelsAreMarked) {
+  // The part as a run that deleted channel 2 left it, the operator's list still recording
+  // the deletion; and a blank row inserted and deleted again, which deletes no channel.
   const std::vector<ChannelRecord> list = mkimage::SampleChannels(Radio7340, 4, 12);
-  Load(FactoryOf(Radio7340, {list[0], list[2], list[3]}));
-  h.state.configuration.deletedChannels = {2};
-  h.state.configuration.channelsDeleted = true;
-  h.keys.OnRead([&](int) { ADD_FAILURE() << "nothing to delete, nothing to ask\n" << h.Dump(); });
-  Program();
-  ASSERT_FALSE(h.state.operationFailed);
-  ExpectBurnable();
-  EXPECT_EQ(BlocksAfter(sent[0], lastHeaderBefore).size(), 1u);  // the terminator only
+  for (const bool blankRow : {false, true}) {
+    SCOPED_TRACE(blankRow ? "a blank row" : "a channel already dead");
+    Load(FactoryOf(Radio7340, {list[0], list[2], list[3]}));
+    h.state.configuration.deletedChannels.clear();
+    if (!blankRow) h.state.configuration.deletedChannels = {2};
+    h.state.configuration.channelsDeleted = true;
+    bool asked = false;
+    h.keys.OnRead([&](int) { asked = h.ScreenHas(" This programming will now delete channels "); });
+    h.keys.Key('Y');
+    Program();
+    EXPECT_TRUE(asked) << h.Dump();
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+    ASSERT_FALSE(h.state.operationFailed);
+    ExpectBurnable();
+    EXPECT_EQ(BlocksAfter(sent.back(), lastHeaderBefore).size(), 1u);  // the terminator only
+  }
 }
 
 TEST_F(Programming, AChainWithoutABlockToCopyIsNotProgrammed) {

@@ -5,12 +5,14 @@
 #include <sys/resource.h>
 
 #include <csignal>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "operations/data_file.h"
 #include "screens/link/link_screens.h"
+#include "shell/shell.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
 #include "tools/mkimage/mkimage.h"
@@ -955,21 +957,28 @@ TEST_F(Operations, EscDuringTheReadsWaitsAbandonsIt) {
   }
 }
 
-TEST(KeysDuringAWait, OnlyAPlainEscCounts) {
-  // The keyboard's own rule, on the codes a terminal delivers: every key typed is taken, an
-  // extended key whole, and only a plain ESC asks to leave.
+TEST(KeysDuringAWait, OnlyAPlainEscIsTakenEveryOtherKeyStaysQueued) {
+  // The keyboard's own rule, on the codes a terminal delivers: a plain ESC asks to leave and
+  // is taken; every other key stays for the screen that follows, in its order, an extended
+  // key whole.
   struct Case {
-    std::vector<int> codes;
+    std::deque<int> codes;
     bool escape;
+    std::deque<int> kept;
   };
   const Case cases[] = {
-      {{}, false}, {{27}, true}, {{'x', 27, 'y'}, true}, {{0, 27}, false}, {{0, 72, 'q'}, false},
+      {{}, false, {}},
+      {{27}, true, {}},
+      {{'x', 27, 'y'}, true, {'x', 'y'}},
+      {{13}, false, {13}},
+      {{0, 27}, false, {0, 27}},
+      {{0, 72, 'q'}, false, {0, 72, 'q'}},
+      {{27, 0, 27, 27}, true, {0, 27}},
   };
   for (const auto& c : cases) {
-    test::TestKeyboard k;
-    for (int code : c.codes) k.Key(code);
-    EXPECT_EQ(k.Keyboard::EscapeTyped(), c.escape);
-    EXPECT_EQ(k.Remaining(), 0u);
+    std::deque<int> codes = c.codes;
+    EXPECT_EQ(TakePlainEscapes(codes), c.escape);
+    EXPECT_EQ(codes, c.kept);
   }
 }
 
@@ -1050,30 +1059,48 @@ TEST_F(Copying, TheProgrammerIsSetForCopiesWithoutAWindow) {
   EXPECT_EQ(peer.closes, 1);
 }
 
-TEST_F(Copying, ThePartInTheSocketIsReadAgainBeforeItIsProgrammed) {
+TEST_F(Copying, OnlyProgrammingReadsThePartAgainAfterACopy) {
   // An EPROM read before the copy: after it a copy (or another part) sits in the socket
-  // and the programmer has no window, so the next operation reads the part again, window
-  // first; the operator's channels are not touched.
+  // and the programmer has no window, so PROGRAM EPROM reads the part again, window first.
+  // The functions that work on what is in memory (SELECT FILE, CONFIGURATION, CHANNEL
+  // ENTRY, PRINT CHANNELS) go on with it, touching no port; the operator's channels stay.
+  peer.eprom = Image(Radio7370, 5);
   h.keys.Enter();
   ReadEprom(h.state, h.sv(), true);
   ASSERT_TRUE(h.state.imageLoaded);
-  h.state.epromVerified = true;
-  h.state.imageDecoded = true;
+  VerifyAndDecode(h.state, h.sv(), false, false);
+  ASSERT_TRUE(h.state.epromVerified);
   ChannelNode* at = h.state.workingList.head();
+  bool found = false;
+  FindChannel(12, at, found);
   InsertAfter(at, Radio7370);
   at->record.channelNumber = 12;
+  h.state.epromTypeSet = true;
   h.keys.Type("x");
   h.keys.Esc();
   CopyEprom(h.state, h.sv());
-  EXPECT_FALSE(h.state.epromVerified);
-  EXPECT_TRUE(h.state.imageDecoded) << "the operator's work stands";
-  ASSERT_NE(h.state.workingList.first(), nullptr);
-  EXPECT_EQ(h.state.workingList.first()->record.channelNumber, 12);
+  EXPECT_FALSE(h.state.epromTypeSet) << "the programmer was set for copies";
+  EXPECT_TRUE(h.state.imageLoaded);
+  EXPECT_TRUE(h.state.epromVerified);
+  const int opens = h.serial.opens;
+  EnsureEpromKnown(h.state, h.sv());
+  EXPECT_EQ(h.serial.opens, opens) << "what is in memory serves";
+  EXPECT_TRUE(h.state.linkOk && h.state.epromVerified);
   peer.commands.clear();
   h.keys.Enter();
-  ReadEprom(h.state, h.sv(), false);
+  EnsurePartForProgramming(h.state, h.sv());
   EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R");
   EXPECT_TRUE(h.state.imageLoaded);
+  EXPECT_TRUE(h.state.epromVerified);
+  ChannelNode* n = h.state.workingList.head();
+  found = false;
+  FindChannel(12, n, found);
+  EXPECT_TRUE(found) << "the operator's channel stays";
+  // Read once, the part serves the next run as any other.
+  peer.commands.clear();
+  EnsurePartForProgramming(h.state, h.sv());
+  EXPECT_EQ(peer.CommandTrail(), "");
+  EXPECT_EQ(h.keys.Remaining(), 0u);
 }
 
 TEST_F(Copying, EachScreenOfTheCopyHoldsItsTextsInTheirVideo) {
@@ -1248,7 +1275,8 @@ class IdleOperator : public Keyboard {
     Look();
     if (Due()) return Woken::Key;
     const int untilKey = static_cast<int>(begunMs + kIdleMs - clock_.NowMs());
-    if (line.WaitReadable(std::min(milliseconds, untilKey))) return Woken::Line;
+    if (line.WaitReadable(milliseconds < 0 ? untilKey : std::min(milliseconds, untilKey)))
+      return Woken::Line;
     return Due() ? Woken::Key : Woken::Time;
   }
   static constexpr uint64_t kIdleMs = 60000;
@@ -1282,8 +1310,9 @@ TEST_F(Copying, AnIdleMonitorSleepsUntilAKeyOrTheLineAndShowsAMessageAsItArrives
   const uint64_t idleMs = h.clock.NowMs() - op.begunMs;
   EXPECT_GE(idleMs, IdleOperator::kIdleMs);
   EXPECT_LE(idleMs, IdleOperator::kIdleMs + 100) << "ESC is taken as soon as it is typed";
-  // A few looks a second at most while nothing happens (a 10 ms poll would be 6000).
-  EXPECT_LE(op.looks, static_cast<int>(3 * IdleOperator::kIdleMs / 1000)) << op.looks;
+  // A look when the monitor begins, when the message comes and when the key comes; none
+  // while nothing happens (a wait with a time-out of a second would be 60 more).
+  EXPECT_LE(op.looks, 6) << op.looks;
   ASSERT_NE(shownMs, 0u) << h.Dump();
   EXPECT_LE(shownMs - op.begunMs, 30000u + 100u) << "the message waited for a time-out";
 }

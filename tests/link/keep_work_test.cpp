@@ -98,7 +98,8 @@ class Bench {
   }
   // PROGRAM EPROM as the main loop runs it; true when it completed.
   bool ProgramFromMenu() {
-    Preamble();
+    h.state.operationFailed = false;
+    EnsurePartForProgramming(h.state, h.sv());
     if (!h.state.linkOk || !h.state.epromVerified) return false;
     ProgramEprom(h.state, h.sv());
     return !h.state.operationFailed;
@@ -128,8 +129,9 @@ class Bench {
     s.configuration.generalChanged = true;
   }
 
-  size_t Reads() const {
-    return static_cast<size_t>(std::count(peer.commands.begin(), peer.commands.end(), "R"));
+  size_t Reads() const { return Sent("R"); }
+  size_t Sent(const char* command) const {
+    return static_cast<size_t>(std::count(peer.commands.begin(), peer.commands.end(), command));
   }
 
   test::Harness h;
@@ -170,13 +172,23 @@ TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
     EXPECT_EQ(t.h.state.epromVerified, !f.partReached);
     if (f.burnt) t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
 
+    const size_t sentBefore = t.Sent("W"), programmedBefore = t.Sent("PB");
     f.heal(t.peer);
     if (f.partReached) t.h.keys.Enter();  // the part is read again
-    if (!f.burnt) t.h.keys.Key('Y');      // channel 2 is still to be deleted
-    t.h.keys.Enter();
-    ASSERT_TRUE(t.ProgramFromMenu()) << t.h.Dump();
+    t.h.keys.Key('Y');                    // channel 2 was deleted
+    if (f.burnt) {
+      // The part took the whole run: the retry burns nothing, not even a date, and says so.
+      t.h.keys.Key(' ');
+      EXPECT_FALSE(t.ProgramFromMenu());
+      EXPECT_TRUE(t.h.ScreenHas(" This EPROM holds these changes already ! ")) << t.h.Dump();
+    } else {
+      t.h.keys.Enter();
+      ASSERT_TRUE(t.ProgramFromMenu()) << t.h.Dump();
+    }
     EXPECT_EQ(t.h.keys.Remaining(), 0u);
     EXPECT_EQ(t.Reads(), f.partReached ? 2u : 1u);
+    EXPECT_EQ(t.Sent("W") - sentBefore, f.burnt ? 0u : 1u);
+    EXPECT_EQ(t.Sent("PB") - programmedBefore, f.burnt ? 0u : 1u);
 
     // The operator's work, kept through the failure and the read after it.
     EXPECT_EQ(Records(t.h.state.workingList), wanted);
@@ -210,6 +222,73 @@ TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
     EXPECT_EQ(written, (std::vector<uint16_t>{4, 50}));
     // The configuration the operator changed, written once: a part that took the first run
     // already holds it.
+    EXPECT_EQ(BlocksAfter(part, chainEnd, BlockTwoTone), 1);
+    EXPECT_EQ(BlocksAfter(part, chainEnd, BlockGeneral), 1);
+  }
+}
+
+TEST(KeepTheWork, ARetryOnAPartThatTookTheRunWritesOnlyWhatThePartLacks) {
+  // The reply to the programming lost, the part burnt; then one more channel before the
+  // retry. The part holds the new two-tone record (T3 and T4 at their defaults) and the
+  // general record: only the new channel goes with the retry's date.
+  Bench t;
+  t.h.keys.Enter();
+  t.Preamble();
+  ASSERT_TRUE(t.h.state.epromVerified);
+  const int chainEnd = t.h.state.lastHeaderPos;
+  t.Edit();
+  ASSERT_EQ(t.h.state.configuration.twoTonePairs[2], DefaultTwoTonePairs()[2]);
+  ASSERT_EQ(t.h.state.configuration.twoTonePairs[3], DefaultTwoTonePairs()[3]);
+  t.peer.Once("PB", test::NoPrompt());
+  t.h.keys.Key('Y').Enter().Key(' ');
+  EXPECT_FALSE(t.ProgramFromMenu());
+  t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
+
+  ChannelNode* at = t.h.state.workingList.head();
+  bool found = false;
+  FindChannel(60, at, found);
+  InsertAfter(at, kType);
+  at->record = mkimage::SampleChannels(kType, 1, 78, 60)[0];
+  t.h.keys.Enter().Key('Y').Enter();
+  ASSERT_TRUE(t.ProgramFromMenu()) << t.h.Dump();
+  EXPECT_EQ(t.h.keys.Remaining(), 0u);
+  EpromImage part(t.peer.received.begin(), t.peer.received.end());
+  std::vector<uint16_t> written = ChannelsWrittenAfter(part, chainEnd);
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(written, (std::vector<uint16_t>{4, 50, 60}));
+  EXPECT_EQ(BlocksAfter(part, chainEnd, BlockTwoTone), 1);
+  EXPECT_EQ(BlocksAfter(part, chainEnd, BlockGeneral), 1);
+}
+
+TEST(KeepTheWork, AFirstRunAfterACopyOrAFailedReadWritesEveryRecordItsFlagsAskFor) {
+  // The operator's change flags set on records that the part holds already: only a part
+  // read again right after a run that reached it is taken to hold them; after a copy or a
+  // read that failed, the run writes them as the flags ask.
+  for (const bool copy : {true, false}) {
+    SCOPED_TRACE(copy ? "after a copy" : "after a failed read");
+    Bench t;
+    t.h.keys.Enter();
+    t.Preamble();
+    ASSERT_TRUE(t.h.state.epromVerified);
+    const int chainEnd = t.h.state.lastHeaderPos;
+    t.h.state.configuration.twoToneChanged = true;
+    t.h.state.configuration.generalChanged = true;
+    if (copy) {
+      t.peer.On("Y96,F5", test::PeerReply{true, '.', "+", 20});
+      t.h.keys.Type("x").Esc();
+      CopyEprom(t.h.state, t.h.sv());
+    } else {
+      t.peer.silent = true;
+      t.h.keys.Enter().Key(' ');
+      ReadEprom(t.h.state, t.h.sv(), true);
+      ASSERT_FALSE(t.h.state.linkOk);
+      t.peer.silent = false;
+    }
+    t.h.keys.Enter().Enter();  // the read, the programming
+    ASSERT_TRUE(t.ProgramFromMenu()) << t.h.Dump();
+    EXPECT_EQ(t.h.keys.Remaining(), 0u);
+    EXPECT_EQ(t.Reads(), 2u);
+    EpromImage part(t.peer.received.begin(), t.peer.received.end());
     EXPECT_EQ(BlocksAfter(part, chainEnd, BlockTwoTone), 1);
     EXPECT_EQ(BlocksAfter(part, chainEnd, BlockGeneral), 1);
   }

@@ -28,18 +28,28 @@ TestKeyboard& TestKeyboard::PressWhileWaiting(int code, uint64_t atMs) {
   return *this;
 }
 
-bool TestKeyboard::EscapeTyped() {
-  bool escape = false;
+void TestKeyboard::TakeDue() {
   const uint64_t now = clock_ ? clock_->NowMs() : 0;
   while (!pressed_.empty() && pressed_.front().first <= now) {
-    escape = escape || pressed_.front().second == 27;
+    ahead_.push_back(pressed_.front().second);
     pressed_.pop_front();
   }
-  return escape;
+}
+
+bool TestKeyboard::EscapeTyped() {
+  TakeDue();
+  return TakePlainEscapes(ahead_);
 }
 
 int TestKeyboard::ReadCode() {
   if (hook_) hook_(reads_);
+  TakeDue();
+  if (!ahead_.empty()) {
+    ++reads_;
+    const int c = ahead_.front();
+    ahead_.pop_front();
+    return c;
+  }
   if (queue_.empty()) {
     if (closeAtEnd_) throw InputClosed();
     throw KeysExhausted();

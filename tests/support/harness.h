@@ -47,18 +47,27 @@ class TestKeyboard : public Keyboard {
   void OnRead(std::function<void(int)> hook) { hook_ = std::move(hook); }
   // The script above is what the operator types when a screen asks for a key. A key pressed
   // while the program works without asking (a wait on the serial line) is scripted here: it
-  // is typed at the virtual time atMs of the clock and seen only by EscapeTyped.
+  // is typed at the virtual time atMs of the clock: from then on it waits in the keyboard's
+  // buffer, ahead of the script, until EscapeTyped takes it (a plain ESC), a screen reads it
+  // or a Flush discards it.
   TestKeyboard& PressWhileWaiting(int code, uint64_t atMs = 0);
   void UseClock(const VirtualClock& clock) { clock_ = &clock; }
   // The keys pressed while waiting that the program has not taken yet.
-  size_t PressedRemaining() const { return pressed_.size(); }
+  size_t PressedRemaining() const { return pressed_.size() + ahead_.size(); }
 
   int ReadCode() override;
   bool EscapeTyped() override;
-  bool KeyPressed() override { return !queue_.empty(); }
-  // Typed-ahead keys are discarded only when marked so; a script is what the operator will
-  // type next, so Flush keeps it.
-  void Flush() override { ++flushes_; }
+  bool KeyPressed() override {
+    TakeDue();
+    return !ahead_.empty() || !queue_.empty();
+  }
+  // The keys pressed while waiting are discarded; a script is what the operator will type
+  // next, so Flush keeps it.
+  void Flush() override {
+    TakeDue();
+    ahead_.clear();
+    ++flushes_;
+  }
 
   size_t Remaining() const { return queue_.size(); }
   int Flushes() const { return flushes_; }
@@ -66,7 +75,11 @@ class TestKeyboard : public Keyboard {
 
  private:
   std::deque<int> queue_;
+  // Moves the keys pressed by now into the buffer.
+  void TakeDue();
+
   std::deque<std::pair<uint64_t, int>> pressed_;  // (virtual time, code), in time order
+  std::deque<int> ahead_;                         // pressed and due, not yet taken
   const VirtualClock* clock_ = nullptr;
   bool closeAtEnd_ = false;
   int flushes_ = 0;

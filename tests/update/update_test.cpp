@@ -216,25 +216,25 @@ TEST_F(UpdateRun, FailuresEndWithAMessageAndNonZeroExit) {
 
 // An old file that cannot be converted whole leaves the directory as it was: no new file
 // (not even a partial one, under any name), an existing one of the new name unchanged, the
-// configuration file not renamed.
+// configuration file not renamed. A name that is no regular file is not found; a file that
+// cannot be read whole is a failure.
 TEST_F(UpdateRun, AnOldFileThatCannotBeConvertedWholeChangesNothing) {
   struct Case {
     const char* name;
     std::function<void(const fs::path&)> make;  // makes OLD.ISO
-    const char* message;
+    const char* message;                        // on stderr; none: not found
   };
   auto partial = OldRecord(1, 2000, 0, 0xFFFF, 0xFF, 0);
   partial.resize(23 + 10, 0);
   const Case cases[] = {
-      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, "Is a directory"},
+      {"a directory", [](const fs::path& p) { fs::create_directory(p); }, nullptr},
       {"a directory with a file in it",
        [](const fs::path& p) {
          fs::create_directory(p);
          WriteFile(p / "X", {1});
        },
-       "Is a directory"},
-      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
-       "not a regular file"},
+       nullptr},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, nullptr},
       {"a partial record at the end", [&](const fs::path& p) { WriteFile(p, partial); },
        "partial record of 10 bytes"},
   };
@@ -246,9 +246,15 @@ TEST_F(UpdateRun, AnOldFileThatCannotBeConvertedWholeChangesNothing) {
       c.make(P("OLD.ISO"));
       WriteFile(P("OLD.GLO"), config);
       if (existing) WriteFile(P("OLD.40"), earlier);
-      EXPECT_EQ(Run({Arg("OLD")}), 1) << c.name;
-      EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
-      EXPECT_EQ(out, kBanner) << c.name;
+      if (c.message != nullptr) {
+        EXPECT_EQ(Run({Arg("OLD")}), 1) << c.name;
+        EXPECT_NE(err.find(c.message), std::string::npos) << c.name << ": " << err;
+        EXPECT_EQ(out, kBanner) << c.name;
+      } else {
+        EXPECT_EQ(Run({Arg("OLD")}), 0) << c.name;
+        EXPECT_EQ(err, "") << c.name;
+        EXPECT_EQ(out, std::string(kBanner) + "\"" + Arg("OLD") + "\" File not found.\n") << c.name;
+      }
       EXPECT_EQ(fs::exists(P("OLD.40")), existing) << c.name;
       if (existing) {
         EXPECT_EQ(ReadFile(P("OLD.40")), earlier) << c.name;

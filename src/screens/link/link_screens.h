@@ -25,7 +25,7 @@ std::string CopyMessageText(const std::string& collected);
 // on row 20. The wait for a message's closing apostrophe is bounded; what arrived by then is
 // shown.
 inline constexpr uint32_t kCopyMessageLimitCs = 500;
-// The longest sleep of the copy monitor when neither a key nor a byte of the line comes.
+// The pause of the copy monitor between its looks at the keys on a link without a port.
 inline constexpr int kCopyIdleWaitMs = 1000;
 void CopyMonitorStep(SerialPort* port, Clock& clock, Ui& ui);
 

@@ -50,6 +50,7 @@ class EnterKeys : public Keyboard {
   }
   bool KeyPressed() override { return false; }
   void Flush() override {}
+  bool EscapeTyped() override { return false; }
 
  private:
   int reads_ = 0;
