@@ -23,7 +23,7 @@ VerifyErrorTexts VerifyErrorTextsFor(RadioType type, int step, uint16_t checksum
     }
   }
   t.notThis = std::string("This is not an ") + ModelName(type) + " EPROM.";
-  if (type == Radio7340) t.notThis += " (It maybe a Pre-Issue 3.0 EPROM)";
+  if (Model(type).mayBePreIssue3) t.notThis += " (It maybe a Pre-Issue 3.0 EPROM)";
   return t;
 }
 

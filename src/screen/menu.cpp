@@ -72,20 +72,8 @@ void DrawAllItems(Ui& ui, const MenuData& data) {
 }
 
 std::string ModelLabel(int radioType) {
-  switch (radioType) {
-    case 0:
-      return " RADIO 7340 ";
-    case 1:
-      return " RADIO 7340S ";
-    case 2:
-      return " RADIO 7340B ";
-    case 3:
-      return " RADIO 7370 ";
-    case 4:
-      return " RADIO 7370S ";
-    default:
-      return "";
-  }
+  const RadioModel* model = FindModel(radioType);
+  return model != nullptr ? model->menuLabel : "";
 }
 
 void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,

@@ -328,22 +328,24 @@ void SelectTcvrType(ProgramState& s, Services& sv) {
     if (optionH) lines.push_back("NOTE: This selection includes the Option H version.");
     return lines;
   };
-  m.Add(" [ 7340B         ]", help("7340B", true));
-  m.Add(" [ 7340          ]", help("7340", false));
-  m.Add(" [ 7370          ]", help("7370", true));
-  m.Add(" [ 7340S         ]", help("7340S", false));
-  m.Add(" [ 7370S         ]", help("7370S", true));
+  std::vector<RadioType> types(AllModels().size());
+  for (const RadioModel& model : AllModels()) types[model.typeMenuRow - 1] = model.type;
+  for (RadioType t : types) {
+    std::string label = std::string(" [ ") + ModelName(t);
+    label.resize(16, ' ');
+    m.Add(label + "]", help(ModelName(t), Model(t).hasOptionH));
+  }
+  const int setupRow = static_cast<int>(types.size()) + 1;
   m.Add(" [ Change SETUP  ]",
         {"Sets baud rate and COM port for serial communications EPROM to the", "programmer."});
-  static const RadioType kTypes[] = {Radio7340B, Radio7340, Radio7370, Radio7340S, Radio7370S};
   for (;;) {
     int16_t choice = 1;
     MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
-    if (choice >= 1 && choice <= 5) {
-      s.radioType = kTypes[choice - 1];
+    if (choice >= 1 && choice < setupRow) {
+      s.radioType = types[choice - 1];
       break;
     }
-    if (choice == 6) SerialSetup(s, sv);
+    if (choice == setupRow) SerialSetup(s, sv);
   }
   ApplyLimits(s);
   s.chainStart.reset();

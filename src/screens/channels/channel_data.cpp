@@ -40,7 +40,8 @@ void ShowWarning(Ui& ui, const char* const* lines, int count) {
 bool ValidateChannels(ProgramState& s, Services& sv, const ChannelList& list) {
   bool badChannel = false;
   bool badOption = false;
-  if (!HasShortChannelNumbers(s.radioType) && s.configuration.optionH) s.limits.txMaxKHz = 23000;
+  const RadioModel& model = Model(s.radioType);
+  if (model.hasOptionH && s.configuration.optionH) s.limits.txMaxKHz = model.optionHTxMaxKHz;
   const RadioLimits& l = s.limits;
   static const char* const kOptionWarning[] = {
       " WARNING invalid options have been loaded for a MARINE transceiver,      ",
