@@ -14,6 +14,7 @@
 #include "screens/entry/channel_entry.h"
 #include "screens/files/file_dialog.h"
 #include "screens/print/print_channels.h"
+#include "state/main_menu_items.h"
 
 namespace tavir {
 
@@ -142,7 +143,7 @@ void ShowBanner(ProgramState&, Services& sv) {
     int code = 0;
     bool extended = false;
     ui.ReadKeyCode(code, extended);
-    if (code == 13 && !extended) break;
+    if (code == scan::Return && !extended) break;
   }
   ui.ShowAt(std::string(77, ' '), 1, 2, false);
   ui.ShowAt(" Wait.", 1, 2, false);
@@ -183,7 +184,7 @@ void MainLoop(ProgramState& s, Services& sv) {
     MainMenu(s, sv);
     s.operationFailed = false;
     switch (s.menuChoice) {
-      case 1:
+      case ItemSelectFile:
         EnsureEpromKnown(s, sv);
         if (s.linkOk && s.epromVerified) {
           s.fileDialogMode = DialogSelectFile;
@@ -194,21 +195,21 @@ void MainLoop(ProgramState& s, Services& sv) {
           }
         }
         break;
-      case 2:
+      case ItemVerifyEprom:
         ReadEprom(s, sv, true);
         if (s.linkOk) {
           VerifyAndDecode(s, sv, true, false);
           ApplyLimits(s);
         }
         break;
-      case 3:
+      case ItemReadEprom:
         ReadEprom(s, sv, true);
         if (s.linkOk) {
           VerifyAndDecode(s, sv, false, true);
           ApplyLimits(s);
         }
         break;
-      case 4:
+      case ItemProgramEprom:
         EnsureEpromKnown(s, sv);
         if (!ValidateChannels(s, sv, s.workingList) && s.linkOk && s.epromVerified) {
           ProgramEprom(s, sv);
@@ -222,16 +223,16 @@ void MainLoop(ProgramState& s, Services& sv) {
             ResetState(s, sv);
           }
         }
-        s.menuChoice = 4;
+        s.menuChoice = ItemProgramEprom;
         break;
-      case 5:
+      case ItemConfiguration:
         EnsureEpromKnown(s, sv);
         if (s.linkOk && s.epromVerified) ConfigurationMenu(s, sv);
         break;
-      case 6:
+      case ItemCopyEprom:
         CopyEprom(s, sv);
         break;
-      case 7: {
+      case ItemChannelEntry: {
         EnsureEpromKnown(s, sv);
         if (s.linkOk && (s.epromVerified || s.olderFormatDecoded)) {
           ChannelEntry(s, sv);
@@ -239,20 +240,19 @@ void MainLoop(ProgramState& s, Services& sv) {
         }
         break;
       }
-      case 8:
+      case ItemNewFileRadio:
         sv.ui.ErrorBeep();
         s.skipBanner = true;
         s.skipTypeQuestion = false;
         ResetState(s, sv);
         s.epromVersion = "      ";
         break;
-      case 9:
+      case ItemPrintChannels:
         EnsureEpromKnown(s, sv);
         if (s.linkOk && s.epromVerified) PrintChannels(s, sv);
         break;
-      case 10:
-      case 11:
-      case 12:
+      case ItemExitProgram:
+      case kMenuEscape:
         sv.ui.CursorOn();
         return;
       default:

@@ -301,9 +301,9 @@ void ChannelEditor::KeyCycle() {
       default:  // Home, End and every other extended key do nothing
         break;
     }
-  } else if (code == 9) {
+  } else if (code == scan::Tab) {
     e_.actionOk = NextField();
-  } else if (code == 8) {
+  } else if (code == scan::Backspace) {
     if (ListEmpty()) {
       ShowMessage(kNoChannels);
       ui_.ErrorBeep();
@@ -312,9 +312,9 @@ void ChannelEditor::KeyCycle() {
       Backspace();
       e_.actionOk = true;
     }
-  } else if (code == 27) {
+  } else if (code == scan::Esc) {
     e_.actionOk = LeaveEditor();
-  } else if (code == 13) {
+  } else if (code == scan::Return) {
     e_.actionOk = NewChannel();
   } else if (code >= 32 && code <= 126) {
     if (ListEmpty()) {

@@ -125,7 +125,8 @@ void HelpBrowser(Ui& ui, const MenuData& content, int topic) {
       ui.ClearPromptLine();
       promptShown = false;
     }
-    if (code == 77 || code == 75 || code == 72 || code == 80) {
+    // The code alone counts, the program's rule: H, P, K, M and ; act as the arrows and F1.
+    if (IsArrow(code)) {
       const int next = MoveChoice(code, selected, n);
       if (textView) {
         selected = next;
@@ -135,7 +136,7 @@ void HelpBrowser(Ui& ui, const MenuData& content, int topic) {
         selected = next;
         DrawItem(ui, content, selected, true);
       }
-    } else if (code == 59) {
+    } else if (code == scan::F1) {
       if (!textView) {
         textView = true;
         ClearFromRow3(ui);
@@ -144,7 +145,7 @@ void HelpBrowser(Ui& ui, const MenuData& content, int topic) {
       }
       ui.ShowPrompt(kTextPrompt, true);
       promptShown = true;
-    } else if (code == 27) {
+    } else if (code == scan::Esc) {
       if (!textView) break;
       textView = false;
       ClearFromRow3(ui);
@@ -152,7 +153,7 @@ void HelpBrowser(Ui& ui, const MenuData& content, int topic) {
       ui.ShowPrompt(kGridPrompt, true);
       promptShown = true;
       ShowGrid(ui, content, selected);
-    } else if (code == 13) {
+    } else if (code == scan::Return) {
       ui.ShowPrompt(kTextPrompt, true);
       promptShown = true;
     } else {
