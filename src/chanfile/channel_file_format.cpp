@@ -1,16 +1,8 @@
 #include "chanfile/channel_file_format.h"
 
-#include <cctype>
+#include "platform/text.h"
 
 namespace tavir {
-namespace {
-
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
 
 std::optional<std::string> CompanionName(const std::string& channelFileName) {
   const auto dot = channelFileName.find('.');

@@ -9,18 +9,9 @@
 
 #include "chanfile/channel_file_format.h"
 #include "eprom/image_layout.h"
+#include "platform/text.h"
 
 namespace tavir::tool {
-
-namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-}  // namespace
 
 bool ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
                const std::set<std::string>& flagOptions, Args& parsed, std::string& error) {

@@ -189,7 +189,7 @@ void MainLoop(ProgramState& s, Services& sv) {
         if (s.linkOk && s.epromVerified) {
           s.fileDialogMode = DialogSelectFile;
           FileDialog(s, sv);
-          if (ValidateChannels(s, sv, s.workingList)) {
+          if (ChannelsFailValidation(s, sv, s.workingList)) {
             ChannelEntry(s, sv);
             FileDialog(s, sv);
           }
@@ -211,7 +211,7 @@ void MainLoop(ProgramState& s, Services& sv) {
         break;
       case ItemProgramEprom:
         EnsureEpromKnown(s, sv);
-        if (!ValidateChannels(s, sv, s.workingList) && s.linkOk && s.epromVerified) {
+        if (!ChannelsFailValidation(s, sv, s.workingList) && s.linkOk && s.epromVerified) {
           ProgramEprom(s, sv);
           sv.ui.ClearWindow();
           if (!s.operationFailed) {
