@@ -317,27 +317,35 @@ void MainMenu(ProgramState& s, Services& sv) {
   MenuWithHelp(sv.ui, s.menuChoice, m, s.radioType, s.workingList);
 }
 
-void SelectTcvrType(ProgramState& s, Services& sv) {
+std::vector<RadioType> TcvrTypeOrder() {
+  std::vector<RadioType> types(AllModels().size());
+  for (const RadioModel& model : AllModels()) types[model.typeMenuRow - 1] = model.type;
+  return types;
+}
+
+MenuData TcvrTypeMenuData() {
   MenuData m;
   m.mode = 0;
   m.title = "SELECT TCVR TYPE ";
-  auto help = [](const std::string& model, bool optionH) {
-    std::vector<std::string> lines = {
+  for (RadioType t : TcvrTypeOrder()) {
+    const std::string model = ModelName(t);
+    std::vector<std::string> help = {
         "Select " + model + " mode - sets the 437HX software to program an EPROM for the",
         model + "."};
-    if (optionH) lines.push_back("NOTE: This selection includes the Option H version.");
-    return lines;
-  };
-  std::vector<RadioType> types(AllModels().size());
-  for (const RadioModel& model : AllModels()) types[model.typeMenuRow - 1] = model.type;
-  for (RadioType t : types) {
-    std::string label = std::string(" [ ") + ModelName(t);
-    label.resize(16, ' ');
-    m.Add(label + "]", help(ModelName(t), Model(t).hasOptionH));
+    if (Model(t).hasOptionH) help.push_back("NOTE: This selection includes the Option H version.");
+    std::string label = " [ " + model;
+    label.resize(17, ' ');
+    m.Add(label + "]", help);
   }
-  const int setupRow = static_cast<int>(types.size()) + 1;
   m.Add(" [ Change SETUP  ]",
         {"Sets baud rate and COM port for serial communications EPROM to the", "programmer."});
+  return m;
+}
+
+void SelectTcvrType(ProgramState& s, Services& sv) {
+  const MenuData m = TcvrTypeMenuData();
+  const std::vector<RadioType> types = TcvrTypeOrder();
+  const int setupRow = static_cast<int>(types.size()) + 1;
   for (;;) {
     int16_t choice = 1;
     MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
