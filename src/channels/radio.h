@@ -37,7 +37,8 @@ struct RadioModel {
   const char* sheetLabel;  // the record sheet's heading, before " OPTION 437HX ..."
   const char* extension;   // channel file extension without the dot
   const char* companionExtension;
-  uint16_t modelId;  // the identification word: the image's word sum
+  uint16_t modelId;      // the identification word: the image's word sum
+  const char* idOwners;  // the models of that word, as a failed verification names them
   RadioLimits limits;
   uint16_t optionHTxMaxKHz;  // the transmit limit with option H
   bool hasOptionH;           // option H exists for the model
