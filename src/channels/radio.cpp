@@ -1,6 +1,6 @@
 #include "channels/radio.h"
 
-#include <array>
+#include <iterator>
 
 namespace tavir {
 namespace {
@@ -8,7 +8,7 @@ namespace {
 constexpr RadioLimits k7340Limits{99, 99, 2000, 18000, 1600, 18000, 0x7340};
 
 // One row per model, in RadioType order.
-constexpr std::array<RadioModel, 5> kModels = {{
+constexpr RadioModel kModels[] = {
     {
         .type = Radio7340,
         .name = "7340",
@@ -119,14 +119,23 @@ constexpr std::array<RadioModel, 5> kModels = {{
         .option1Base = 0x6E,
         .mayBePreIssue3 = false,
     },
-}};
+};
 
-constexpr bool RowsInTypeOrder() {
-  for (size_t i = 0; i < kModels.size(); ++i)
+constexpr size_t kModelCount = std::size(kModels);
+
+// Each row at its type's place, its limits under its own word, and the rows of SELECT TCVR
+// TYPE numbered 1 to the number of models, each once.
+constexpr bool RowsConsistent() {
+  for (size_t i = 0; i < kModelCount; ++i) {
     if (kModels[i].type != i || kModels[i].limits.modelId != kModels[i].modelId) return false;
+    if (kModels[i].typeMenuRow < 1 || kModels[i].typeMenuRow > static_cast<int>(kModelCount))
+      return false;
+    for (size_t k = 0; k < i; ++k)
+      if (kModels[k].typeMenuRow == kModels[i].typeMenuRow) return false;
+  }
   return true;
 }
-static_assert(RowsInTypeOrder());
+static_assert(RowsConsistent());
 
 }  // namespace
 
@@ -135,11 +144,11 @@ std::span<const RadioModel> AllModels() {
 }
 
 const RadioModel& Model(RadioType t) {
-  return t < kModels.size() ? kModels[t] : kModels[0];
+  return t < kModelCount ? kModels[t] : kModels[0];
 }
 
 const RadioModel* FindModel(int type) {
-  return type >= 0 && type < static_cast<int>(kModels.size()) ? &kModels[type] : nullptr;
+  return type >= 0 && type < static_cast<int>(kModelCount) ? &kModels[type] : nullptr;
 }
 
 RadioLimits LimitsFor(RadioType type, bool optionH) {
