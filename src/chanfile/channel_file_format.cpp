@@ -1,27 +1,16 @@
 #include "chanfile/channel_file_format.h"
 
-#include <cctype>
+#include "platform/text.h"
 
 namespace tavir {
-namespace {
-
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
 
 std::optional<std::string> CompanionName(const std::string& channelFileName) {
   const auto dot = channelFileName.find('.');
   if (dot == std::string::npos) return std::nullopt;
-  static const struct {
-    const char* channel;
-    const char* companion;
-  } kTable[] = {{"40", "GL0"}, {"40S", "GL1"}, {"40B", "GL2"}, {"70", "GL3"}, {"70S", "GL4"}};
   const std::string ext = Upper(channelFileName.substr(dot + 1));
-  for (const auto& row : kTable)
-    if (ext == row.channel) return channelFileName.substr(0, dot + 1) + row.companion;
+  for (const RadioModel& model : AllModels())
+    if (ext == model.extension)
+      return channelFileName.substr(0, dot + 1) + model.companionExtension;
   return std::nullopt;
 }
 

@@ -1,18 +1,9 @@
 #include "chanfile/file_names.h"
 
-#include <cctype>
+#include "platform/text.h"
 
 namespace tavir {
 namespace {
-
-char UpperChar(char c) {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
-
-std::string Upper(std::string s) {
-  for (auto& c : s) c = UpperChar(c);
-  return s;
-}
 
 // Base and extension of an 8.3 name, each blank-padded to its field.
 void SplitFields(const std::string& name, std::string& base, std::string& ext) {

@@ -175,20 +175,6 @@ FieldCheck CheckOptions(std::string_view text, ChannelRecord& record, const Fiel
 
 }  // namespace
 
-int CellColumn(EntryField field) {
-  switch (field) {
-    case ChanField:
-      return 2;
-    case TxRxField:
-      return 8;
-    case RxField:
-      return 17;
-    case OptionsField:
-      return 26;
-  }
-  return 2;
-}
-
 int CellWidth(EntryField field) {
   switch (field) {
     case ChanField:
@@ -203,7 +189,7 @@ int CellWidth(EntryField field) {
 }
 
 int TypingWidth(EntryField field, RadioType type) {
-  if (field == ChanField) return (type == Radio7370 || type == Radio7370S) ? 4 : 2;
+  if (field == ChanField) return Model(type).channelDigits;
   return CellWidth(field);
 }
 

@@ -11,7 +11,6 @@ namespace tavir {
 namespace {
 
 constexpr std::string_view kSuffix = ".bin";
-constexpr RadioType kModels[] = {Radio7340, Radio7340S, Radio7340B, Radio7370, Radio7370S};
 
 // The decimal number of a field of exactly its digits; -1 when any is not a digit.
 int Digits(std::string_view field) {
@@ -95,9 +94,9 @@ std::optional<ArchiveName> ParseArchiveName(std::string_view fileName) {
     if (n.sequence < 2) return std::nullopt;
   }
   bool modelKnown = false;
-  for (RadioType t : kModels)
-    if (model == ModelName(t)) {
-      n.model = t;
+  for (const RadioModel& m : AllModels())
+    if (model == m.name) {
+      n.model = m.type;
       modelKnown = true;
     }
   if (!modelKnown) return std::nullopt;

@@ -7,7 +7,7 @@
 namespace tavir {
 
 uint8_t ChannelOption1(const ChannelRecord& r, RadioType type) {
-  const int base = type == Radio7340 ? 0x68 : 0x6E;
+  const int base = Model(type).option1Base;
   return static_cast<uint8_t>(base + (r.optBit11 & 1) + 16 * (r.optW & 1) + 128 * (r.optE & 1));
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "channels/channel_fields.h"
+#include "platform/text.h"
 
 namespace tavir::tool {
 
@@ -41,12 +42,6 @@ std::string Trim(const std::string& s) {
   const size_t a = s.find_first_not_of(" \t");
   if (a == std::string::npos) return {};
   return s.substr(a, s.find_last_not_of(" \t") - a + 1);
-}
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
 }
 
 int HexDigit(char c) {

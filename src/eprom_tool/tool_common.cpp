@@ -9,20 +9,9 @@
 
 #include "chanfile/channel_file_format.h"
 #include "eprom/image_layout.h"
+#include "platform/text.h"
 
 namespace tavir::tool {
-
-namespace {
-
-std::string Upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return s;
-}
-
-constexpr RadioType kModels[] = {Radio7340, Radio7340S, Radio7340B, Radio7370, Radio7370S};
-
-}  // namespace
 
 bool ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
                const std::set<std::string>& flagOptions, Args& parsed, std::string& error) {
@@ -49,14 +38,14 @@ bool ParseArgs(const std::vector<std::string>& args, const std::set<std::string>
 }
 
 std::optional<RadioType> ParseModel(const std::string& text) {
-  for (RadioType t : kModels)
-    if (Upper(text) == ModelName(t)) return t;
+  for (const RadioModel& m : AllModels())
+    if (Upper(text) == m.name) return m.type;
   return std::nullopt;
 }
 
 std::optional<RadioType> ModelOfChecksum(uint16_t checksum) {
-  for (RadioType t : kModels)
-    if (ModelIdOf(t) == checksum) return t;
+  for (const RadioModel& m : AllModels())
+    if (m.modelId == checksum) return m.type;
   return std::nullopt;
 }
 
@@ -167,8 +156,8 @@ std::optional<RadioType> ModelOfChannelFile(const std::string& path) {
   const size_t dot = name.find('.');
   if (dot == std::string::npos) return std::nullopt;
   const std::string ext = Upper(name.substr(dot + 1));
-  for (RadioType t : kModels)
-    if (ext == ModelExtension(t)) return t;
+  for (const RadioModel& m : AllModels())
+    if (ext == m.extension) return m.type;
   return std::nullopt;
 }
 

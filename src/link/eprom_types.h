@@ -1,6 +1,7 @@
 // What the MA1000 is told of an EPROM and how long it may take to answer: the reply
 // time-outs, the size class of a model's part and the device-type commands behind each row
-// of the SELECT EPROM TYPE menu. Plain data; ProgrammerLink shows the menu and sends them.
+// of the SELECT EPROM TYPE menu. Plain data; ProgrammerLink shows the menu (its captions are
+// the screen's) and sends them.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +24,7 @@ inline constexpr uint32_t kProgram = 27000;        // "PB"
 inline constexpr uint32_t kCopySetting = 600;      // "Y96,F5"
 }  // namespace reply_timeout
 
-// 7340 and 7340S take 27C256 parts of 32 KiB; 7340B, 7370 and 7370S 27C512 parts of 64 KiB,
-// whose upper half holds the image.
+// The parts of 64 KiB (the models' table says which) hold the image in their upper half.
 inline bool Is64KiBClass(RadioType t) {
   return EpromSizeKiB(t) == 64;
 }
@@ -32,15 +32,16 @@ inline bool Is64KiBClass(RadioType t) {
 // One row of a SELECT EPROM TYPE menu: the commands before the first reply wait and, only
 // when that wait succeeded, the commands before a second one.
 struct EpromTypeRow {
-  std::string label;
-  std::vector<std::string> help;
   std::vector<std::string> first;
   uint32_t firstTimeout = 0;
   std::vector<std::string> second;
   uint32_t secondTimeout = 0;
 };
 
-// The rows of the menu for the size class of a model (six for 64 KiB, five for 32 KiB).
+// The rows of the menu for a part (six for the 27C512, five for the 27C256), the first
+// reading the device signature.
+const std::vector<EpromTypeRow>& EpromTypeRows(EpromPart part);
+// The rows for the part of a model.
 const std::vector<EpromTypeRow>& EpromTypeRows(RadioType type);
 
 }  // namespace tavir

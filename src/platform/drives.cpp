@@ -16,14 +16,10 @@
 #include <random>
 
 #include "platform/clock.h"
+#include "platform/text.h"
 
 namespace tavir {
 namespace {
-
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 bool SameName(const std::string& a, const std::string& b) {
   return Upper(a) == Upper(b);
@@ -116,28 +112,6 @@ bool IsDosName(const std::string& name) {
     if (u < 33 || u > 126 || kRefused.find(c) != std::string::npos) return false;
   }
   return true;
-}
-
-bool DosPatternMatch(const std::string& pattern, const std::string& name) {
-  // DOS matches base and extension separately; '*' fills the rest of its part, '?' any one
-  // character (or none at the end of a part).
-  auto splitExt = [](const std::string& s) {
-    const auto dot = s.rfind('.');
-    if (dot == std::string::npos) return std::pair{Upper(s), std::string()};
-    return std::pair{Upper(s.substr(0, dot)), Upper(s.substr(dot + 1))};
-  };
-  auto matchPart = [](const std::string& p, const std::string& n) {
-    size_t i = 0;
-    for (; i < p.size(); ++i) {
-      if (p[i] == '*') return true;
-      if (p[i] == '?') continue;
-      if (i >= n.size() || p[i] != n[i]) return false;
-    }
-    return i >= n.size();
-  };
-  const auto [pb, pe] = splitExt(pattern);
-  const auto [nb, ne] = splitExt(name);
-  return matchPart(pb, nb) && matchPart(pe, ne);
 }
 
 Drives::Drives(std::array<std::string, 10> roots, std::string cwdOfC) : roots_(std::move(roots)) {

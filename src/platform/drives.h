@@ -24,9 +24,6 @@ int IoCodeFromErrno(int err, bool reading);
 // True when the name is a DOS 8.3 name: a base of 1 to 8 characters and an optional
 // extension of at most 3, none of them blanks, separators or characters DOS refused.
 bool IsDosName(const std::string& name);
-// DOS wildcard match of an 8.3 name against a pattern such as "*.40S" or "*.*",
-// case-insensitive.
-bool DosPatternMatch(const std::string& pattern, const std::string& name);
 
 struct DirEntry {
   std::string name;  // as stored on the host

@@ -10,9 +10,23 @@
 
 namespace tavir {
 
+// The names of the keys the program reads: the scan codes of the extended keys and the codes
+// of the plain keys Backspace, Tab, RETURN and ESC.
+//
+// The program's rule: a menu, a browser or a help screen that reads only the code, without
+// asking whether the key was extended, takes a plain key of the same code as the extended
+// key, so that H (72) moves up, P (80) down, K (75) left, M (77) right, ';' (59) is F1,
+// I (73) and Q (81) are Page Up and Down, S (83) is Del and D (68) is F10. CHANNEL ENTRY,
+// the file name field and the keys of the shell's start tell the two apart.
 namespace scan {
 inline constexpr int F1 = 59, F10 = 68, Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77,
                      End = 79, Down = 80, PgDn = 81, Ins = 82, Del = 83;
+inline constexpr int Backspace = 8, Tab = 9, Return = 13, Esc = 27;
+}  // namespace scan
+
+// Up, Down, Left or Right.
+inline constexpr bool IsArrow(int code) {
+  return code == scan::Up || code == scan::Down || code == scan::Left || code == scan::Right;
 }
 
 // Thrown when the keyboard can deliver no more keys (the terminal closed, stdin ended).
@@ -59,7 +73,7 @@ inline bool TakePlainEscapes(std::deque<int>& codes) {
     if (codes[i] == 0) {
       kept.push_back(0);
       if (i + 1 < codes.size()) kept.push_back(codes[++i]);
-    } else if (codes[i] == 27) {
+    } else if (codes[i] == scan::Esc) {
       escape = true;
     } else {
       kept.push_back(codes[i]);

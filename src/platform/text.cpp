@@ -14,4 +14,13 @@ std::string Fit(std::string_view text, size_t width) {
   return s;
 }
 
+char UpperChar(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = UpperChar(c);
+  return s;
+}
+
 }  // namespace tavir

@@ -11,5 +11,8 @@ namespace tavir {
 std::string VersionText();
 // Pads with blanks or cuts a text to exactly width characters.
 std::string Fit(std::string_view text, size_t width);
+// a to z made capitals; every other byte stays, whatever the locale.
+char UpperChar(char c);
+std::string Upper(std::string s);
 
 }  // namespace tavir

@@ -39,15 +39,15 @@ int ItemRow(int i, int itemCount) {
 
 int MoveChoice(int code, int choice, int n) {
   switch (code) {
-    case 77:
+    case scan::Right:
       return choice < n ? choice + 1 : 1;
-    case 75:
+    case scan::Left:
       return choice == 1 ? n : choice - 1;
-    case 72:
+    case scan::Up:
       if (choice == 1) return n != 1 ? (n / 2) * 2 : 1;
       if (choice == 2) return n % 2 == 0 ? n - 1 : n;
       return choice - 2;
-    case 80:
+    case scan::Down:
       if (choice + 1 < n) return choice + 2;
       if (choice % 2 == 1) return n >= 2 ? 2 : 1;
       return 1;
@@ -72,20 +72,8 @@ void DrawAllItems(Ui& ui, const MenuData& data) {
 }
 
 std::string ModelLabel(int radioType) {
-  switch (radioType) {
-    case 0:
-      return " RADIO 7340 ";
-    case 1:
-      return " RADIO 7340S ";
-    case 2:
-      return " RADIO 7340B ";
-    case 3:
-      return " RADIO 7370 ";
-    case 4:
-      return " RADIO 7370S ";
-    default:
-      return "";
-  }
+  const RadioModel* model = FindModel(radioType);
+  return model != nullptr ? model->menuLabel : "";
 }
 
 void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
@@ -125,14 +113,15 @@ void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
       ui.ClearPromptLine();
       promptShown = false;
     }
-    if (code == 77 || code == 75 || code == 72 || code == 80) {
+    // The code alone counts, the program's rule: H, P, K and M move as the arrows do.
+    if (IsArrow(code)) {
       current = MoveChoice(code, current, n);
       refresh();
-    } else if (code == 27) {
+    } else if (code == scan::Esc) {
       ui.ShowPrompt(kPromptReturn, true);
       escaped = true;
-      code = 13;
-    } else if (code == 13) {
+      code = scan::Return;
+    } else if (code == scan::Return) {
       // ends the loop with the highlighted item
     } else if (std::isalpha(code) && code < 128) {
       const char key = static_cast<char>(std::toupper(code));
@@ -143,7 +132,7 @@ void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
       ui.ShowPrompt(ModePrompt(data), true);
       promptShown = true;
     }
-  } while (code != 13);
+  } while (code != scan::Return);
 
   choice = static_cast<int16_t>(escaped ? kMenuEscape : highlighted);
   ui.CursorOn();

@@ -38,7 +38,7 @@ inline char KeyLetter(const std::string& caption) {
 // Placement of item i (1-based) in a menu of itemCount items.
 int ItemColumn(int i);
 int ItemRow(int i, int itemCount);
-// The next choice after an arrow key (code 72, 75, 77, 80), or choice itself.
+// The next choice after an arrow key, or choice itself.
 int MoveChoice(int code, int choice, int itemCount);
 
 void DrawItem(Ui& ui, const MenuData& data, int i, bool reverse);

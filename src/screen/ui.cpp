@@ -149,7 +149,7 @@ void Ui::WaitReturn() {
     int code = 0;
     bool extended = false;
     ReadKeyCode(code, extended);
-    if (code == 13) break;
+    if (code == scan::Return) break;
   }
   ClearPromptLine();
   ShowPrompt(" Wait.", false);
@@ -160,7 +160,7 @@ void Ui::ReadLine() {
     int code = 0;
     bool extended = false;
     ReadKeyCode(code, extended);
-    if (code == 13 && !extended) break;
+    if (code == scan::Return && !extended) break;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "screens/entry/channel_entry.h"
 #include "screens/files/file_dialog.h"
 #include "screens/print/print_channels.h"
+#include "state/main_menu_items.h"
 
 namespace tavir {
 
@@ -144,7 +145,7 @@ void ShowBanner(ProgramState&, Services& sv) {
     int code = 0;
     bool extended = false;
     ui.ReadKeyCode(code, extended);
-    if (code == 13 && !extended) break;
+    if (code == scan::Return && !extended) break;
   }
   ui.ShowAt(std::string(77, ' '), 1, 2, false);
   ui.ShowAt(" Wait.", 1, 2, false);
@@ -214,34 +215,34 @@ void MainLoop(ProgramState& s, Services& sv) {
     MainMenu(s, sv);
     s.operationFailed = false;
     switch (s.menuChoice) {
-      case 1:
+      case ItemSelectFile:
         EnsureEpromKnown(s, sv);
         if (s.linkOk && s.epromVerified) {
           s.fileDialogMode = DialogSelectFile;
           FileDialog(s, sv);
-          if (ValidateChannels(s, sv, s.workingList)) {
+          if (ChannelsFailValidation(s, sv, s.workingList)) {
             ChannelEntry(s, sv);
             FileDialog(s, sv);
           }
         }
         break;
-      case 2:
+      case ItemVerifyEprom:
         ReadPart(s, sv, true);
         if (s.linkOk) {
           VerifyAndDecode(s, sv, true, false);
           ApplyLimits(s);
         }
         break;
-      case 3:
+      case ItemReadEprom:
         ReadPart(s, sv, true);
         if (s.linkOk) {
           VerifyAndDecode(s, sv, false, true);
           ApplyLimits(s);
         }
         break;
-      case 4:
+      case ItemProgramEprom:
         EnsurePartForProgramming(s, sv);
-        if (!ValidateChannels(s, sv, s.workingList) && s.linkOk && s.epromVerified) {
+        if (!ChannelsFailValidation(s, sv, s.workingList) && s.linkOk && s.epromVerified) {
           ProgramEprom(s, sv);
           sv.ui.ClearWindow();
           if (!s.operationFailed) {
@@ -253,16 +254,16 @@ void MainLoop(ProgramState& s, Services& sv) {
             ResetState(s, sv);
           }
         }
-        s.menuChoice = 4;
+        s.menuChoice = ItemProgramEprom;
         break;
-      case 5:
+      case ItemConfiguration:
         EnsureEpromKnown(s, sv);
         if (s.linkOk && s.epromVerified) ConfigurationMenu(s, sv);
         break;
-      case 6:
+      case ItemCopyEprom:
         CopyEprom(s, sv);
         break;
-      case 7: {
+      case ItemChannelEntry: {
         EnsureEpromKnown(s, sv);
         if (s.linkOk && (s.epromVerified || s.olderFormatDecoded)) {
           ChannelEntry(s, sv);
@@ -270,20 +271,19 @@ void MainLoop(ProgramState& s, Services& sv) {
         }
         break;
       }
-      case 8:
+      case ItemNewFileRadio:
         sv.ui.ErrorBeep();
         s.skipBanner = true;
         s.skipTypeQuestion = false;
         ResetState(s, sv);
         s.epromVersion = "      ";
         break;
-      case 9:
+      case ItemPrintChannels:
         EnsureEpromKnown(s, sv);
         if (s.linkOk && s.epromVerified) PrintChannels(s, sv);
         break;
-      case 10:
-      case 11:
-      case 12:
+      case ItemExitProgram:
+      case kMenuEscape:
         sv.ui.CursorOn();
         return;
       default:
@@ -348,33 +348,43 @@ void MainMenu(ProgramState& s, Services& sv) {
   MenuWithHelp(sv.ui, s.menuChoice, m, s.radioType, s.workingList);
 }
 
-void SelectTcvrType(ProgramState& s, Services& sv) {
+std::vector<RadioType> TcvrTypeOrder() {
+  std::vector<RadioType> types(AllModels().size());
+  for (const RadioModel& model : AllModels()) types[model.typeMenuRow - 1] = model.type;
+  return types;
+}
+
+MenuData TcvrTypeMenuData() {
   MenuData m;
   m.mode = 0;
   m.title = "SELECT TCVR TYPE ";
-  auto help = [](const std::string& model, bool optionH) {
-    std::vector<std::string> lines = {
+  for (RadioType t : TcvrTypeOrder()) {
+    const std::string model = ModelName(t);
+    std::vector<std::string> help = {
         "Select " + model + " mode - sets the 437HX software to program an EPROM for the",
         model + "."};
-    if (optionH) lines.push_back("NOTE: This selection includes the Option H version.");
-    return lines;
-  };
-  m.Add(" [ 7340B         ]", help("7340B", true));
-  m.Add(" [ 7340          ]", help("7340", false));
-  m.Add(" [ 7370          ]", help("7370", true));
-  m.Add(" [ 7340S         ]", help("7340S", false));
-  m.Add(" [ 7370S         ]", help("7370S", true));
+    if (Model(t).hasOptionH) help.push_back("NOTE: This selection includes the Option H version.");
+    std::string label = " [ " + model;
+    label.resize(17, ' ');
+    m.Add(label + "]", help);
+  }
   m.Add(" [ Change SETUP  ]",
         {"Sets baud rate and COM port for serial communications EPROM to the", "programmer."});
-  static const RadioType kTypes[] = {Radio7340B, Radio7340, Radio7370, Radio7340S, Radio7370S};
+  return m;
+}
+
+void SelectTcvrType(ProgramState& s, Services& sv) {
+  const MenuData m = TcvrTypeMenuData();
+  const std::vector<RadioType> types = TcvrTypeOrder();
+  const int setupRow = static_cast<int>(types.size()) + 1;
   for (;;) {
     int16_t choice = 1;
     MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
-    if (choice >= 1 && choice <= 5) {
-      s.radioType = kTypes[choice - 1];
+    if (choice >= 1 && choice < setupRow) {
+      s.radioType = types[choice - 1];
       break;
     }
-    if (choice == 6) SerialSetup(s, sv);
+    if (choice == setupRow) SerialSetup(s, sv);
   }
   ApplyLimits(s);
   s.chainStart.reset();

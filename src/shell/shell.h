@@ -28,6 +28,9 @@ void MainLoop(ProgramState& s, Services& sv);
 MenuData MainMenuData(RadioType type);
 void MainMenu(ProgramState& s, Services& sv);
 
+// SELECT TCVR TYPE: a row for each model in the order of TcvrTypeOrder, then Change SETUP.
+std::vector<RadioType> TcvrTypeOrder();
+MenuData TcvrTypeMenuData();
 void SelectTcvrType(ProgramState& s, Services& sv);
 void SerialSetup(ProgramState& s, Services& sv);
 std::string SerialSetupTitle(const SerialSettings& settings);

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,14 +12,10 @@
 #include <random>
 
 #include "chanfile/channel_file_format.h"
+#include "platform/text.h"
 
 namespace tavir {
 namespace {
-
-std::string Upper(std::string s) {
-  for (auto& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Directory part (up to and including the last '/') and file-name part of a path.
 void SplitPath(const std::string& path, std::string& dir, std::string& file) {

@@ -169,35 +169,5 @@ TEST(ChannelListOps, SortMovesWholeRecords) {
   EXPECT_EQ(list.first()->next->record.rxKHz, 9000);
 }
 
-TEST(ChangedSinceEprom, ComparesTheWorkingRecordWithTheEpromOne) {
-  test::Harness h;
-  h.PrepareState(Radio7370);
-  Fill(h.state.epromList, {1, 2, 3});
-  Fill(h.state.workingList, {1, 2, 3, 4});
-  NodeOf(h.state.workingList, 1)->record.spare1 = 77;   // ignored
-  NodeOf(h.state.workingList, 2)->record.optBit11 = 1;  // ignored
-  NodeOf(h.state.workingList, 3)->record.spare25 = 24;  // a change
-  EXPECT_FALSE(IsChangedSinceEprom(h.state, h.sv(), 1));
-  EXPECT_FALSE(IsChangedSinceEprom(h.state, h.sv(), 2));
-  EXPECT_TRUE(IsChangedSinceEprom(h.state, h.sv(), 3));
-  EXPECT_TRUE(IsChangedSinceEprom(h.state, h.sv(), 4));  // new
-  EXPECT_EQ(CountChangedChannels(h.state, h.sv()), 2);
-
-  h.state.epromList.NewList();
-  EXPECT_EQ(CountChangedChannels(h.state, h.sv()), CountChannels(h.state.workingList.head()));
-}
-
-TEST(ChangedSinceEprom, AnUnsortedWorkingListIsReported) {
-  test::Harness h;
-  h.PrepareState(Radio7370);
-  Fill(h.state.epromList, {5});
-  Fill(h.state.workingList, {9, 5});  // not in order: the search from the head fails
-  h.keys.Enter();
-  EXPECT_TRUE(IsChangedSinceEprom(h.state, h.sv(), 5));
-  EXPECT_TRUE(h.ScreenHas("Error in linked list search has occured or incorrect chan nbr !"))
-      << h.Dump();
-  EXPECT_EQ(h.keys.Remaining(), 0u);
-}
-
 }  // namespace
 }  // namespace tavir

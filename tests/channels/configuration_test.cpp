@@ -152,22 +152,14 @@ TEST(GlobalFileScan, OnlyTheFirst5000BytesAreSearched) {
   EXPECT_TRUE(ScanGlobalRecord(file, 6, rec, 1, length));
 }
 
-TEST(GlobalFile, MissingRecordIsReportedOnceFileAbsentIsSilent) {
+TEST(GlobalFile, TheNoticeOfAMissingRecordWaitsForAKey) {
   test::Harness h;
   h.PrepareState(Radio7370);
-  test::WriteFile(h.DriveRoot('C') / "SITE.GCF", Cat({Record(6, {1, 2, 3, 4})}));
-  h.state.configuration.globalConfigName = "site.gcf";
-  EXPECT_EQ(SelnacLength(h.state, h.sv()), 4);
   h.keys.Key(' ');
-  EXPECT_EQ(SelrespLength(h.state, h.sv()), 6);
+  ShowGlobalRecordNotFound(*h.ui, 7);
   EXPECT_TRUE(h.ScreenHas(" Error in Global Configuration File or Record Not Found ")) << h.Dump();
   EXPECT_EQ(h.Text(10, 12, 41), " Using default settings for Record ID = 7");
   EXPECT_EQ(h.keys.Remaining(), 0u);
-
-  h.state.configuration.globalConfigName = "absent.gcf";
-  EXPECT_EQ(SelnacLength(h.state, h.sv()), 0);  // no key needed: nothing is shown
-  h.state.configuration.globalConfigName.clear();
-  EXPECT_EQ(SelrespLength(h.state, h.sv()), 6);
 }
 
 }  // namespace

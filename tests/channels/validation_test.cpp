@@ -44,7 +44,7 @@ class ValidationTest : public ::testing::Test {
     ref->record.txKHz = tx;
     return ref->record;
   }
-  bool Validate() { return ValidateChannels(h.state, h.sv(), h.state.workingList); }
+  bool Validate() { return ChannelsFailValidation(h.state, h.sv(), h.state.workingList); }
 };
 
 TEST_F(ValidationTest, ChannelLimits) {

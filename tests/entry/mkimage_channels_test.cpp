@@ -69,7 +69,7 @@ TEST_F(MkimageChannels, EveryDefaultChannelOfEachModelIsLeftAsItIs) {
         ASSERT_EQ(h.state.configuration.optionH, optionH);
         const std::string what =
             std::string(ModelName(type)) + (optionH ? " H" : "") + " seed " + std::to_string(seed);
-        EXPECT_FALSE(ValidateChannels(h.state, h.sv(), h.state.workingList)) << what;
+        EXPECT_FALSE(ChannelsFailValidation(h.state, h.sv(), h.state.workingList)) << what;
         EXPECT_EQ(WalkAndLeave(), "") << what;
         EXPECT_TRUE(Records(h.state.workingList) == plan.channels)
             << what << ": changed in the editor";

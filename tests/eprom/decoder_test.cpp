@@ -204,7 +204,8 @@ TEST(DecodeChannels, NonDecimalFrequenciesAreRefusedByTheValidation) {
     InsertAfter(ref, Radio7370);
     ref->record = r;
     h.keys.Key(' ');
-    EXPECT_TRUE(ValidateChannels(h.state, h.sv(), h.state.workingList)) << test::Hex(g.data(), 3);
+    EXPECT_TRUE(ChannelsFailValidation(h.state, h.sv(), h.state.workingList))
+        << test::Hex(g.data(), 3);
     EXPECT_TRUE(h.ScreenHas("WARNING invalid channel frequencies")) << test::Hex(g.data(), 3);
   }
 }

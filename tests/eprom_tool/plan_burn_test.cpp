@@ -140,7 +140,7 @@ TEST_F(ToolTest, DiffPlansExactlyTheBytesProgramEpromThenBurns) {
     for (int i = 0; i < k.warnings; ++i) h.keys.Key(' ');
     ReadChannelFile(h.state, h.sv(), name);
     h.state.workingList.SortList();
-    const bool refused = ValidateChannels(h.state, h.sv(), h.state.workingList);
+    const bool refused = ChannelsFailValidation(h.state, h.sv(), h.state.workingList);
     EXPECT_EQ(h.keys.Remaining(), 0u);
     EXPECT_EQ(refused, !k.burns);
     EXPECT_EQ(std::filesystem::exists(Path("planned.bin")), k.burns);

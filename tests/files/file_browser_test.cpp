@@ -75,10 +75,9 @@ class BrowserTest : public ::testing::Test {
     bool escaped;
   };
   Result Run(const MenuData& m, bool fileMode = true, bool hide = false) {
-    Result r{1, false, false};
-    FileBrowser(h.state, h.sv(), r.selection, m, r.deleteRequested, r.escaped, fileMode, hide);
+    const BrowserResult b = FileBrowser(h.state, h.sv(), m, fileMode, hide).Run(1);
     EXPECT_EQ(h.keys.Remaining(), 0u);
-    return r;
+    return Result{b.selection, b.deleteRequested, b.escaped};
   }
   // The screen before the key numbered reads is read.
   // Counted from the keys read so far.

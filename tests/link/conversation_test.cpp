@@ -491,5 +491,13 @@ TEST(EpromTypeMenus, LabelsAndTitle) {
     for (const auto& caption : m.items) EXPECT_EQ(caption.size(), 18u) << caption;
 }
 
+// The captions are the screen's and the commands the link's: each row has one of each.
+TEST(EpromTypeMenus, OneCaptionForEachRowOfCommands) {
+  for (const RadioModel& model : AllModels())
+    EXPECT_EQ(EpromTypeMenu(model.type).itemCount,
+              static_cast<int>(EpromTypeRows(model.type).size()))
+        << model.name;
+}
+
 }  // namespace
 }  // namespace tavir

@@ -320,9 +320,12 @@ TEST(KeepTheWork, AFailedReadDoesNotDecodeOverTheEdits) {
   EXPECT_EQ(h.state.configuration.twoTonePairs, pairs);
   // The part's own description is fresh: the edits count as changes against it.
   EXPECT_NE(Find(h.state.epromList, 2), nullptr);
-  EXPECT_TRUE(IsChangedSinceEprom(h.state, h.sv(), 4));
-  EXPECT_TRUE(IsChangedSinceEprom(h.state, h.sv(), 50));
-  EXPECT_FALSE(IsChangedSinceEprom(h.state, h.sv(), 1));
+  auto changed = [&](uint16_t n) {
+    return ChangedSinceEprom(h.state.epromList, n, *Find(h.state.workingList, n));
+  };
+  EXPECT_TRUE(changed(4));
+  EXPECT_TRUE(changed(50));
+  EXPECT_FALSE(changed(1));
 }
 
 TEST(KeepTheWork, ABlankWholePartRefusedForItsWindowKeepsTheWorkAndTheImage) {

@@ -13,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(DosNames, EightThreeAndPatterns) {
+TEST(DosNames, EightThree) {
   struct Case {
     const char* name;
     bool dos;
@@ -23,18 +23,6 @@ TEST(DosNames, EightThreeAndPatterns) {
                         {"x[1].40", false},      {".hidden", false},   {"a.b.c", false},
                         {"NOEXT", true},         {"", false}};
   for (const auto& c : names) EXPECT_EQ(IsDosName(c.name), c.dos) << c.name;
-
-  struct Match {
-    const char* pattern;
-    const char* name;
-    bool match;
-  };
-  const Match matches[] = {{"*.40", "RADIO.40", true},   {"*.40", "radio.40s", false},
-                           {"*.40S", "radio.40s", true}, {"*.*", "X", true},
-                           {"*.gcf", "SITE.GCF", true},  {"R?DIO.*", "RADIO.70", true},
-                           {"*.70", "RADIO.7", false}};
-  for (const auto& m : matches)
-    EXPECT_EQ(DosPatternMatch(m.pattern, m.name), m.match) << m.pattern << " " << m.name;
 }
 
 TEST(DosDrives, NamesResolveCaseInsensitivelyAndStayInsideTheirDrive) {

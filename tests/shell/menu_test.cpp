@@ -95,6 +95,25 @@ TEST_F(MainMenuTest, HelpLinesFollowTheModel) {
   EXPECT_EQ(MainMenuData(Radio7340S).helpLines[2].size(), 8u);
 }
 
+TEST(TcvrTypeMenu, RowsCaptionsAndHelpOfTheModels) {
+  const MenuData m = TcvrTypeMenuData();
+  EXPECT_EQ(m.title, "SELECT TCVR TYPE ");
+  const std::vector<std::string> captions = {" [ 7340B         ]", " [ 7340          ]",
+                                             " [ 7370          ]", " [ 7340S         ]",
+                                             " [ 7370S         ]", " [ Change SETUP  ]"};
+  EXPECT_EQ(m.items, captions);
+  EXPECT_EQ(TcvrTypeOrder(),
+            (std::vector<RadioType>{Radio7340B, Radio7340, Radio7370, Radio7340S, Radio7370S}));
+  ASSERT_EQ(m.helpLines.size(), 6u);
+  EXPECT_EQ(m.helpLines[0],
+            (std::vector<std::string>{
+                "Select 7340B mode - sets the 437HX software to program an EPROM for the", "7340B.",
+                "NOTE: This selection includes the Option H version."}));
+  EXPECT_EQ(m.helpLines[1].size(), 2u);  // the 7340 has no option H
+  EXPECT_EQ(m.helpLines[3].size(), 2u);
+  EXPECT_EQ(m.helpLines[4].size(), 3u);
+}
+
 TEST_F(MainMenuTest, ItemWithoutHelpLeavesHelpRowsAlone) {
   MenuData m;
   m.title = "T";

@@ -238,7 +238,7 @@ TEST(Ma1000DeviceNames, EveryRowOfTheTypeMenusFitsItsSocketAndNoOther) {
     const size_t size = Is64KiBClass(type) ? k64 : k32;
     const size_t other = size == k64 ? k32 : k64;
     for (const EpromTypeRow& row : EpromTypeRows(type)) {
-      SCOPED_TRACE(std::string(ModelName(type)) + row.label);
+      SCOPED_TRACE(std::string(ModelName(type)) + " " + row.first.back());
       Rig fits(size), wrong(other);
       std::string answer;
       if (row.first.size() == 1) {

@@ -4,29 +4,6 @@
 
 namespace tavir {
 
-bool IsChangedSinceEprom(ProgramState& s, Services& sv, uint16_t channelNumber) {
-  const auto target = static_cast<int16_t>(channelNumber);
-  ChannelNode* inWorking = s.workingList.head();
-  bool found = false;
-  FindChannel(target, inWorking, found);
-  if (!found) {
-    ChannelNode* inEprom = s.epromList.head();
-    FindChannel(target, inEprom, found);
-    if (!found) return true;
-    sv.ui.ClearWindow();
-    sv.ui.WriteLine("Error in linked list search has occured or incorrect chan nbr !");
-    sv.ui.ReadLine();
-  }
-  return ChangedSinceEprom(s.epromList, channelNumber, inWorking->record);
-}
-
-int CountChangedChannels(ProgramState& s, Services& sv) {
-  int count = 0;
-  for (ChannelNode* n = s.workingList.first(); n != nullptr; n = n->next)
-    if (IsChangedSinceEprom(s, sv, n->record.channelNumber)) ++count;
-  return count;
-}
-
 namespace {
 
 void ShowWarning(Ui& ui, const char* const* lines, int count) {
@@ -37,10 +14,11 @@ void ShowWarning(Ui& ui, const char* const* lines, int count) {
 
 }  // namespace
 
-bool ValidateChannels(ProgramState& s, Services& sv, const ChannelList& list) {
+bool ChannelsFailValidation(ProgramState& s, Services& sv, const ChannelList& list) {
   bool badChannel = false;
   bool badOption = false;
-  if (!HasShortChannelNumbers(s.radioType) && s.configuration.optionH) s.limits.txMaxKHz = 23000;
+  const RadioModel& model = Model(s.radioType);
+  if (model.hasOptionH && s.configuration.optionH) s.limits.txMaxKHz = model.optionHTxMaxKHz;
   const RadioLimits& l = s.limits;
   static const char* const kOptionWarning[] = {
       " WARNING invalid options have been loaded for a MARINE transceiver,      ",
@@ -63,39 +41,12 @@ bool ValidateChannels(ProgramState& s, Services& sv, const ChannelList& list) {
   return badChannel || badOption;
 }
 
-void FindGlobalRecord(Services& sv, const std::string& fileName, uint8_t id, EpromRecord& record,
-                      int startByte, int& length, bool& found) {
-  found = false;
-  length = 0;
-  if (fileName.empty()) return;
-  std::vector<uint8_t> bytes;
-  if (sv.drives.ReadAll(fileName, bytes) != 0) return;  // unreadable: silently not found
-  found = ScanGlobalRecord(bytes, id, record, startByte, length);
-  if (!found) ShowGlobalRecordNotFound(sv.ui, id);
-}
-
 void ShowGlobalRecordNotFound(Ui& ui, uint8_t id) {
   ui.ClearWindow();
   ui.ShowAt(" Error in Global Configuration File or Record Not Found ", 10, 11, false);
   ui.ShowAt(" Using default settings for Record ID = ", 10, 12, false);
   ui.Write(std::to_string(id));
   ui.WaitKey();
-}
-
-int SelnacLength(ProgramState& s, Services& sv) {
-  EpromRecord scratch{};
-  int length = 0;
-  bool found = false;
-  FindGlobalRecord(sv, s.configuration.globalConfigName, 6, scratch, 1, length, found);
-  return found ? length : 0;
-}
-
-int SelrespLength(ProgramState& s, Services& sv) {
-  EpromRecord scratch{};
-  int length = 0;
-  bool found = false;
-  FindGlobalRecord(sv, s.configuration.globalConfigName, 7, scratch, 1, length, found);
-  return found ? length : 6;
 }
 
 }  // namespace tavir

@@ -51,9 +51,6 @@ int ToneCursorOffset(int hz) {
 
 namespace {
 
-constexpr int kEsc = 27, kF1 = 59, kUp = 72, kLeft = 75, kRight = 77, kDown = 80;
-constexpr int kBackspace = 8;
-
 void ShowHeading(Ui& ui) {
   ui.ClearWindow();
   ui.ShowAt("TWO TONE EDIT", 1, 1, true);
@@ -115,7 +112,7 @@ bool ExitAllowed(ProgramState& s, Services& sv, const ToneValues& values, int cu
     int code = 0;
     bool extended = false;
     ui.ReadKeyCode(code, extended);
-    if (code != kEsc) allowed = false;
+    if (code != scan::Esc) allowed = false;
   }
   for (int row = 18; row <= 20; ++row) ui.ShowAt(std::string(77, ' '), 1, row, false);
   return allowed;
@@ -138,36 +135,37 @@ void TwoToneEditor(ProgramState& s, Services& sv) {
     int code = 0;
     bool extended = false;
     ui.ReadKeyCode(code, extended);
-    if (code != kEsc && code != kF1 && code != kDown && code != kUp && code != kLeft &&
-        code != kRight)
+    if (code != scan::Esc && code != scan::F1 && code != scan::Down && code != scan::Up &&
+        code != scan::Left && code != scan::Right)
       s.configuration.twoToneChanged = true;
 
-    // The code alone counts: F10 (68) acts as D, and H, P, K, M and ; as the arrows and F1.
+    // The code alone counts, the program's rule: F10 acts as D, and H, P, K, M and ; as the
+    // arrows and F1.
     const bool valid = IsValidTone(current);
     switch (code) {
       case 'D':
       case 'd':
         values = DefaultToneValues();
         break;
-      case kEsc:
+      case scan::Esc:
         if (ExitAllowed(s, sv, values, current)) {
           s.configuration.twoTonePairs = StoreToneValues(values);
           return;
         }
         break;
-      case kF1:
+      case scan::F1:
         ShowHelp(s, sv);
         ShowHeading(ui);
         break;
-      case kUp:
-      case kDown:
+      case scan::Up:
+      case scan::Down:
         if (!valid) {
           ui.ErrorBeep();
           break;
         }
-        pair = (pair + (code == kUp ? 3 : 1)) % 4;
+        pair = (pair + (code == scan::Up ? 3 : 1)) % 4;
         break;
-      case kRight:
+      case scan::Right:
         if (!valid) {
           ui.ErrorBeep();
           break;
@@ -179,7 +177,7 @@ void TwoToneEditor(ProgramState& s, Services& sv) {
           pair = (pair + 1) % 4;
         }
         break;
-      case kLeft:
+      case scan::Left:
         if (!valid) {
           ui.ErrorBeep();
           break;
@@ -191,7 +189,7 @@ void TwoToneEditor(ProgramState& s, Services& sv) {
           pair = (pair + 3) % 4;
         }
         break;
-      case kBackspace:
+      case scan::Backspace:
         current /= 10;
         break;
       default:

@@ -43,20 +43,13 @@ std::string EntryFileNameText(const std::string& currentFileName) {
   return currentFileName.substr(0, std::min<size_t>(point, 14));
 }
 
+int CellColumn(EntryField field) {
+  static constexpr int kColumns[] = {2, 8, 17, 26};
+  return kColumns[field];
+}
+
 std::string EntryModelLabel(RadioType type) {
-  switch (type) {
-    case Radio7340:
-      return " RADIO 7340 ";
-    case Radio7340S:
-      return " RADIO 7340S";
-    case Radio7340B:
-      return " RADIO 7340B ";
-    case Radio7370:
-      return " RADIO 7370 ";
-    case Radio7370S:
-      return " RADIO 7370S ";
-  }
-  return "";
+  return Model(type).entryLabel;
 }
 
 ChannelEditor::ChannelEditor(ProgramState& s, Services& sv) : s_(s), ui_(sv.ui) {
@@ -308,9 +301,9 @@ void ChannelEditor::KeyCycle() {
       default:  // Home, End and every other extended key do nothing
         break;
     }
-  } else if (code == 9) {
+  } else if (code == scan::Tab) {
     e_.actionOk = NextField();
-  } else if (code == 8) {
+  } else if (code == scan::Backspace) {
     if (ListEmpty()) {
       ShowMessage(kNoChannels);
       ui_.ErrorBeep();
@@ -319,9 +312,9 @@ void ChannelEditor::KeyCycle() {
       Backspace();
       e_.actionOk = true;
     }
-  } else if (code == 27) {
+  } else if (code == scan::Esc) {
     e_.actionOk = LeaveEditor();
-  } else if (code == 13) {
+  } else if (code == scan::Return) {
     e_.actionOk = NewChannel();
   } else if (code >= 32 && code <= 126) {
     if (ListEmpty()) {

@@ -93,6 +93,8 @@ class ChannelEditor {
 // The title-line file name: the part of currentFileName before its first "." (at most 14
 // characters), "Not Named Yet " for a name shorter than 4 characters.
 std::string EntryFileNameText(const std::string& currentFileName);
+// The first column of a field's cell in the channel rows: 2, 8, 17, 26.
+int CellColumn(EntryField field);
 // The model label of the editor's title line (" RADIO 7340S" has no trailing blank here).
 std::string EntryModelLabel(RadioType type);
 

@@ -31,7 +31,8 @@ void ShowGrid(Ui& ui, const MenuData& content, int topic) {
 }  // namespace
 
 MenuData EntryHelpData(RadioType type, bool optionH) {
-  const bool family40 = type == Radio7340 || type == Radio7340S;
+  const RadioModel& model = Model(type);
+  const bool family40 = model.shortNumbers;
   const std::string keysHeading = "__K_E_Y_S__           ____K_E_Y___F_U_N_C_T_I_O_N_";
   MenuData m;
   m.mode = 1;
@@ -46,9 +47,8 @@ MenuData EntryHelpData(RadioType type, bool optionH) {
                          "Decimal               Used for frequency entry.", "  point",
                          "Hit down arrow for more key explanations"});
   m.Add(" Chan number entry",
-        {(type == Radio7370 || type == Radio7370S)
-             ? "Use the numeric keys 0 to 9 to enter a channel number in the range 1 to 9999"
-             : "Use the numeric keys 0 to 9 to enter a channel number in the range 1 to 99",
+        {"Use the numeric keys 0 to 9 to enter a channel number in the range 1 to " +
+             std::to_string(model.limits.maxChannelNumber),
          "inclusive. Duplicate channel numbers are not allowed. The channels are",
          "sorted after CHANNEL ENTRY is exited."});
   m.Add(" Usable keys cont.1", {keysHeading, "BS                    Backspaces within a field.",
@@ -79,7 +79,7 @@ MenuData EntryHelpData(RadioType type, bool optionH) {
                                 "Page Down             Scrolls down 20 channels.", " ",
                                 "Hit down arrow for more key explanations"});
   std::vector<std::string> options;
-  if (IsMarine(type)) {
+  if (model.marine) {
     options = {"Available options are E, S, W, L, T1, T2, T3 & T4. If L is not",
                "enabled the default is upper sideband. LU & O are not available",
                "in marine Tcvrs. Only one of the two tone pairs may be enabled on one channel."};
@@ -125,7 +125,8 @@ void HelpBrowser(Ui& ui, const MenuData& content, int topic) {
       ui.ClearPromptLine();
       promptShown = false;
     }
-    if (code == 77 || code == 75 || code == 72 || code == 80) {
+    // The code alone counts, the program's rule: H, P, K, M and ; act as the arrows and F1.
+    if (IsArrow(code)) {
       const int next = MoveChoice(code, selected, n);
       if (textView) {
         selected = next;
@@ -135,7 +136,7 @@ void HelpBrowser(Ui& ui, const MenuData& content, int topic) {
         selected = next;
         DrawItem(ui, content, selected, true);
       }
-    } else if (code == 59) {
+    } else if (code == scan::F1) {
       if (!textView) {
         textView = true;
         ClearFromRow3(ui);
@@ -144,7 +145,7 @@ void HelpBrowser(Ui& ui, const MenuData& content, int topic) {
       }
       ui.ShowPrompt(kTextPrompt, true);
       promptShown = true;
-    } else if (code == 27) {
+    } else if (code == scan::Esc) {
       if (!textView) break;
       textView = false;
       ClearFromRow3(ui);
@@ -152,7 +153,7 @@ void HelpBrowser(Ui& ui, const MenuData& content, int topic) {
       ui.ShowPrompt(kGridPrompt, true);
       promptShown = true;
       ShowGrid(ui, content, selected);
-    } else if (code == 13) {
+    } else if (code == scan::Return) {
       ui.ShowPrompt(kTextPrompt, true);
       promptShown = true;
     } else {

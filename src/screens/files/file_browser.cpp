@@ -54,17 +54,17 @@ int BrowserMove(int code, int selection, int page, int itemCount) {
   const int last = LastOnPage(page, itemCount);
   if (last < first) return selection;
   switch (code) {
-    case 75:
+    case scan::Left:
       return selection <= first ? last : selection - 1;
-    case 77:
+    case scan::Right:
       return selection >= last ? first : selection + 1;
-    case 72: {
+    case scan::Up: {
       if (selection - 4 >= first) return selection - 4;
       int bottom = selection;
       while (bottom + 4 <= last) bottom += 4;
       return bottom;
     }
-    case 80:
+    case scan::Down:
       return selection + 4 <= last ? selection + 4 : first + (selection - first) % 4;
     default:
       return selection;
@@ -83,187 +83,201 @@ std::string BrowserPageLine(int page, int itemCount) {
          (pages == 1 ? " Page  " : " Pages  ") + std::to_string(itemCount) + " Files";
 }
 
-void FileBrowser(ProgramState& s, Services& sv, int16_t& selection, const MenuData& menuData,
-                 bool& deleteRequested, bool& escaped, bool fileMode, bool hideExtensions) {
-  Ui& ui = sv.ui;
-  const int count = std::clamp(
-      std::min(menuData.itemCount, static_cast<int>(menuData.items.size())), 0, kMaxListedFiles);
-  int page = 1;
-  int highlighted = 0;
+FileBrowser::FileBrowser(ProgramState& s, Services& sv, const MenuData& menuData, bool fileMode,
+                         bool hideExtensions)
+    : s_(s),
+      sv_(sv),
+      ui_(sv.ui),
+      menu_(menuData),
+      fileMode_(fileMode),
+      hideExtensions_(hideExtensions),
+      count_(std::clamp(std::min(menuData.itemCount, static_cast<int>(menuData.items.size())), 0,
+                        kMaxListedFiles)),
+      modePrompt_(menuData.mode == 1 ? kPromptReturn : kPromptEscape) {}
 
-  auto drawItem = [&](int n, bool reverse) {
-    ui.ShowDataAt(BrowserEntryText(menuData.items[n - 1], hideExtensions), BrowserColumn(n),
-                  BrowserRow(n, count), reverse);
-  };
-  auto drawPage = [&] {
-    ui.GotoStyled(1, 3, false);
-    ui.ClearToBottom();
-    for (int n = FirstOnPage(page); n <= LastOnPage(page, count); ++n) drawItem(n, false);
-    highlighted = 0;
-  };
+void FileBrowser::DrawItem(int n, bool reverse) {
+  ui_.ShowDataAt(BrowserEntryText(menu_.items[n - 1], hideExtensions_), BrowserColumn(n),
+                 BrowserRow(n, count_), reverse);
+}
 
-  if (menuData.mode == 2) {
-    ui.GotoStyled(1, 3, false);
-    ui.ClearToBottom();
-    drawPage();
+void FileBrowser::DrawPage() {
+  ui_.GotoStyled(1, 3, false);
+  ui_.ClearToBottom();
+  for (int n = FirstOnPage(page_); n <= LastOnPage(page_, count_); ++n) DrawItem(n, false);
+  highlighted_ = 0;
+}
+
+void FileBrowser::Highlight() {
+  if (current_ == 0) return;
+  if (highlighted_ != 0 && highlighted_ != current_) DrawItem(highlighted_, false);
+  DrawItem(current_, true);
+  highlighted_ = current_;
+}
+
+void FileBrowser::ShowHelp() {
+  ui_.GotoStyled(1, 3, false);
+  ui_.ClearToBottom();
+  if (fileMode_) {
+    if (!menu_.helpLines.empty()) {
+      int row = 3;
+      for (const auto& line : menu_.helpLines[0]) ui_.ShowAt(line, 1, row++, false);
+    }
     return;
   }
-
-  deleteRequested = false;
-  escaped = false;
-  ui.CursorOff();
-  ui.ClearPromptLine();
-  ui.ClearTitleLine();
-  drawPage();
-  ui.ShowTitle(menuData.title);
-
-  int current = count == 0 ? 0 : std::clamp<int>(selection, 1, std::min(count, kBrowserPageItems));
-  if (current > 0 && current < count && menuData.items[current - 1] == std::string(18, ' '))
-    ++current;
-
-  auto highlight = [&] {
-    if (current == 0) return;
-    if (highlighted != 0 && highlighted != current) drawItem(highlighted, false);
-    drawItem(current, true);
-    highlighted = current;
-  };
-  auto showHelp = [&] {
-    ui.GotoStyled(1, 3, false);
-    ui.ClearToBottom();
-    if (fileMode) {
-      if (!menuData.helpLines.empty()) {
-        int row = 3;
-        for (const auto& line : menuData.helpLines[0]) ui.ShowAt(line, 1, row++, false);
-      }
-      return;
-    }
-    if (current == 0) return;
-    ui.ShowDataAt(menuData.items[current - 1] + " :", 1, 3, false);
-    if (static_cast<size_t>(current) <= menuData.helpLines.size()) {
-      int row = 4;
-      for (const auto& line : menuData.helpLines[current - 1]) ui.ShowAt(line, 1, row++, false);
-    }
-  };
-
-  highlight();
-  const char* const modePrompt = menuData.mode == 1 ? kPromptReturn : kPromptEscape;
-  ui.ShowPrompt(modePrompt, true);
-  bool promptShown = true;
-  bool helpMode = false;
-
-  const int64_t freeKiB = fileMode ? FreeDiskBytes(s, sv) / 1024 : 0;
-  if (fileMode) {
-    ui.ShowAt("Page ", 25, 1, false);
-    ui.Write(BrowserPageLine(page, count));
-    ui.ShowAt("Space Left ", 54, 1, false);
-    ui.ShowAt(std::to_string(freeKiB), 66, 1, false);
-    ui.Write(" K ");
+  if (current_ == 0) return;
+  ui_.ShowDataAt(menu_.items[current_ - 1] + " :", 1, 3, false);
+  if (static_cast<size_t>(current_) <= menu_.helpLines.size()) {
+    int row = 4;
+    for (const auto& line : menu_.helpLines[current_ - 1]) ui_.ShowAt(line, 1, row++, false);
   }
+}
 
-  auto showPrompt = [&](const char* text) {
-    ui.ShowPrompt(text, true);
-    promptShown = true;
-  };
+void FileBrowser::ShowPrompt(const char* text) {
+  ui_.ShowPrompt(text, true);
+  promptShown_ = true;
+}
+
+void FileBrowser::ShowPageLine() {
+  ui_.ShowAt("Page ", 25, 1, false);
+  ui_.Write(BrowserPageLine(page_, count_));
+  ui_.ShowAt("Space Left ", 54, 1, false);
+  ui_.ShowAt(std::to_string(freeKiB_), 66, 1, false);
+  ui_.Write(" K ");
+}
+
+void FileBrowser::ShowTitleLine() {
+  if (fileMode_) {
+    ui_.ShowAt(BrowserPageLine(page_, count_), 30, 1, false);
+    ui_.ShowAt(std::to_string(freeKiB_), 66, 1, false);
+    ui_.Write(" K ");
+  } else {
+    ui_.ShowAt("Current filename : ", 40, 1, false);
+    ui_.ShowDataAt(BaseName(s_.currentFileName), 59, 1, false);
+  }
+}
+
+void FileBrowser::TurnPage(int page) {
+  page_ = page;
+  current_ = FirstOnPage(page_);
+  DrawPage();
+  Highlight();
+}
+
+bool FileBrowser::LeaveHelpOrEscape() {
+  if (!helpMode_) {
+    result_.escaped = true;
+    return true;
+  }
+  helpMode_ = false;
+  ui_.GotoStyled(1, 3, false);
+  ui_.ClearToBottom();
+  ui_.ClearPromptLine();
+  ShowPrompt(modePrompt_);
+  DrawPage();
+  Highlight();
+  return false;
+}
+
+bool FileBrowser::AskDelete() {
+  ui_.ErrorBeep();
+  ui_.ErrorBeep();
+  ui_.ClearPromptLine();
+  ui_.ShowPrompt(kPromptDelete, true);
+  int again = 0;
+  bool extended = false;
+  ui_.ReadKeyCode(again, extended);
+  ui_.ClearPromptLine();
+  result_.deleteRequested = again == scan::Del;
+  return result_.deleteRequested;
+}
+
+// The code alone counts, the program's rule: H, P, K, M, I, Q, ';' and S act as the arrows,
+// Page Up and Down, F1 and Del.
+bool FileBrowser::Key(int code) {
+  switch (code) {
+    case scan::Up:
+    case scan::Left:
+    case scan::Right:
+    case scan::Down:
+      if (current_ == 0) break;
+      current_ = BrowserMove(code, current_, page_, count_);
+      if (helpMode_)
+        ShowHelp();
+      else
+        Highlight();
+      break;
+    case scan::PgUp:
+      if (page_ > 1) TurnPage(page_ - 1);
+      break;
+    case scan::PgDn:
+      if (page_ * kBrowserPageItems < count_) TurnPage(page_ + 1);
+      break;
+    case scan::F1:
+      if (!helpMode_) {
+        helpMode_ = true;
+        ui_.ClearPromptLine();
+        ShowHelp();
+      } else {
+        ShowPrompt(kPromptHelp);
+      }
+      break;
+    case scan::Esc:
+      return LeaveHelpOrEscape();
+    case scan::Return:
+      if (!helpMode_) return true;
+      ShowPrompt(kPromptHelp);
+      break;
+    case scan::Del:
+      return AskDelete();
+    default:
+      ShowPrompt(helpMode_ ? kPromptHelp : modePrompt_);
+      break;
+  }
+  return false;
+}
+
+BrowserResult FileBrowser::Run(int16_t selection) {
+  result_ = BrowserResult{selection, false, false};
+  if (menu_.mode == 2) {
+    ui_.GotoStyled(1, 3, false);
+    ui_.ClearToBottom();
+    DrawPage();
+    return result_;
+  }
+  ui_.CursorOff();
+  ui_.ClearPromptLine();
+  ui_.ClearTitleLine();
+  DrawPage();
+  ui_.ShowTitle(menu_.title);
+
+  current_ = count_ == 0 ? 0 : std::clamp<int>(selection, 1, std::min(count_, kBrowserPageItems));
+  if (current_ > 0 && current_ < count_ && menu_.items[current_ - 1] == std::string(18, ' '))
+    ++current_;
+  Highlight();
+  ShowPrompt(modePrompt_);
+
+  freeKiB_ = fileMode_ ? FreeDiskBytes(s_, sv_) / 1024 : 0;
+  if (fileMode_) ShowPageLine();
 
   for (bool done = false; !done;) {
-    if (fileMode) {
-      ui.ShowAt(BrowserPageLine(page, count), 30, 1, false);
-      ui.ShowAt(std::to_string(freeKiB), 66, 1, false);
-      ui.Write(" K ");
-    } else {
-      ui.ShowAt("Current filename : ", 40, 1, false);
-      ui.ShowDataAt(BaseName(s.currentFileName), 59, 1, false);
-    }
+    ShowTitleLine();
     int code = 0;
     bool extended = false;
-    ui.ReadKeyCode(code, extended);
-    if (promptShown) {
-      ui.ClearPromptLine();
-      promptShown = false;
+    ui_.ReadKeyCode(code, extended);
+    if (promptShown_) {
+      ui_.ClearPromptLine();
+      promptShown_ = false;
     }
-    switch (code) {
-      case 72:
-      case 75:
-      case 77:
-      case 80:
-        if (current == 0) break;
-        current = BrowserMove(code, current, page, count);
-        if (helpMode)
-          showHelp();
-        else
-          highlight();
-        break;
-      case 73:
-        if (page > 1) {
-          --page;
-          current = FirstOnPage(page);
-          drawPage();
-          highlight();
-        }
-        break;
-      case 81:
-        if (page * kBrowserPageItems < count) {
-          ++page;
-          current = FirstOnPage(page);
-          drawPage();
-          highlight();
-        }
-        break;
-      case 59:
-        if (!helpMode) {
-          helpMode = true;
-          ui.ClearPromptLine();
-          showHelp();
-        } else {
-          showPrompt(kPromptHelp);
-        }
-        break;
-      case 27:
-        if (helpMode) {
-          helpMode = false;
-          ui.GotoStyled(1, 3, false);
-          ui.ClearToBottom();
-          ui.ClearPromptLine();
-          showPrompt(modePrompt);
-          drawPage();
-          highlight();
-        } else {
-          escaped = true;
-          done = true;
-        }
-        break;
-      case 13:
-        if (helpMode)
-          showPrompt(kPromptHelp);
-        else
-          done = true;
-        break;
-      case 83: {
-        ui.ErrorBeep();
-        ui.ErrorBeep();
-        ui.ClearPromptLine();
-        ui.ShowPrompt(kPromptDelete, true);
-        int again = 0;
-        ui.ReadKeyCode(again, extended);
-        ui.ClearPromptLine();
-        if (again == 83) {
-          deleteRequested = true;
-          done = true;
-        }
-        break;
-      }
-      default:
-        showPrompt(helpMode ? kPromptHelp : modePrompt);
-        break;
-    }
+    done = Key(code);
   }
 
-  selection = static_cast<int16_t>(current);
-  ui.CursorOn();
-  ui.GotoStyled(1, 3, false);
-  ui.ClearToBottom();
-  ui.ClearPromptLine();
-  ui.ClearTitleLine();
+  result_.selection = static_cast<int16_t>(current_);
+  ui_.CursorOn();
+  ui_.GotoStyled(1, 3, false);
+  ui_.ClearToBottom();
+  ui_.ClearPromptLine();
+  ui_.ClearTitleLine();
+  return result_;
 }
 
 }  // namespace tavir

@@ -21,14 +21,59 @@ inline constexpr int kBrowserPageItems = 72;
 int BrowserColumn(int n);
 int BrowserRow(int n, int itemCount);
 int BrowserPages(int itemCount);
-// The selection after an arrow key (codes 72, 75, 77, 80) on the given page.
+// The selection after an arrow key on the given page.
 int BrowserMove(int code, int selection, int page, int itemCount);
 // The 18 characters drawn for an entry.
 std::string BrowserEntryText(const std::string& entry, bool hideExtensions);
 // "1 Of 2 Pages  73 Files": the page line behind "Page ".
 std::string BrowserPageLine(int page, int itemCount);
 
-void FileBrowser(ProgramState& s, Services& sv, int16_t& selection, const MenuData& menuData,
-                 bool& deleteRequested, bool& escaped, bool fileMode, bool hideExtensions);
+// What the operator chose: the entry (1-based, 0 when the list is empty), the delete
+// request, or ESC.
+struct BrowserResult {
+  int16_t selection = 0;
+  bool deleteRequested = false;
+  bool escaped = false;
+};
+
+class FileBrowser {
+ public:
+  FileBrowser(ProgramState& s, Services& sv, const MenuData& menuData, bool fileMode,
+              bool hideExtensions);
+
+  // Runs the browser with entry `selection` highlighted first (on the first page). A menu of
+  // mode 2 is only drawn and gives back `selection`.
+  BrowserResult Run(int16_t selection);
+
+ private:
+  void DrawItem(int n, bool reverse);
+  void DrawPage();
+  void Highlight();
+  void ShowHelp();
+  void ShowPrompt(const char* text);
+  void ShowPageLine();
+  void ShowTitleLine();
+  void TurnPage(int page);
+  // One key; true when it ends the browser.
+  bool Key(int code);
+  bool LeaveHelpOrEscape();
+  bool AskDelete();
+
+  ProgramState& s_;
+  Services& sv_;
+  Ui& ui_;
+  const MenuData& menu_;
+  const bool fileMode_;
+  const bool hideExtensions_;
+  const int count_;
+  const char* modePrompt_;
+  int page_ = 1;
+  int highlighted_ = 0;
+  int current_ = 0;
+  bool helpMode_ = false;
+  bool promptShown_ = false;
+  int64_t freeKiB_ = 0;
+  BrowserResult result_;
+};
 
 }  // namespace tavir

@@ -70,7 +70,7 @@ void FileDialog(ProgramState& s, Services& sv) {
     do {
       SelectFile(s, sv, deleted);
     } while (deleted);
-    s.menuChoice = 3;
+    s.menuChoice = ItemReadEprom;
   }
 }
 
@@ -118,17 +118,14 @@ void SelectFile(ProgramState& s, Services& sv, bool& deleted) {
   ui.ShowAt("                  Hit a key to continue..                ", 3, 17, false);
   ui.WaitKey();
 
-  int16_t selection = 1;
-  bool deleteRequested = false;
-  bool escaped = false;
-  FileBrowser(s, sv, selection, list, deleteRequested, escaped, true, kind != AllChannelFiles);
+  const BrowserResult chosen = FileBrowser(s, sv, list, true, kind != AllChannelFiles).Run(1);
   ui.ClearWindow();
   ui.ShowAt(" Loading File.. ", 32, 12, true);
-  if (!escaped && selection >= 1 && selection <= list.itemCount) {
+  if (!chosen.escaped && chosen.selection >= 1 && chosen.selection <= list.itemCount) {
     const std::string previous = s.currentFileName;
-    const std::string name = NameFromEntry(list.items[selection - 1]);
+    const std::string name = NameFromEntry(list.items[chosen.selection - 1]);
     s.currentFileName = name;
-    if (deleteRequested) {
+    if (chosen.deleteRequested) {
       ErasePair(s, sv, name);
       s.currentFileName = previous;
       deleted = true;
@@ -151,14 +148,11 @@ void ChooseFile(ProgramState& s, Services& sv) {
   list.mode = 0;
   if (found) {
     s.configuration.configFromFile = false;
-    int16_t selection = 1;
-    bool deleteRequested = false;
-    bool escaped = false;
-    FileBrowser(s, sv, selection, list, deleteRequested, escaped, true, false);
-    if (!escaped && selection >= 1 && selection <= list.itemCount) {
+    const BrowserResult chosen = FileBrowser(s, sv, list, true, false).Run(1);
+    if (!chosen.escaped && chosen.selection >= 1 && chosen.selection <= list.itemCount) {
       // Opened later by the drive it was listed from, whatever the current drive is then.
       s.configuration.globalConfigName =
-          DrivePrefixOf(s.globalConfigDrive) + NameFromEntry(list.items[selection - 1]);
+          DrivePrefixOf(s.globalConfigDrive) + NameFromEntry(list.items[chosen.selection - 1]);
       s.configuration.configFromFile = true;
     }
   }
@@ -199,12 +193,11 @@ void SaveFileTo(ProgramState& s, Services& sv) {
   // A name the operator refused to replace must not survive an abandoned dialog, or a later
   // UPDATE FILE would overwrite that file without a question.
   const std::string nameAtStart = s.currentFileName;
-  int16_t choice = 1;
-  bool deleteRequested = false;
-  bool escaped = false;
-  FileBrowser(s, sv, choice, SaveFileMenu(), deleteRequested, escaped, false, false);
+  const MenuData menu = SaveFileMenu();
+  const BrowserResult chosen = FileBrowser(s, sv, menu, false, false).Run(1);
+  int choice = chosen.selection;
   if (NoName(s.currentFileName) && choice != 3) choice = 1;
-  if (escaped || choice == 3) return;
+  if (chosen.escaped || choice == 3) return;
 
   if (choice == 1) {
     MenuData all;
@@ -247,8 +240,7 @@ void SaveFileTo(ProgramState& s, Services& sv) {
       if (replace) break;
       refused = true;
       existing.mode = 2;
-      int16_t unused = 1;
-      FileBrowser(s, sv, unused, existing, deleteRequested, escaped, false, false);
+      FileBrowser(s, sv, existing, false, false).Run(1);
       ui.WaitReturn();
     }
   }
@@ -294,7 +286,7 @@ void EnterFileName(ProgramState& s, Services& sv, std::string& fileName, bool& a
       showBuffer();
       p = std::min(p + 1, 8);
       clearPrompt();
-    } else if (!extended && code == 8) {
+    } else if (!extended && code == scan::Backspace) {
       if (p == 8 && buffer[7] != ' ') {
         buffer[7] = ' ';
       } else if (p > 1) {
@@ -303,21 +295,19 @@ void EnterFileName(ProgramState& s, Services& sv, std::string& fileName, bool& a
       }
       showBuffer();
       clearPrompt();
-    } else if (extended && (code == 75 || code == 77)) {
-      p = code == 75 ? std::max(p - 1, 1) : std::min(p + 1, 8);
+    } else if (extended && (code == scan::Left || code == scan::Right)) {
+      p = code == scan::Left ? std::max(p - 1, 1) : std::min(p + 1, 8);
       clearPrompt();
-    } else if (extended && code == 59) {
-      int16_t selection = 1;
-      bool deleteRequested = false;
-      bool escaped = false;
-      FileBrowser(s, sv, selection, FileNameHelpMenu(), deleteRequested, escaped, false, false);
+    } else if (extended && code == scan::F1) {
+      const MenuData help = FileNameHelpMenu();
+      FileBrowser(s, sv, help, false, false).Run(1);
       ui.ClearWorkArea();
       ui.CursorOn();
       showHeading();
       showBuffer();
-    } else if (!extended && code == 13) {
+    } else if (!extended && code == scan::Return) {
       if (!allBlank()) break;
-    } else if (!extended && code == 27) {
+    } else if (!extended && code == scan::Esc) {
       aborted = true;
       break;
     } else {
@@ -356,12 +346,9 @@ void DeleteFileDialog(ProgramState& s, Services& sv, bool& cancelled) {
   MenuData list;
   // No file of this model to choose from: nothing is deleted, as after the answer N.
   if (!ListFiles(s, sv, list, ModelFiles)) return;
-  int16_t selection = 1;
-  bool deleteRequested = false;
-  bool escaped = false;
-  FileBrowser(s, sv, selection, list, deleteRequested, escaped, true, false);
-  if (escaped || selection < 1 || selection > list.itemCount) return;
-  s.currentFileName = NameFromEntry(list.items[selection - 1]);
+  const BrowserResult chosen = FileBrowser(s, sv, list, true, false).Run(1);
+  if (chosen.escaped || chosen.selection < 1 || chosen.selection > list.itemCount) return;
+  s.currentFileName = NameFromEntry(list.items[chosen.selection - 1]);
   ErasePair(s, sv, s.currentFileName);
   cancelled = false;
 }

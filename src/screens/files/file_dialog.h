@@ -7,12 +7,13 @@
 
 #include "screen/menu.h"
 #include "screen/services.h"
+#include "state/main_menu_items.h"
 #include "state/program_state.h"
 
 namespace tavir {
 
 // Runs the dialog of fileDialogMode, then sets fileDialogMode to 0. SELECT FILE runs again
-// as long as it deleted a file, and leaves menuChoice at 3.
+// as long as it deleted a file, and leaves menuChoice at READ EPROM.
 void FileDialog(ProgramState& s, Services& sv);
 
 // SELECT FILE: the model's files or all channel files, the warning screen, the browser;

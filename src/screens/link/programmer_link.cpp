@@ -1,12 +1,14 @@
 #include "screens/link/programmer_link.h"
 
+#include "screens/link/eprom_type_captions.h"
+
 namespace tavir {
 
 MenuData EpromTypeMenu(RadioType type) {
   MenuData m;
   m.mode = 0;
   m.title = "SELECT EPROM TYPE ";
-  for (const auto& row : EpromTypeRows(type)) m.Add(row.label, row.help);
+  for (const auto& row : EpromTypeCaptions(Model(type).part)) m.Add(row.label, row.help);
   return m;
 }
 

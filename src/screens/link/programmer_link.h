@@ -29,7 +29,7 @@
 
 namespace tavir {
 
-// The SELECT EPROM TYPE menu of EpromTypeRows.
+// The SELECT EPROM TYPE menu: a caption for each of EpromTypeRows.
 MenuData EpromTypeMenu(RadioType type);
 
 class ProgrammerLink {

@@ -11,7 +11,6 @@ namespace tavir {
 
 namespace {
 
-constexpr int kEsc = 27, kBackspace = 8, kReturn = 13;
 constexpr int kFieldColumn = 19, kFieldRow = 4;
 constexpr char kReportDosName[] = "ISOPRINT.PRN";
 
@@ -82,12 +81,12 @@ void ReadTextField(Ui& ui, std::string& text, int largest, bool& escaped) {
     int code = 0;
     bool extended = false;
     ui.ReadKeyCode(code, extended);
-    if (code == kEsc) {
+    if (code == scan::Esc) {
       escaped = true;
       return;
     }
-    if (code == kReturn) return;
-    if (code == kBackspace) {
+    if (code == scan::Return) return;
+    if (code == scan::Backspace) {
       if (!text.empty()) {
         text.pop_back();
         const int col = kFieldColumn + static_cast<int>(text.size());

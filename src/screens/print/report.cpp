@@ -18,20 +18,8 @@ std::string RightAligned(unsigned value, int width) {
   return buf;
 }
 
-const char* ModelLine(RadioType type) {
-  switch (type) {
-    case Radio7340:
-      return "TAVIR 7340 - OPTION 437HX EPROM PROGRAMMER";
-    case Radio7340S:
-      return "TAVIR 7340S- OPTION 437HX EPROM PROGRAMMER";
-    case Radio7340B:
-      return "TAVIR 7340B- OPTION 437HX EPROM PROGRAMMER";
-    case Radio7370:
-      return "TAVIR 7370 - OPTION 437HX EPROM PROGRAMMER";
-    case Radio7370S:
-      return "TAVIR 7370S- OPTION 437HX EPROM PROGRAMMER";
-  }
-  return "";
+std::string ModelLine(RadioType type) {
+  return std::string(Model(type).sheetLabel) + " OPTION 437HX EPROM PROGRAMMER";
 }
 
 // Removes the first two consecutive blanks of a text, if it has any.
@@ -183,7 +171,7 @@ std::string WriteReport(const ProgramState& s) {
   auto line = [&out](const std::string& text) { out += text + kLineEnd; };
 
   line("");
-  line(std::string(ModelLine(s.radioType)) + "     Selective call option");
+  line(ModelLine(s.radioType) + "     Selective call option");
   line(std::string(13, ' ') + PrintableText(s.epromId.substr(0, 8)) +
        (longId ? EpromIdSuffix(c) : "") + " Iss " + PrintableText(IssueText(s.epromVersion)) +
        (longId ? "           Self ident:" : "               Self ident:"));

@@ -1,0 +1,22 @@
+// The items of SELECT FUNCTION, numbered as the menu returns them into menuChoice (ESC gives
+// kMenuEscape).
+#pragma once
+
+#include <cstdint>
+
+namespace tavir {
+
+enum MainMenuItem : int16_t {
+  ItemSelectFile = 1,
+  ItemVerifyEprom = 2,
+  ItemReadEprom = 3,
+  ItemProgramEprom = 4,
+  ItemConfiguration = 5,
+  ItemCopyEprom = 6,
+  ItemChannelEntry = 7,
+  ItemNewFileRadio = 8,
+  ItemPrintChannels = 9,
+  ItemExitProgram = 10,
+};
+
+}  // namespace tavir
