@@ -2,10 +2,11 @@
 // (channel number 0). After every sort, channel numbers ascend (unsigned) from the head,
 // so blank numbers sort last; FindChannel relies on that order.
 //
-// A list keeps its nodes in a few blocks of its own storage, each twice the size of the
-// ones before, and reuses the nodes it removes: a list of 500 channels costs five
-// allocations, not one per channel, and a list cleared and filled again none. A node stays
-// where it is until it is removed, so pointers to nodes hold as they always did.
+// A list keeps its nodes in a few blocks of its own storage, each as large as all the ones
+// before it (32, 32, 64, 128, 256 nodes: 512 for the largest model's 501 channels and the
+// head), and reuses the nodes it removes: a full list costs five allocations, not one per
+// channel, and a list cleared and filled again none. A node stays where it is until it is
+// removed, so pointers to nodes hold as they always did.
 #pragma once
 
 #include <cstddef>

@@ -51,8 +51,9 @@ inline __m128i Load16(const uint8_t* p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-// Starts from *s upward while a whole block fits below last; sum is the running sum at *s
-// and is left as the one at the start after the blocks taken. -1 when no block matched.
+// Starts from s upward while a whole block fits up to last: the first start that matches,
+// or -1 with s the start after the blocks taken and sum, the running sum at s on entry,
+// the one at that start.
 int UpwardBlocks(const uint8_t* x, int n, int last, int& s, uint16_t& sum) {
   const __m128i low = _mm_set1_epi16(0x00FF);
   __m128i edge = _mm_set1_epi16(static_cast<short>(sum));
@@ -78,8 +79,9 @@ int UpwardBlocks(const uint8_t* x, int n, int last, int& s, uint16_t& sum) {
   return -1;
 }
 
-// Starts from *s downward while a whole block fits above 0; above is the running sum at
-// *s + 1 and is left as the one above the start after the blocks taken.
+// Starts from s downward while a whole block fits down to 0: the first start that matches,
+// or -1 with s the start below the blocks taken and above, the running sum at s + 1 on
+// entry, the one at s + 1 for that start.
 int DownwardBlocks(const uint8_t* x, int n, int& s, uint16_t& above) {
   const __m128i low = _mm_set1_epi16(0x00FF);
   __m128i edge = _mm_set1_epi16(static_cast<short>(above));
