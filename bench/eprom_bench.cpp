@@ -63,6 +63,32 @@ void BM_VerifyAndDecode7370Searching(benchmark::State& state) {
 }
 BENCHMARK(BM_VerifyAndDecode7370Searching)->Unit(benchmark::kMicrosecond);
 
+// As the program reads a part again: the decode fills the state's lists, emptied by
+// NewList, whose nodes are kept from the read before.
+void BM_VerifyAndDecode7370IntoKeptLists(benchmark::State& state) {
+  const EpromImage image = FullImage();
+  ChannelList working, eprom;
+  for (auto _ : state) {
+    working.NewList();
+    eprom.NewList();
+    BlockDescriptors d{};
+    uint16_t writePos = 0, lastHeader = 0;
+    const ImageVerification v =
+        VerifyImage(ImageView(image.data(), kImageSize), 0x7370, d, writePos, lastHeader);
+    EpromImage copy = image;
+    ConfigurationRecords config;
+    std::string id;
+    DecodeImage(ImageSpan(copy.data(), kImageSize), Radio7370, false,
+                DecodeTarget{working, eprom, config, id}, v.chainStart);
+    working.SortList();
+    eprom.SortList();
+    if (v.failedStep != 0 || CountChannels(working.head()) != 501)
+      state.SkipWithError("image did not verify and decode");
+    benchmark::DoNotOptimize(working.first());
+  }
+}
+BENCHMARK(BM_VerifyAndDecode7370IntoKeptLists)->Unit(benchmark::kMicrosecond);
+
 void BM_SignatureSearchDownward255(benchmark::State& state) {
   const EpromImage image = FullImage();
   for (auto _ : state) {

@@ -29,6 +29,7 @@ ChannelNode* ChannelList::Take(const ChannelRecord& record, ChannelNode* prev, C
   } else {
     if (blocks_.empty() || used_ == blocks_.back().size) {
       const size_t size = blocks_.empty() ? kFirstBlockNodes : Capacity();
+      blocks_.reserve(blocks_.size() + 1);  // so that the block, once allocated, is kept
       blocks_.push_back(Block{std::allocator<ChannelNode>().allocate(size), size});
       used_ = 0;
     }
