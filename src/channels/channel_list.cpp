@@ -1,14 +1,54 @@
 #include "channels/channel_list.h"
 
+#include <algorithm>
+#include <memory>
+#include <type_traits>
 #include <utility>
 
 namespace tavir {
+namespace {
 
-ChannelList::ChannelList() : head_(new ChannelNode{ChannelRecord::Head(), nullptr, nullptr}) {}
+// Nodes are made in raw storage and never destroyed one by one.
+static_assert(std::is_trivially_destructible_v<ChannelNode>);
+
+constexpr size_t kFirstBlockNodes = 32;
+
+}  // namespace
+
+ChannelList::ChannelList() : head_(Take(ChannelRecord::Head(), nullptr, nullptr)) {}
 
 ChannelList::~ChannelList() {
-  ClearList();
-  delete head_;
+  std::allocator<ChannelNode> storage;
+  for (const Block& b : blocks_) storage.deallocate(b.nodes, b.size);
+}
+
+ChannelNode* ChannelList::Take(const ChannelRecord& record, ChannelNode* prev, ChannelNode* next) {
+  ChannelNode* slot = spare_;
+  if (slot != nullptr) {
+    spare_ = slot->next;
+  } else {
+    if (blocks_.empty() || used_ == blocks_.back().size) {
+      const size_t size = blocks_.empty() ? kFirstBlockNodes : Capacity();
+      blocks_.reserve(blocks_.size() + 1);  // so that the block, once allocated, is kept
+      blocks_.push_back(Block{std::allocator<ChannelNode>().allocate(size), size});
+      used_ = 0;
+    }
+    slot = blocks_.back().nodes + used_++;
+  }
+  return std::construct_at(slot, ChannelNode{record, prev, next, this});
+}
+
+size_t ChannelList::Capacity() const {
+  size_t nodes = 0;
+  for (const Block& b : blocks_) nodes += b.size;
+  return nodes;
+}
+
+void ChannelList::Give(ChannelNode* node) {
+  node->prev = nullptr;
+  node->next = spare_;
+  node->list = nullptr;
+  spare_ = node;
 }
 
 void ChannelList::NewList() {
@@ -20,7 +60,7 @@ void ChannelList::ClearList() {
   ChannelNode* n = head_->next;
   while (n != nullptr) {
     ChannelNode* next = n->next;
-    delete n;
+    Give(n);
     n = next;
   }
   head_->next = nullptr;
@@ -41,7 +81,7 @@ void ChannelList::SortList() {
 }
 
 void InsertAfter(ChannelNode*& ref, RadioType type) {
-  auto* node = new ChannelNode{ChannelRecord::Default(type), ref, ref->next};
+  ChannelNode* node = ref->list->Take(ChannelRecord::Default(type), ref, ref->next);
   if (ref->next != nullptr) ref->next->prev = node;
   ref->next = node;
   ref = node;
@@ -60,7 +100,7 @@ void RemoveNode(ChannelNode*& ref, bool& movedForward) {
     n->prev->next = nullptr;
     ref = n->prev;
   }
-  delete n;
+  n->list->Give(n);
 }
 
 void FindChannel(int16_t target, ChannelNode*& ref, bool& found) {
@@ -102,6 +142,38 @@ bool ChangedSinceEprom(const ChannelList& eprom, uint16_t number, const ChannelR
   bool found = false;
   FindChannel(static_cast<int16_t>(number), inEprom, found);
   return !found || !RecordsEqual(record, inEprom->record);
+}
+
+std::vector<ChannelRecord> ChangedChannels(const ChannelList& working, const ChannelList& eprom) {
+  // The part's nodes from the head on, in ascending order of number as ChangedSinceEprom's
+  // search from the head sees a sorted list (a stable sort, as SortList is).
+  std::vector<const ChannelNode*> part;
+  for (const ChannelNode* n = eprom.head(); n != nullptr; n = n->next) part.push_back(n);
+  auto byNumber = [](const ChannelNode* a, const ChannelNode* b) {
+    return a->record.channelNumber < b->record.channelNumber;
+  };
+  if (!std::is_sorted(part.begin(), part.end(), byNumber))
+    std::stable_sort(part.begin(), part.end(), byNumber);
+
+  std::vector<ChannelRecord> changed;
+  size_t at = 0;  // the first node of part whose number is not below the last one looked up
+  int last = -1;
+  for (const ChannelNode* n = working.first(); n != nullptr; n = n->next) {
+    const uint16_t number = n->record.channelNumber;
+    // The search takes numbers as signed: one above 7FFFh is never found (and a record of
+    // the part has only 15 bits for it).
+    if (number > 0x7FFF) {
+      changed.push_back(n->record);
+      continue;
+    }
+    if (number < last) at = 0;
+    last = number;
+    while (at + 1 < part.size() && part[at]->record.channelNumber < number) ++at;
+    const ChannelRecord& held = part[at]->record;
+    if (held.channelNumber != number || !RecordsEqual(n->record, held))
+      changed.push_back(n->record);
+  }
+  return changed;
 }
 
 }  // namespace tavir

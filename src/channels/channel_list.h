@@ -1,18 +1,29 @@
 // Channels in memory: a doubly linked list behind a head node that holds no channel
 // (channel number 0). After every sort, channel numbers ascend (unsigned) from the head,
 // so blank numbers sort last; FindChannel relies on that order.
+//
+// A list keeps its nodes in a few blocks of its own storage, each as large as all the ones
+// before it (32, 32, 64, 128, 256 nodes: 512 for the largest model's 501 channels and the
+// head), and reuses the nodes it removes: a full list costs five allocations, not one per
+// channel, and a list cleared and filled again none. A node stays where it is until it is
+// removed, so pointers to nodes hold as they always did.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "channels/channel_record.h"
 
 namespace tavir {
 
+class ChannelList;
+
 struct ChannelNode {
   ChannelRecord record;
   ChannelNode* prev = nullptr;
   ChannelNode* next = nullptr;
+  ChannelList* list = nullptr;  // the list whose storage holds the node
 };
 
 class ChannelList {
@@ -34,6 +45,23 @@ class ChannelList {
   void SortList();
 
  private:
+  friend void InsertAfter(ChannelNode*& ref, RadioType type);
+  friend void RemoveNode(ChannelNode*& ref, bool& movedForward);
+
+  // A node of the list's storage, made from record, prev and next.
+  ChannelNode* Take(const ChannelRecord& record, ChannelNode* prev, ChannelNode* next);
+  // A node unlinked from the list goes back to its storage.
+  void Give(ChannelNode* node);
+  // The nodes of all blocks.
+  size_t Capacity() const;
+
+  struct Block {
+    ChannelNode* nodes;
+    size_t size;
+  };
+  std::vector<Block> blocks_;
+  size_t used_ = 0;               // nodes ever taken from the last block
+  ChannelNode* spare_ = nullptr;  // nodes given back, linked by next
   ChannelNode* head_;
 };
 
@@ -51,5 +79,12 @@ int CountChannels(const ChannelNode* node);
 // True when a programming run must write record as channel number: eprom (sorted) holds no
 // channel of that number, or holds one that differs by the bytes an EPROM keeps.
 bool ChangedSinceEprom(const ChannelList& eprom, uint16_t number, const ChannelRecord& record);
+
+// The records of working that a programming run must write, in the order of working: those
+// for which ChangedSinceEprom(eprom, ...) is true. One walk through both lists when they are
+// sorted, as they are after a decode, a file load or the editor; a step down in working
+// searches eprom from the head again, and an eprom list out of order is read through a
+// sorted copy, so the answer is always the one of the sorted part.
+std::vector<ChannelRecord> ChangedChannels(const ChannelList& working, const ChannelList& eprom);
 
 }  // namespace tavir

@@ -89,13 +89,13 @@ ChannelRecord ChannelRecord::Head() {
 }
 
 bool RecordsEqual(const ChannelRecord& a, const ChannelRecord& b) {
-  const ChannelBytes x = a.ToBytes();
-  const ChannelBytes y = b.ToBytes();
-  for (int i = 0; i < kChannelRecordSize; ++i) {
-    if (i == 1 || i == 2 || i == 11) continue;
-    if (x[i] != y[i]) return false;
-  }
-  return true;
+  // Each field is bytes of its own in ToBytes: the fields but spare1 (bytes 1 and 2) and
+  // optBit11 (byte 11) are the bytes compared, without building the bytes.
+  ChannelRecord x = a;
+  ChannelRecord y = b;
+  x.spare1 = y.spare1 = 0;
+  x.optBit11 = y.optBit11 = 0;
+  return x == y;
 }
 
 std::string OptionsText(const ChannelRecord& r) {

@@ -76,9 +76,11 @@ void WriteCompensation(ImageBuild& b, int offset, uint16_t modelId) {
 }
 
 bool OnlyClearsBits(ImageView before, ImageView after) {
-  for (int i = 0; i < kImageSize; ++i)
-    if ((before[i] & after[i]) != after[i]) return false;
-  return true;
+  // The bits set after that were clear before, over the whole image: one pass without a
+  // branch, which the compiler takes many bytes at a time.
+  uint8_t raised = 0;
+  for (int i = 0; i < kImageSize; ++i) raised |= static_cast<uint8_t>(after[i] & ~before[i]);
+  return raised == 0;
 }
 
 }  // namespace tavir

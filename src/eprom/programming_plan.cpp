@@ -49,9 +49,7 @@ class Planner {
     }
 
     // The changed channels in ascending order, in blocks of at most 255 records.
-    for (const ChannelNode* n = in_.workingList.first(); n != nullptr; n = n->next)
-      if (ChangedSinceEprom(in_.epromList, n->record.channelNumber, n->record))
-        p_.channelsWritten.push_back(n->record);
+    p_.channelsWritten = ChangedChannels(in_.workingList, in_.epromList);
     BlockDescriptor& channels = b_.descriptors[DescriptorIndex(BlockChannels)];
     for (size_t from = 0; from < p_.channelsWritten.size(); from += 255) {
       const size_t chunk = std::min<size_t>(255, p_.channelsWritten.size() - from);

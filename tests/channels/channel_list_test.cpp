@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <set>
 #include <vector>
 
 #include "screens/channels/channel_data.h"
@@ -167,6 +170,95 @@ TEST(ChannelListOps, SortMovesWholeRecords) {
   list.SortList();
   EXPECT_EQ(list.first()->record.rxKHz, 4000);
   EXPECT_EQ(list.first()->next->record.rxKHz, 9000);
+}
+
+// The walk through both lists against ChangedSinceEprom's search from the head for every
+// channel, on random lists: in order and out of it, with repeated numbers, number 0 (the
+// head's), numbers above 7FFFh and blanks; records as the part holds them, changed in a
+// byte the part keeps, or in one it ignores. An eprom list out of order is answered as the
+// sorted part.
+TEST(ChangedChannels, AgreeWithTheSearchFromTheHeadForEveryChannel) {
+  std::mt19937 rng(18);
+  auto pick = [&rng](int lo, int hi) {
+    return lo + static_cast<int>(rng() % static_cast<uint32_t>(hi - lo + 1));
+  };
+  const uint16_t odd[] = {0, 0x7FFF, 0x8000, 0x8001, 0xFFFE, 0xFFFF};
+  for (int round = 0; round < 400; ++round) {
+    const int span = pick(1, 3) == 1 ? 8 : 600;  // a narrow span repeats numbers
+    std::vector<uint16_t> part;
+    for (int i = pick(0, 40); i > 0; --i) part.push_back(static_cast<uint16_t>(pick(1, span)));
+    if (pick(0, 3) == 0) part.push_back(odd[pick(0, 5)]);
+    const bool partSorted = pick(0, 4) != 0;
+    ChannelList eprom, sortedEprom;
+    Fill(eprom, part);
+    Fill(sortedEprom, part);
+    if (partSorted) eprom.SortList();
+    int i = 0;
+    for (ChannelNode* n = eprom.first(); n != nullptr; n = n->next, ++i) n->record.rxKHz = 100 + i;
+    for (ChannelNode *n = eprom.first(), *m = sortedEprom.first(); n != nullptr;
+         n = n->next, m = m->next)
+      m->record = n->record;
+    sortedEprom.SortList();
+
+    ChannelList working;
+    ChannelNode* at = working.head();
+    for (int k = pick(0, 50); k > 0; --k) {
+      InsertAfter(at, Radio7370);
+      const int kind = pick(0, 9);
+      if (kind < 6 && !part.empty()) {
+        at->record = NodeOf(eprom, part[pick(0, static_cast<int>(part.size()) - 1)])->record;
+        if (kind == 1) at->record.optS ^= 1;    // a byte the part keeps
+        if (kind == 2) at->record.spare1 ^= 1;  // a byte it ignores
+      } else {
+        at->record.channelNumber =
+            kind == 9 ? odd[pick(0, 5)] : static_cast<uint16_t>(pick(1, span));
+        if (kind == 8) at->record = ChannelRecord::Head();  // as the head is, number 0
+      }
+    }
+    if (pick(0, 2) != 0) working.SortList();
+
+    std::vector<ChannelRecord> expected;
+    for (const ChannelNode* n = working.first(); n != nullptr; n = n->next)
+      if (ChangedSinceEprom(sortedEprom, n->record.channelNumber, n->record))
+        expected.push_back(n->record);
+    const std::vector<ChannelRecord> got = ChangedChannels(working, eprom);
+    ASSERT_EQ(got, expected) << "round " << round << (partSorted ? "" : ", part out of order");
+  }
+}
+
+TEST(ChannelListStorage, NodesStayPutAndRemovedOnesAreTakenAgain) {
+  ChannelList list;
+  std::vector<ChannelNode*> nodes;
+  ChannelNode* at = list.head();
+  for (uint16_t n = 1; n <= 600; ++n) {  // over several blocks
+    InsertAfter(at, Radio7370);
+    at->record.channelNumber = n;
+    nodes.push_back(at);
+  }
+  for (uint16_t n = 1; n <= 600; ++n) ASSERT_EQ(nodes[n - 1]->record.channelNumber, n);
+  // Every other one out, then as many in again: each number once, linked both ways.
+  bool forward = false;
+  std::set<const ChannelNode*> removed;
+  for (size_t k = 0; k < nodes.size(); k += 2) {
+    removed.insert(nodes[k]);
+    RemoveNode(nodes[k], forward);
+  }
+  at = list.head();
+  for (uint16_t n = 1001; n <= 1300; ++n) {
+    InsertAfter(at, Radio7370);
+    at->record.channelNumber = n;
+    EXPECT_EQ(removed.erase(at), 1u) << n;  // a removed node, not new storage
+  }
+  std::vector<uint16_t> numbers;
+  for (const ChannelNode* n = list.first(); n != nullptr && numbers.size() <= 600; n = n->next)
+    numbers.push_back(n->record.channelNumber);
+  ASSERT_EQ(numbers.size(), 600u);
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end());
+  for (const ChannelNode* n = list.first(); n != nullptr; n = n->next) ASSERT_EQ(n->prev->next, n);
+  list.NewList();
+  EXPECT_TRUE(list.empty());
+  EXPECT_EQ(list.head()->record.channelNumber, 0);
 }
 
 }  // namespace
