@@ -1,4 +1,4 @@
-#include "screens/config/tones.h"
+#include "channels/tones.h"
 
 #include <gtest/gtest.h>
 
