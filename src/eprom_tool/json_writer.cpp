@@ -127,6 +127,11 @@ void JsonWriter::Bool(bool value) {
   out_ << (value ? "true" : "false");
 }
 
+void JsonWriter::Raw(std::string_view json) {
+  BeforeValue();
+  out_ << json;
+}
+
 void JsonWriter::Null() {
   BeforeValue();
   out_ << "null";

@@ -28,6 +28,8 @@ class JsonWriter {
   void Number(long long value);
   void Bool(bool value);
   void Null();
+  // A value already in JSON form (a number with a fraction).
+  void Raw(std::string_view json);
 
   // Key and value in one go.
   void Member(std::string_view name, std::string_view text) { Key(name).String(text); }
