@@ -16,6 +16,7 @@ ShownConfiguration ShownOf(const ConfigurationRecords& c) {
 
 ShownConfiguration ShownOf(const ImageReport& report) {
   ShownConfiguration s = ShownOf(report.configuration);
+  s.pairsFromImage = report.descriptors[DescriptorIndex(BlockTwoTone)].present;
   s.hasNumbers = report.configuration.epromDecoded;
   s.orderNumber = report.decode.info.orderText;
   s.serialNumber = report.decode.info.serialText;
@@ -32,6 +33,7 @@ void PrintConfiguration(std::ostream& out, const ShownConfiguration& c) {
   out << "Two-tone pairs   : ";
   for (int p = 0; p < 4; ++p)
     out << (p == 0 ? "" : ", ") << "T" << p + 1 << " " << PairHzText(c.pairs, p);
+  if (!c.pairsFromImage) out << " (the defaults: the image holds no two-tone record)";
   out << "\nOption SN        : " << (c.optionSN ? "on" : "off") << "\n";
 }
 
@@ -132,6 +134,7 @@ void ConfigurationJson(JsonWriter& json, const ShownConfiguration& c) {
     json.EndObject();
   }
   json.EndArray();
+  json.Member("two_tone_from_image", c.pairsFromImage);
   json.Member("option_sn", c.optionSN);
   if (c.hasNumbers) {
     json.Member("order_number", c.orderNumber);

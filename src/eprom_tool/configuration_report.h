@@ -18,7 +18,8 @@ namespace tavir::tool {
 struct ShownConfiguration {
   TwoTonePairs pairs = DefaultTwoTonePairs();
   bool optionSN = false;
-  bool hasNumbers = false;  // an image's general record: the texts below are its own
+  bool pairsFromImage = true;  // false: an image without a two-tone record, the defaults
+  bool hasNumbers = false;     // an image's general record: the texts below are its own
   std::string orderNumber;
   std::string serialNumber;
 };

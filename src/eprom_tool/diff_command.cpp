@@ -142,7 +142,7 @@ bool PassesValidation(const ChannelList& working, const ConfigurationRecords& c,
     }
   }
   for (const ChannelWithoutTones& w : ChannelsWithoutTones(working, c.twoTonePairs)) {
-    messages.push_back("PROGRAM EPROM would refuse: " + WithoutTonesText(w) + " to be burnt");
+    messages.push_back("nothing would be burnt: " + WithoutTonesText(w) + " to be burnt");
     pass = false;
   }
   return pass;

@@ -394,7 +394,12 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (LinkArgs link; !ParseLinkArgs(a, context, link, error))
     return Usage(context, "compare", error);
   std::vector<uint8_t> part;
-  if (!ReadPart(a, context, "compare", part, model)) return kExitFailed;
+  // No progress bar in the way of the JSON object.
+  const bool terminal = context.outIsTerminal;
+  if (a.Has("--json")) context.outIsTerminal = false;
+  const bool read = ReadPart(a, context, "compare", part, model);
+  context.outIsTerminal = terminal;
+  if (!read) return kExitFailed;
   // A 32 KiB file stands for the image half of a 64 KiB part.
   const size_t offset = part.size() > wanted.size() ? part.size() - wanted.size() : 0;
   if (wanted.size() > part.size()) {

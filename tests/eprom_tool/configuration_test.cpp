@@ -126,8 +126,8 @@ TEST_F(ToolTest, DiffNamesEachConfigurationRecordAndRefusesAPairWithoutTonesInUs
       << refused.out;
   EXPECT_NE(refused.out.find("two-tone pair T3: 300/1240 Hz -> no tones\n"), std::string::npos);
   EXPECT_NE(refused.out.find("option SN: on -> off\n"), std::string::npos);
-  EXPECT_NE(refused.out.find("PROGRAM EPROM would refuse: channel 3 uses two-tone pair T3, which "
-                             "has no tones in the configuration to be burnt\n"),
+  EXPECT_NE(refused.out.find("nothing would be burnt: channel 3 uses two-tone pair T3, which has "
+                             "no tones in the configuration to be burnt\n"),
             std::string::npos)
       << refused.out;
   EXPECT_EQ(refused.out.find("PROGRAM EPROM would write"), std::string::npos);

@@ -196,7 +196,10 @@ TEST_F(ToolTest, ArchiveCompareAndProbeAsJson) {
   EXPECT_EQ(c["ranges"][0]["to"].number, 0xF001);
   EXPECT_EQ(c["ranges"][1]["from"].number, 0xF100);
   EXPECT_TRUE(c["burnable"].boolean);
+  // On a terminal too: no progress bar in the object's way.
+  terminal = true;
   EXPECT_TRUE(ParseOne(Run({"compare", Path("part.bin"), "--json"}))["identical"].boolean);
+  terminal = false;
 
   const ToolRun ok = Run({"probe", "--json"});
   EXPECT_EQ(ok.status, 0);
