@@ -104,6 +104,18 @@ TEST_F(ToolTest, ImportWithoutAConfigurationIsRefusedNamingBothWays) {
   const ToolRun both = Run({"import", Path("one.csv"), "--model", "7370", "--default-config",
                             "--config", Path("ONE.70"), "-o", Path("ONE")});
   EXPECT_EQ(both.status, 2);
+  // An image that does not verify has no configuration to give.
+  std::vector<uint8_t> broken = ReadBytes(Image(Radio7370, "broken.bin"));
+  broken[broken.size() - 40] ^= 0x01;
+  WriteBytes(Path("broken.bin"), broken);
+  const ToolRun unknown = Run({"import", Path("one.csv"), "--model", "7370", "--config",
+                               Path("broken.bin"), "-o", Path("ONE")});
+  EXPECT_EQ(unknown.status, 1);
+  EXPECT_NE(unknown.err.find("broken.bin: its configuration is not known: the image's "
+                             "verification failed at step"),
+            std::string::npos)
+      << unknown.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("ONE.70")));
   // The defaults when asked for: the companion of a default configuration.
   const ToolRun asked =
       Run({"import", Path("one.csv"), "--model", "7370", "--default-config", "-o", Path("ONE")});
