@@ -1,6 +1,5 @@
 // import: a channel file pair from CSV, every row checked by the channel field rules.
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 #include "chanfile/channel_file_format.h"
