@@ -4,17 +4,19 @@
 
 #include "eprom_tool/archive_store.h"
 #include "eprom_tool/commands.h"
+#include "eprom_tool/json_reports.h"
 #include "platform/archive_directory.h"
 
 namespace tavir::tool {
 namespace {
 
 const char kArchiveHelp[] =
-    "usage: eprom-tool archive [DIR]\n"
+    "usage: eprom-tool archive [DIR] [--json]\n"
     "\n"
     "The images in the archive directory DIR (default: PROGRAMMER_ARCHIVE, else archive/\n"
     "in the working directory), newest first, one line each: time, model, kind (read or\n"
     "burn), EPROM ID, channel count and programming runs, from decoding each image.\n"
+    "  --json  one JSON object instead (see eprom-tool(1))\n"
     "Exit status: 0 listed, 1 the directory cannot be read, 2 bad usage.\n";
 
 }  // namespace
@@ -22,21 +24,26 @@ const char kArchiveHelp[] =
 int ArchiveCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {}, {}, a, error)) return Usage(context, "archive", error);
+  if (!ParseArgs(args, {}, {"--json"}, a, error)) return Usage(context, "archive", error);
   if (a.help) {
     context.out << kArchiveHelp;
     return kExitOk;
   }
   if (a.positional.size() > 1) return Usage(context, "archive", "at most one DIR");
   const std::string dir = a.positional.empty() ? context.archiveDir : a.positional[0];
-  if (!HostArchiveDirectory::PathFromSetting(dir.c_str())) {
+  const bool off = !HostArchiveDirectory::PathFromSetting(dir.c_str());
+  if (off && !a.Has("--json")) {
     context.out << "the archive is off (PROGRAMMER_ARCHIVE=off)\n";
     return kExitOk;
   }
   std::vector<ArchiveEntry> entries;
-  if (!ListArchive(dir, entries, error)) {
+  if (!off && !ListArchive(dir, entries, error)) {
     context.err << "eprom-tool archive: " << error << "\n";
     return kExitFailed;
+  }
+  if (a.Has("--json")) {
+    ArchiveJson(context.out, dir, off, entries);
+    return kExitOk;
   }
   context.out << "time                 model  kind  EPROM ID      channels  runs\n";
   for (const ArchiveEntry& e : entries) {

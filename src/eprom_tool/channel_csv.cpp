@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "channels/channel_fields.h"
+#include "channels/tones.h"
 #include "platform/text.h"
 
 namespace tavir::tool {
@@ -159,10 +160,7 @@ RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vec
   FieldRules rules;
   rules.radioType = type;
   rules.limits = LimitsFor(type, optionH);
-  rules.tonePairOk = [&pairs](int n) {
-    const TonePair& p = pairs[n - 1];
-    return !((p.toneA == 0xFFFF && p.toneB == 0xFFFF) || (p.toneA == 0 && p.toneB == 0));
-  };
+  rules.tonePairOk = [&pairs](int n) { return PairHasTones(pairs[n - 1]); };
   const RadioLimits& l = rules.limits;
   ChannelRecord r = ChannelRecord::Default(type);
 
@@ -226,7 +224,7 @@ RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vec
                          ? letters[options.cursor - 1]
                          : '?';
     if (!twoTone.empty() && bad == 'T') {
-      out.reason = "two-tone pair " + twoTone +
+      out.reason = "channel " + std::to_string(r.channelNumber) + ": two-tone pair " + twoTone +
                    " has no tone frequencies in the configuration (or E or S is set)";
     } else if (IsMarine(type) && (bad == 'O' || letters.find("LU") != std::string::npos)) {
       out.reason = "options LU and O are not available on marine transceivers";

@@ -4,30 +4,36 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "chanfile/channel_file_format.h"
 #include "channels/channel_fields.h"
 #include "eprom/programming_plan.h"
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"
+#include "eprom_tool/configuration_report.h"
+#include "eprom_tool/json_writer.h"
 
 namespace tavir::tool {
 namespace {
 
 const char kDiffHelp[] =
-    "usage: eprom-tool diff A B [--global FILE] [-o FILE]\n"
+    "usage: eprom-tool diff A B [--global FILE] [-o FILE] [--json]\n"
     "\n"
     "A and B are EPROM images or channel file pairs, in any mix. Lists the channels added\n"
     "(in B only), removed (in A only) and changed field by field, and the configuration\n"
-    "changes (two-tone pairs, option SN, and for images the order and serial numbers).\n"
+    "changes (two-tone pairs in Hz, option SN, and for images the order and serial\n"
+    "numbers).\n"
     "With image A and pair B it also shows exactly what PROGRAM EPROM would write after\n"
     "SELECT FILE loaded the pair over that EPROM (the pair's channels are added to the\n"
     "EPROM's; none is deleted): the channel records with their fields, the deletions\n"
-    "marked, the configuration records, the programming date, the bytes used and the\n"
-    "addresses written, or EPROM FULL, or where SELECT FILE and the validation would\n"
-    "stop.\n"
+    "marked, each configuration record with how it changes, the configuration the part\n"
+    "holds afterwards, the programming date, the bytes used and the addresses written,\n"
+    "or EPROM FULL, or where SELECT FILE and the validation would stop (a channel whose\n"
+    "two-tone pair has no tones in the configuration to be burnt is refused).\n"
     "  --global FILE  the global configuration file CHOOSE FILE picks\n"
     "  -o FILE        write the 32 KiB image PROGRAM EPROM would burn to FILE\n"
+    "  --json         one JSON object instead (see eprom-tool(1))\n"
     "Exit status: 0 no difference, 1 differences (or an input cannot be read), 2 bad\n"
     "usage.\n";
 
@@ -38,6 +44,7 @@ struct Side {
   RadioType type = Radio7340;
   std::map<uint16_t, ChannelRecord> channels;
   ConfigurationRecords configuration;
+  ShownConfiguration shown;
 };
 
 bool LoadSide(const std::string& path, Side& side, std::string& error) {
@@ -48,6 +55,7 @@ bool LoadSide(const std::string& path, Side& side, std::string& error) {
     side.type = pair.type;
     for (const ChannelRecord& r : pair.records) side.channels[r.channelNumber] = r;
     side.configuration = pair.configuration;
+    side.shown = ShownOf(pair.configuration);
     return true;
   }
   side.report = std::make_unique<ImageReport>();
@@ -57,11 +65,8 @@ bool LoadSide(const std::string& path, Side& side, std::string& error) {
   side.type = report.type;
   for (const ChannelRecord& r : RecordsOf(report.channels)) side.channels[r.channelNumber] = r;
   side.configuration = report.configuration;
+  side.shown = ShownOf(report);
   return true;
-}
-
-std::string PairText(const TonePair& p) {
-  return std::to_string(p.toneA) + "/" + std::to_string(p.toneB);
 }
 
 std::string Hex4(long v) {
@@ -83,17 +88,18 @@ void CopyInto(ChannelList& list, const ChannelList& from, RadioType type) {
 // them, the pair's two-tone pairs and option SN in the configuration, each a change when it
 // differs from the part. Says where the loading would stop.
 void LoadPairOver(ChannelList& working, ConfigurationRecords& c, const ChannelPair& pair,
-                  RadioType type, std::ostream& out) {
+                  RadioType type, std::vector<std::string>& messages) {
   const int maxChannels = LimitsFor(type, c.optionH).maxChannels;
   int n = CountChannels(working.head());
   if (n > maxChannels - 2) {
-    out << "SELECT FILE would add no channel of the pair: the EPROM holds " << n
-        << " channels already\n";
+    messages.push_back("SELECT FILE would add no channel of the pair: the EPROM holds " +
+                       std::to_string(n) + " channels already");
   } else {
     for (const ChannelRecord& r : pair.records) {
       if (++n > maxChannels) {
-        out << "SELECT FILE would stop before channel " << r.channelNumber << ": a "
-            << ModelName(type) << " holds " << maxChannels << " channels\n";
+        messages.push_back("SELECT FILE would stop before channel " +
+                           std::to_string(r.channelNumber) + ": a " + ModelName(type) + " holds " +
+                           std::to_string(maxChannels) + " channels");
         break;
       }
       ChannelNode* at = working.head();
@@ -116,35 +122,68 @@ void LoadPairOver(ChannelList& working, ConfigurationRecords& c, const ChannelPa
   if (c.optionSN != optionSnBefore) c.generalChanged = true;
 }
 
-// The validation PROGRAM EPROM starts with; false when it would refuse the channels.
-bool PassesValidation(const ChannelList& working, RadioType type, const RadioLimits& limits,
-                      std::ostream& out) {
+// The validation PROGRAM EPROM starts with, and the pairs the channels call with; false when
+// the channels would be refused.
+bool PassesValidation(const ChannelList& working, const ConfigurationRecords& c, RadioType type,
+                      const RadioLimits& limits, std::vector<std::string>& messages) {
   bool pass = true;
   for (const ChannelNode* n = working.first(); n != nullptr; n = n->next) {
     const ChannelRecord& r = n->record;
+    const std::string channel =
+        "PROGRAM EPROM would refuse channel " + std::to_string(r.channelNumber);
     if (!WithinModelLimits(r, limits)) {
-      out << "PROGRAM EPROM would refuse channel " << r.channelNumber
-          << ": its number or a frequency lies outside the limits of a " << ModelName(type) << "\n";
+      messages.push_back(channel + ": its number or a frequency lies outside the limits of a " +
+                         ModelName(type));
       pass = false;
     }
     if (HasMarineRefusedOptions(r, type)) {
-      out << "PROGRAM EPROM would refuse channel " << r.channelNumber
-          << ": options LU and O are not available on marine transceivers\n";
+      messages.push_back(channel + ": options LU and O are not available on marine transceivers");
       pass = false;
     }
+  }
+  for (const ChannelWithoutTones& w : ChannelsWithoutTones(working, c.twoTonePairs)) {
+    messages.push_back("nothing would be burnt: " + WithoutTonesText(w) + " to be burnt");
+    pass = false;
   }
   return pass;
 }
 
+// A configuration record the run writes, and how the part's configuration changes with it.
+struct RecordWritten {
+  BlockType type = BlockGeneral;
+  int length = 0;
+  long at = 0;  // on the part
+  bool fromGlobalFile = false;
+  std::vector<ConfigurationChange> changes;
+};
+
+// What PROGRAM EPROM of the pair over an image would do.
+struct ProgrammingReport {
+  std::vector<std::string> messages;  // where loading stops, refusals, records not found
+  bool burns = false;
+  std::vector<ChannelRecord> written;
+  std::vector<uint16_t> marked;
+  std::vector<RecordWritten> records;
+  ShownConfiguration after;  // the part's configuration after the run
+  std::string date;
+  long historySlot = 0;
+  long base = 0;  // where the image lies on the part
+  int bytesUsed = 0;
+  long writeFrom = 0, writeTo = 0;
+  int bytesChanged = 0;
+  long firstChanged = 0, lastChanged = 0;
+};
+
 // What PROGRAM EPROM of the pair over the image writes, from the programmer's planning of
 // the run. planned gets the image to burn; false when nothing would be burnt.
-bool ShowProgramming(const ImageReport& image, const ChannelPair& pair,
-                     const std::vector<uint8_t>* globalFile, ToolContext& context,
-                     EpromImage& planned) {
-  std::ostream& out = context.out;
+bool PlanOver(const ImageReport& image, const ChannelPair& pair,
+              const std::vector<uint8_t>* globalFile, ToolContext& context,
+              ProgrammingReport& report, EpromImage& planned) {
+  std::vector<std::string>& messages = report.messages;
   if (image.verification.failedStep != 0) {
-    out << "PROGRAM EPROM would not program this EPROM: it fails its verification at step "
-        << image.verification.failedStep << "\n";
+    messages.push_back(
+        "PROGRAM EPROM would not program this EPROM: it fails its verification at step " +
+        std::to_string(image.verification.failedStep));
     return false;
   }
   const RadioType type = image.type;
@@ -152,69 +191,150 @@ bool ShowProgramming(const ImageReport& image, const ChannelPair& pair,
   CopyInto(working, image.channels, type);
   CopyInto(eprom, image.channels, type);
   ConfigurationRecords c = image.configuration;
-  LoadPairOver(working, c, pair, type, out);
+  LoadPairOver(working, c, pair, type, messages);
   const RadioLimits limits = LimitsFor(type, c.optionH);
-  if (!PassesValidation(working, type, limits, out)) return false;
+  if (!PassesValidation(working, c, type, limits, messages)) return false;
   if (globalFile != nullptr) c.configFromFile = true;
   const ProgrammingPlan plan = PlanProgramming(
       ProgrammingInput{image.image, image.descriptors, image.writePos, image.lastHeaderPos, working,
                        eprom, c, type, limits.modelId, globalFile, context.clock.Now()});
   for (const PlanStep& step : plan.steps)
     if (step.kind == PlanStepKind::RecordNotFound)
-      out << "the global configuration file holds no record " << int(step.recordId)
-          << ": its defaults are written\n";
+      messages.push_back("the global configuration file holds no record " +
+                         std::to_string(int(step.recordId)) + ": its defaults are written");
   if (plan.missingBlock) {
-    out << "PROGRAM EPROM would not program this EPROM: it has no " << BlockName(*plan.missingBlock)
-        << " block to copy\n";
+    messages.push_back(std::string("PROGRAM EPROM would not program this EPROM: it has no ") +
+                       BlockName(*plan.missingBlock) + " block to copy");
     return false;
   }
   if (plan.full) {
-    out << "PROGRAM EPROM would stop: EPROM FULL !  No channels added.\n";
+    messages.push_back("PROGRAM EPROM would stop: EPROM FULL !  No channels added.");
     return false;
   }
   if (!plan.checkPassed) {
-    out << "PROGRAM EPROM would stop: the new EPROM contents failed their check\n";
+    messages.push_back("PROGRAM EPROM would stop: the new EPROM contents failed their check");
     return false;
   }
-  const size_t written = plan.channelsWritten.size();
+  report.burns = true;
+  report.written = plan.channelsWritten;
+  report.marked = plan.channelsMarked;
+  // The configuration records as the part will hold them: the planned image decoded.
+  ImageReport after;
+  Examine(plan.build.image, type, after);
+  const ShownConfiguration before = ShownOf(image);
+  report.after = ShownOf(after);
+  // Addresses on the part: a 64 KiB part holds the image in its upper half.
+  report.base = EpromSizeKiB(type) == 64 ? kImageSize : 0;
+  for (const PlannedRecord& r : plan.records) {
+    RecordWritten w{r.type, r.length, report.base + r.offset, r.fromGlobalFile, {}};
+    if (r.type == BlockGeneral) w.changes = GeneralChanges(before, report.after);
+    if (r.type == BlockTwoTone) w.changes = TwoToneChanges(before, report.after);
+    report.records.push_back(w);
+  }
+  report.date = DateText(plan.historyDate);
+  report.historySlot = report.base + plan.historySlot;
+  int first = -1, last = -1;
+  for (int i = 0; i < kImageSize; ++i) {
+    if (image.image[i] == plan.build.image[i]) continue;
+    ++report.bytesChanged;
+    if (first < 0) first = i;
+    last = i;
+  }
+  report.firstChanged = report.base + first;
+  report.lastChanged = report.base + last;
+  report.bytesUsed = plan.build.writePos - image.writePos;
+  report.writeFrom = report.base + image.writePos;
+  report.writeTo = report.base + plan.build.writePos;
+  planned.assign(plan.build.image.begin(), plan.build.image.begin() + kImageSize);
+  return true;
+}
+
+void PrintProgramming(std::ostream& out, const ProgrammingReport& p) {
+  for (const std::string& m : p.messages) out << m << "\n";
+  if (!p.burns) return;
+  const size_t written = p.written.size();
   std::string numbers;
-  for (const ChannelRecord& r : plan.channelsWritten)
-    numbers += " " + std::to_string(r.channelNumber);
+  for (const ChannelRecord& r : p.written) numbers += " " + std::to_string(r.channelNumber);
   std::string records;
-  for (const PlannedRecord& r : plan.records)
+  for (const RecordWritten& r : p.records)
     records += std::string(", a new ") + BlockName(r.type) + " record";
   out << "PROGRAM EPROM would write " << written << " channel record" << (written == 1 ? "" : "s")
-      << (numbers.empty() ? "" : ":" + numbers) << ", mark " << plan.channelsMarked.size()
-      << " deleted" << records << " and the programming date\n";
-  for (const ChannelRecord& r : plan.channelsWritten) {
+      << (numbers.empty() ? "" : ":" + numbers) << ", mark " << p.marked.size() << " deleted"
+      << records << " and the programming date\n";
+  for (const ChannelRecord& r : p.written) {
     const auto f = ChannelFields(r);
     out << "  channel " << r.channelNumber << ":";
     for (size_t i = 1; i < f.size(); ++i) out << " " << kCsvColumns[i] << "=\"" << f[i] << "\"";
     out << "\n";
   }
-  for (uint16_t number : plan.channelsMarked) out << "  channel " << number << " marked deleted\n";
-  // Addresses on the part: a 64 KiB part holds the image in its upper half.
-  const long base = EpromSizeKiB(type) == 64 ? kImageSize : 0;
-  for (const PlannedRecord& r : plan.records)
-    out << "  " << BlockName(r.type) << " record: " << r.length << " bytes at "
-        << Hex4(base + r.offset) << (r.fromGlobalFile ? " from the global configuration file" : "")
-        << "\n";
-  out << "  programming date " << DateText(plan.historyDate) << " in the history slot at "
-      << Hex4(base + plan.historySlot) << "\n";
-  int changed = 0, first = -1, last = -1;
-  for (int i = 0; i < kImageSize; ++i) {
-    if (image.image[i] == plan.build.image[i]) continue;
-    ++changed;
-    if (first < 0) first = i;
-    last = i;
+  for (uint16_t number : p.marked) out << "  channel " << number << " marked deleted\n";
+  for (const RecordWritten& r : p.records) {
+    out << "  " << BlockName(r.type) << " record: " << r.length << " bytes at " << Hex4(r.at)
+        << (r.fromGlobalFile ? " from the global configuration file" : "") << "\n";
+    if (r.type != BlockGeneral && r.type != BlockTwoTone) continue;
+    for (const ConfigurationChange& c : r.changes) out << "    " << c.Text() << "\n";
+    if (r.changes.empty()) out << "    the values the part holds already\n";
   }
-  out << "  bytes used " << plan.build.writePos - image.writePos << " (write position "
-      << Hex4(base + image.writePos) << " -> " << Hex4(base + plan.build.writePos) << "), "
-      << changed << " bytes changed";
-  if (changed > 0) out << " in " << Hex4(base + first) << "-" << Hex4(base + last);
+  out << "  configuration afterwards: ";
+  for (int i = 0; i < 4; ++i)
+    out << (i == 0 ? "" : ", ") << "T" << i + 1 << " " << PairHzText(p.after.pairs, i);
+  out << ", option SN " << (p.after.optionSN ? "on" : "off") << "\n";
+  out << "  programming date " << p.date << " in the history slot at " << Hex4(p.historySlot)
+      << "\n";
+  out << "  bytes used " << p.bytesUsed << " (write position " << Hex4(p.writeFrom) << " -> "
+      << Hex4(p.writeTo) << "), " << p.bytesChanged << " bytes changed";
+  if (p.bytesChanged > 0) out << " in " << Hex4(p.firstChanged) << "-" << Hex4(p.lastChanged);
   out << "\n";
-  planned.assign(plan.build.image.begin(), plan.build.image.begin() + kImageSize);
-  return true;
+}
+
+void ChannelJson(JsonWriter& json, const ChannelRecord& r) {
+  const auto f = ChannelFields(r);
+  json.BeginObject();
+  json.Member("channel", r.channelNumber);
+  for (size_t i = 1; i < f.size(); ++i) json.Member(kCsvColumns[i], f[i]);
+  json.EndObject();
+}
+
+void ProgrammingJson(JsonWriter& json, const ProgrammingReport& p) {
+  json.BeginObject();
+  json.Member("burns", p.burns);
+  json.Key("messages").BeginArray();
+  for (const std::string& m : p.messages) json.String(m);
+  json.EndArray();
+  if (p.burns) {
+    json.Key("channels_written").BeginArray();
+    for (const ChannelRecord& r : p.written) ChannelJson(json, r);
+    json.EndArray();
+    json.Key("channels_marked").BeginArray();
+    for (uint16_t n : p.marked) json.Number(n);
+    json.EndArray();
+    json.Key("records").BeginArray();
+    for (const RecordWritten& r : p.records) {
+      json.BeginObject();
+      json.Member("record", BlockName(r.type));
+      json.Member("length", r.length);
+      json.Member("at", r.at);
+      json.Member("from_global_file", r.fromGlobalFile);
+      json.Key("changes").BeginArray();
+      for (const ConfigurationChange& c : r.changes) ChangeJson(json, c);
+      json.EndArray();
+      json.EndObject();
+    }
+    json.EndArray();
+    json.Key("configuration_after");
+    ConfigurationJson(json, p.after);
+    json.Member("date", p.date);
+    json.Member("history_slot", p.historySlot);
+    json.Member("bytes_used", p.bytesUsed);
+    json.Member("write_position_from", p.writeFrom);
+    json.Member("write_position_to", p.writeTo);
+    json.Member("bytes_changed", p.bytesChanged);
+    if (p.bytesChanged > 0) {
+      json.Member("first_changed", p.firstChanged);
+      json.Member("last_changed", p.lastChanged);
+    }
+  }
+  json.EndObject();
 }
 
 }  // namespace
@@ -222,7 +342,8 @@ bool ShowProgramming(const ImageReport& image, const ChannelPair& pair,
 int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--global", "-o"}, {}, a, error)) return Usage(context, "diff", error);
+  if (!ParseArgs(args, {"--global", "-o"}, {"--json"}, a, error))
+    return Usage(context, "diff", error);
   if (a.help) {
     context.out << kDiffHelp;
     return kExitOk;
@@ -240,8 +361,17 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   }
   const Side& A = sides[0];
   const Side& B = sides[1];
-  std::ostream& out = context.out;
+  const bool asJson = a.Has("--json");
+  std::ostringstream text;
+  std::ostream& out = asJson ? static_cast<std::ostream&>(text) : context.out;
   int differences = 0;
+  std::vector<uint16_t> removed;
+  std::vector<ChannelRecord> added;
+  struct FieldChange {
+    uint16_t channel;
+    std::string field, from, to;
+  };
+  std::vector<FieldChange> changed;
   if (A.type != B.type) {
     out << "model: " << ModelName(A.type) << " -> " << ModelName(B.type) << "\n";
     ++differences;
@@ -249,6 +379,7 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   for (const auto& [number, r] : A.channels) {
     if (B.channels.count(number) == 0) {
       out << "removed channel " << number << "\n";
+      removed.push_back(number);
       ++differences;
     }
   }
@@ -257,6 +388,7 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
     if (it == A.channels.end()) {
       const auto f = ChannelFields(r);
       out << "added channel " << number << ": tx " << f[1] << " rx " << f[2] << "\n";
+      added.push_back(r);
       ++differences;
       continue;
     }
@@ -266,32 +398,17 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
       if (fa[i] == fb[i]) continue;
       out << "channel " << number << " " << kCsvColumns[i] << ": \"" << fa[i] << "\" -> \"" << fb[i]
           << "\"\n";
+      changed.push_back({number, kCsvColumns[i], fa[i], fb[i]});
       ++differences;
     }
   }
-  const ConfigurationRecords& ca = A.configuration;
-  const ConfigurationRecords& cb = B.configuration;
-  for (int i = 0; i < 4; ++i) {
-    if (ca.twoTonePairs[i] == cb.twoTonePairs[i]) continue;
-    out << "two-tone pair T" << i + 1 << ": " << PairText(ca.twoTonePairs[i]) << " -> "
-        << PairText(cb.twoTonePairs[i]) << "\n";
+  std::vector<ConfigurationChange> configuration = TwoToneChanges(A.shown, B.shown);
+  for (const ConfigurationChange& c : GeneralChanges(A.shown, B.shown)) configuration.push_back(c);
+  for (const ConfigurationChange& c : configuration) {
+    out << c.Text() << "\n";
     ++differences;
   }
-  if (ca.optionSN != cb.optionSN) {
-    out << "option SN: " << (ca.optionSN ? "on" : "off") << " -> " << (cb.optionSN ? "on" : "off")
-        << "\n";
-    ++differences;
-  }
-  if (A.image && B.image) {
-    if (ca.orderNumber != cb.orderNumber) {
-      out << "order number: \"" << ca.orderNumber << "\" -> \"" << cb.orderNumber << "\"\n";
-      ++differences;
-    }
-    if (ca.serialNumber != cb.serialNumber) {
-      out << "serial number: \"" << ca.serialNumber << "\" -> \"" << cb.serialNumber << "\"\n";
-      ++differences;
-    }
-  }
+  std::unique_ptr<ProgrammingReport> programming;
   if (A.image && !B.image) {
     std::vector<uint8_t> global;
     const std::string* globalPath = a.Value("--global");
@@ -300,8 +417,11 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
       return kExitFailed;
     }
     std::vector<uint8_t> planned;
-    if (!ShowProgramming(*A.report, *B.pair, globalPath ? &global : nullptr, context, planned))
+    programming = std::make_unique<ProgrammingReport>();
+    if (!PlanOver(*A.report, *B.pair, globalPath ? &global : nullptr, context, *programming,
+                  planned))
       ++differences;
+    PrintProgramming(out, *programming);
     const std::string* output = a.Value("-o");
     if (output != nullptr) {
       if (planned.empty()) {
@@ -315,6 +435,45 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
     }
   }
   if (differences == 0) out << "no differences\n";
+  if (asJson) {
+    JsonWriter json(context.out);
+    json.BeginObject();
+    json.Member("a", a.positional[0]);
+    json.Member("b", a.positional[1]);
+    json.Member("model_a", ModelName(A.type));
+    json.Member("model_b", ModelName(B.type));
+    json.Member("differences", differences);
+    json.Key("removed").BeginArray();
+    for (uint16_t n : removed) json.Number(n);
+    json.EndArray();
+    json.Key("added").BeginArray();
+    for (const ChannelRecord& r : added) ChannelJson(json, r);
+    json.EndArray();
+    json.Key("changed").BeginArray();
+    for (const FieldChange& c : changed) {
+      json.BeginObject();
+      json.Member("channel", c.channel);
+      json.Member("field", c.field);
+      json.Member("from", c.from);
+      json.Member("to", c.to);
+      json.EndObject();
+    }
+    json.EndArray();
+    json.Key("configuration_a");
+    ConfigurationJson(json, A.shown);
+    json.Key("configuration_b");
+    ConfigurationJson(json, B.shown);
+    json.Key("configuration_changes").BeginArray();
+    for (const ConfigurationChange& c : configuration) ChangeJson(json, c);
+    json.EndArray();
+    json.Key("programming");
+    if (programming) {
+      ProgrammingJson(json, *programming);
+    } else {
+      json.Null();
+    }
+    json.EndObject();
+  }
   return differences == 0 ? kExitOk : kExitFailed;
 }
 

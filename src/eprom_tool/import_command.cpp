@@ -1,36 +1,44 @@
 // import: a channel file pair from CSV, every row checked by the channel field rules.
 #include <algorithm>
-#include <filesystem>
 #include <set>
 
 #include "chanfile/channel_file_format.h"
 #include "channels/channel_fields.h"
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"
+#include "eprom_tool/configuration_report.h"
 
 namespace tavir::tool {
 namespace {
 
 const char kImportHelp[] =
-    "usage: eprom-tool import CSV --model M [--option-h] [--config PAIR] -o NAME\n"
+    "usage: eprom-tool import CSV --model M [--option-h] (--config IMAGE|PAIR |\n"
+    "                         --default-config) -o NAME\n"
     "\n"
     "Makes the channel file pair NAME.EXT and its companion (EXT from the model: 40, 40S,\n"
     "40B, 70, 70S) from a CSV with the columns of 'channels --csv' (header row; the order\n"
     "of the columns is free, reserved may be left out). Every row is checked as CHANNEL\n"
     "ENTRY checks it: channel numbers, frequency ranges (with --option-h the transmit\n"
-    "limit of option H), option letters, the marine rules, duplicate numbers and the\n"
-    "model's capacity. Every bad row is reported with its line number; nothing is written\n"
-    "unless all rows pass. The companion gets the default configuration, or a copy of\n"
-    "that of the channel file pair PAIR.\n"
+    "limit of option H), option letters, the marine rules, duplicate numbers, the\n"
+    "model's capacity, and a two-tone pair without tones in the configuration. Every bad\n"
+    "row is reported with its line number; nothing is written unless all rows pass.\n"
+    "The configuration (two-tone pairs, option SN) is never taken unasked, one of:\n"
+    "  --config IMAGE|PAIR  that of an EPROM image (as read from the radio; its option H\n"
+    "                       counts as --option-h) or a copy of a pair's companion\n"
+    "  --default-config     the defaults (T1 880/1240 Hz, T2 880/1320 Hz, option SN off)\n"
     "Exit status: 0 written, 1 bad rows or a file that cannot be read or written, 2 bad\n"
     "usage.\n";
+
+const char kConfigNeeded[] =
+    "the configuration is needed: --config IMAGE|PAIR takes the two-tone pairs and option SN "
+    "of an EPROM image or a channel file pair, --default-config the defaults";
 
 }  // namespace
 
 int ImportCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--model", "--config", "-o"}, {"--option-h"}, a, error))
+  if (!ParseArgs(args, {"--model", "--config", "-o"}, {"--option-h", "--default-config"}, a, error))
     return Usage(context, "import", error);
   if (a.help) {
     context.out << kImportHelp;
@@ -45,31 +53,24 @@ int ImportCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (!name) return Usage(context, "import", "-o NAME is needed");
   const std::string& csvPath = a.positional[0];
 
-  // The output: NAME with the model's extension (an extension given must be that one).
-  std::string channelPath = *name;
-  if (const auto given = ModelOfChannelFile(channelPath)) {
-    if (*given != *model)
-      return Usage(context, "import",
-                   channelPath + " is a channel file name of model " + ModelName(*given));
-  } else {
-    if (std::filesystem::path(channelPath).filename().string().find('.') != std::string::npos)
-      return Usage(context, "import", channelPath + " has an extension of no model");
-    channelPath += std::string(".") + ModelExtension(*model);
-  }
+  std::string channelPath;
+  if (!ChannelPathOf(*name, *model, channelPath, error)) return Usage(context, "import", error);
   const std::string companionPath = CompanionPath(channelPath);
 
+  const std::string* config = a.Value("--config");
+  if ((config == nullptr) == !a.Has("--default-config"))
+    return Usage(context, "import",
+                 config == nullptr ? kConfigNeeded
+                                   : "--config and --default-config exclude "
+                                     "each other");
   ConfigurationRecords configuration;
   configuration.optionH = a.Has("--option-h");
   std::vector<uint8_t> companion;
-  if (const std::string* config = a.Value("--config")) {
-    ChannelPair pair;
-    if (!LoadChannelPair(*config, pair, error)) {
+  if (config != nullptr) {
+    if (!LoadConfigurationSource(*config, configuration, companion, error)) {
       context.err << "eprom-tool import: " << error << "\n";
       return kExitFailed;
     }
-    configuration.twoTonePairs = pair.configuration.twoTonePairs;
-    configuration.optionSN = pair.configuration.optionSN;
-    companion = pair.companion;
   } else {
     const auto bytes = EncodeCompanion(configuration);
     companion.assign(bytes.begin(), bytes.end());

@@ -4,41 +4,51 @@
 #include <iomanip>
 #include <sstream>
 
+#include "chanfile/channel_file_format.h"
 #include "channels/channel_fields.h"
 #include "eprom/verify_texts.h"
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"
+#include "eprom_tool/configuration_report.h"
+#include "eprom_tool/json_writer.h"
 
 namespace tavir::tool {
 namespace {
 
 const char kInfoHelp[] =
-    "usage: eprom-tool info IMAGE [--model M] [--blocks]\n"
+    "usage: eprom-tool info IMAGE [--model M] [--blocks] [--json]\n"
     "\n"
     "What READ EPROM shows of an EPROM image (a data file of 32 or 64 KiB): identity,\n"
-    "version, radio type, order and serial numbers, channels and programming dates, the\n"
-    "verification result, the bytes used and free and how many more programming runs of\n"
-    "the average size so far fit. The model is found from the image unless given:\n"
+    "version, radio type, order and serial numbers, the configuration (two-tone pairs\n"
+    "in Hz, option SN), channels and programming dates, the verification result, the\n"
+    "bytes used and free and how many more programming runs of the average size so far\n"
+    "fit. The model is found from the image unless given:\n"
     "  --model M  7340, 7340S, 7340B, 7370 or 7370S\n"
     "  --blocks   also the last block of each type in the chain\n"
+    "  --json     one JSON object instead (see eprom-tool(1))\n"
     "Exit status: 0 the image verifies, 1 it does not or cannot be read, 2 bad usage.\n";
 
 const char kChannelsHelp[] =
-    "usage: eprom-tool channels IMAGE|CHANNELFILE [--model M] [--csv]\n"
+    "usage: eprom-tool channels IMAGE|CHANNELFILE [--model M] [--csv | --json]\n"
     "\n"
     "The channel table of an EPROM image or of a channel file pair (NAME.40, .40S, .40B,\n"
     ".70 or .70S with its companion file), as the record sheet shows it, or with --csv as\n"
     "CSV (RFC 4180, one header row): channel, tx_khz, rx_khz, inhibited, sideband (U, L,\n"
-    "LU), options (E S O W), two_tone (T1..T4) and reserved (record bytes, hex).\n"
+    "LU), options (E S O W), two_tone (T1..T4) and reserved (record bytes, hex), or with\n"
+    "--json as one JSON object of the same fields.\n"
     "Exit status: 0 done, 1 the input cannot be read, 2 bad usage.\n";
 
 const char kExportHelp[] =
     "usage: eprom-tool export CHANNELFILE\n"
+    "       eprom-tool export IMAGE [--model M] -o NAME\n"
     "\n"
     "The channels of a channel file pair as CSV on standard output, in file order: the\n"
     "same as channels --csv. Importing it with --config of the same pair gives the pair\n"
     "back byte for byte.\n"
-    "Exit status: 0 done, 1 the pair cannot be read, 2 bad usage.\n";
+    "Of an EPROM image, the channel file pair NAME.EXT and its companion (EXT from the\n"
+    "image's model) with the image's channels and configuration (two-tone pairs, option\n"
+    "SN), as SAVE FILE TO after READ EPROM writes them.\n"
+    "Exit status: 0 done, 1 the input cannot be read or the pair written, 2 bad usage.\n";
 
 const char* BlockTypeName(int index) {
   static const char* const kNames[] = {"zero",    "channels", "general",
@@ -70,6 +80,153 @@ bool LoadRecords(const std::string& path, const Args& a, std::vector<ChannelReco
   records = RecordsOf(report.channels);
   type = report.type;
   return true;
+}
+
+// The bytes used and free of a verified image, and the usual size of a run: the chain's runs
+// so far, the factory's included.
+struct Space {
+  int used = 0;
+  int free = 0;
+  int usualRun = 0;  // 0 when not known
+};
+Space SpaceOf(const ImageReport& r) {
+  Space s;
+  s.used = r.writePos;
+  s.free = kImageSize - r.writePos;
+  const int runs = static_cast<int>(r.decode.info.dates.size()) - 1;
+  const ImageView view(r.image.data(), kImageSize);
+  const ParameterCheck p = CheckParameters(view);
+  const SignatureSearch sig = FindSignature(view, p.n, p.downward);
+  const int chainBytes = sig.found ? s.used - sig.chainStart : 0;
+  s.usualRun = chainBytes / std::max(1, runs + 1);
+  return s;
+}
+
+std::string EpromIdText(const ImageReport& r) {
+  return r.epromId.substr(0, 8) +
+         (HasShortChannelNumbers(r.type) ? "-XXX" : EpromIdSuffix(r.configuration));
+}
+
+const char* NoticeText(DecodeNoticeKind kind) {
+  return kind == DecodeNoticeKind::GenerationError ? "ERROR in GENeration (no signature area)"
+         : kind == DecodeNoticeKind::IllegalRecord ? "illegal record"
+                                                   : "ERROR in block chain";
+}
+
+void InfoJson(JsonWriter& json, const std::string& path, const ImageReport& r) {
+  const EpromInfo& info = r.decode.info;
+  const bool realNumbers =
+      info.orderText != kOrderPlaceholder && info.serialText != kSerialPlaceholder;
+  json.BeginObject();
+  json.Member("file", path);
+  json.Member("model", ModelName(r.type));
+  json.Member("model_from_image", r.modelFromImage);
+  json.Member("layout", r.decode.olderLayout ? "older" : "block chain");
+  json.Member("heading", info.headingText);
+  json.Member("eprom_id", EpromIdText(r));
+  json.Member("title", info.titleText);
+  json.Member("version", info.versionText);
+  json.Member("version_note", info.versionNote);
+  json.Member("radio_type", info.radioTypeText);
+  json.Member("order_number", realNumbers ? info.orderText : "");
+  json.Member("serial_number", realNumbers ? info.serialText : "");
+  json.Key("configuration");
+  ConfigurationJson(json, ShownOf(r));
+  json.Member("channels", CountChannels(r.channels.head()));
+  json.Key("dates").BeginArray();
+  for (const std::string& d : info.dates) json.String(d);
+  json.EndArray();
+  json.Key("verification").BeginObject();
+  json.Member("passed", r.verification.failedStep == 0);
+  json.Member("accepted", ImageAccepted(r));
+  json.Member("failed_step", r.verification.failedStep);
+  json.Member("text", VerificationText(r));
+  json.EndObject();
+  json.Key("notices").BeginArray();
+  for (const DecodeNotice& n : r.decode.notices) json.String(NoticeText(n.kind));
+  json.EndArray();
+  json.Key("space");
+  if (r.verification.failedStep == 0) {
+    const Space space = SpaceOf(r);
+    json.BeginObject();
+    json.Member("used", space.used);
+    json.Member("free", space.free);
+    json.Member("size", kImageSize);
+    json.Member("usual_run", space.usualRun);
+    json.Member("runs_that_fit", space.usualRun > 0 ? space.free / space.usualRun : 0);
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("blocks").BeginArray();
+  for (int i = 0; i < 9; ++i) {
+    const BlockDescriptor& d = r.descriptors[i];
+    if (!d.present) continue;
+    json.BeginObject();
+    json.Member("type", BlockTypeName(i));
+    json.Member("at", d.blockPos);
+    json.Member("items", static_cast<int>(d.count));
+    json.Member("item_size", static_cast<int>(d.itemSize));
+    json.Member("size_at", d.sizeRef);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Member("write_position", r.writePos);
+  json.Member("last_header", r.lastHeaderPos);
+  json.EndObject();
+}
+
+void ChannelsJson(JsonWriter& json, const std::string& path,
+                  const std::vector<ChannelRecord>& records, RadioType type) {
+  json.BeginObject();
+  json.Member("file", path);
+  json.Member("model", ModelName(type));
+  json.Key("channels").BeginArray();
+  for (const ChannelRecord& r : records) {
+    const auto f = ChannelFields(r);
+    json.BeginObject();
+    json.Member("channel", r.channelNumber);
+    for (size_t i = 1; i < f.size(); ++i) json.Member(kCsvColumns[i], f[i]);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+}
+
+// export IMAGE -o NAME: the pair of the image's channels and configuration.
+int ExportImage(const Args& a, ToolContext& context) {
+  const std::string* name = a.Value("-o");
+  if (name == nullptr) return Usage(context, "export", "-o NAME is needed for an IMAGE");
+  std::optional<RadioType> model;
+  if (const std::string* m = a.Value("--model")) {
+    model = ParseModel(*m);
+    if (!model) return Usage(context, "export", "unknown model " + *m);
+  }
+  std::string error;
+  ImageReport report;
+  if (!LoadImageFile(a.positional[0], model, report, error)) {
+    context.err << "eprom-tool export: " << error << "\n";
+    return kExitFailed;
+  }
+  if (!ImageAccepted(report)) {
+    context.err << "eprom-tool export: " << a.positional[0] << ": verification "
+                << VerificationText(report) << "; nothing written\n";
+    return kExitFailed;
+  }
+  std::string channelPath;
+  if (!ChannelPathOf(*name, report.type, channelPath, error))
+    return Usage(context, "export", error);
+  const std::string companionPath = CompanionPath(channelPath);
+  const auto companion = EncodeCompanion(report.configuration);
+  if (!WriteFileBytes(channelPath, EncodeChannelFile(report.channels), error) ||
+      !WriteFileBytes(companionPath, std::vector<uint8_t>(companion.begin(), companion.end()),
+                      error)) {
+    context.err << "eprom-tool export: " << error << "\n";
+    return kExitFailed;
+  }
+  context.out << channelPath << ": " << CountChannels(report.channels.head())
+              << " channels, companion " << companionPath << "\n";
+  return kExitOk;
 }
 
 }  // namespace
@@ -105,14 +262,12 @@ bool ImageAccepted(const ImageReport& r) {
 void PrintInfo(std::ostream& out, const ImageReport& r, bool blocks) {
   const EpromInfo& info = r.decode.info;
   const int channels = CountChannels(r.channels.head());
-  const std::string suffix =
-      HasShortChannelNumbers(r.type) ? "-XXX" : EpromIdSuffix(r.configuration);
   out << "Model            : " << ModelName(r.type) << (r.modelFromImage ? " (from the image)" : "")
       << "\n";
   out << "Layout           : "
       << (r.decode.olderLayout ? "older (before Issue 3.0)" : "block chain") << "\n";
   if (!info.headingText.empty()) out << "Heading          : " << info.headingText << "\n";
-  out << "EPROM ID         : " << r.epromId.substr(0, 8) << suffix << "\n";
+  out << "EPROM ID         : " << EpromIdText(r) << "\n";
   out << "Title            : " << info.titleText << "\n";
   out << "Version          : " << info.versionText
       << (info.versionNote.empty() ? "" : "  " + info.versionNote) << "\n";
@@ -121,6 +276,7 @@ void PrintInfo(std::ostream& out, const ImageReport& r, bool blocks) {
       info.orderText != kOrderPlaceholder && info.serialText != kSerialPlaceholder;
   out << "Order Number     : " << (realNumbers ? info.orderText : "") << "\n";
   out << "Serial Number    : " << (realNumbers ? info.serialText : "") << "\n";
+  PrintConfiguration(out, ShownOf(r));
   out << "No. of Channels  : " << channels << "\n";
   for (size_t i = 0; i < info.dates.size(); ++i) {
     char label[48];
@@ -129,25 +285,14 @@ void PrintInfo(std::ostream& out, const ImageReport& r, bool blocks) {
   }
   out << "Verification     : " << VerificationText(r) << "\n";
   for (const DecodeNotice& n : r.decode.notices)
-    out << "Decoding         : "
-        << (n.kind == DecodeNoticeKind::GenerationError ? "ERROR in GENeration (no signature area)"
-            : n.kind == DecodeNoticeKind::IllegalRecord ? "illegal record"
-                                                        : "ERROR in block chain")
-        << "\n";
+    out << "Decoding         : " << NoticeText(n.kind) << "\n";
   if (r.verification.failedStep == 0) {
-    const int used = r.writePos;
-    const int free = kImageSize - r.writePos;
-    const int runs = static_cast<int>(info.dates.size()) - 1;
-    out << "Bytes used       : " << used << " of " << kImageSize << ", " << free << " free\n";
-    // The chain's runs so far, the factory's included, give the usual size of a run.
-    const ImageView view(r.image.data(), kImageSize);
-    const ParameterCheck p = CheckParameters(view);
-    const SignatureSearch sig = FindSignature(view, p.n, p.downward);
-    const int chainBytes = sig.found ? used - sig.chainStart : 0;
-    const int usual = chainBytes / std::max(1, runs + 1);
-    if (usual > 0)
-      out << "Runs that fit    : " << free / usual << " more of about " << usual
-          << " bytes (the average run so far)\n";
+    const Space space = SpaceOf(r);
+    out << "Bytes used       : " << space.used << " of " << kImageSize << ", " << space.free
+        << " free\n";
+    if (space.usualRun > 0)
+      out << "Runs that fit    : " << space.free / space.usualRun << " more of about "
+          << space.usualRun << " bytes (the average run so far)\n";
   }
   if (blocks) {
     out << "Blocks (last of each type):\n";
@@ -166,7 +311,8 @@ void PrintInfo(std::ostream& out, const ImageReport& r, bool blocks) {
 int InfoCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--model"}, {"--blocks"}, a, error)) return Usage(context, "info", error);
+  if (!ParseArgs(args, {"--model"}, {"--blocks", "--json"}, a, error))
+    return Usage(context, "info", error);
   if (a.help) {
     context.out << kInfoHelp;
     return kExitOk;
@@ -182,15 +328,21 @@ int InfoCommand(const std::vector<std::string>& args, ToolContext& context) {
     context.err << "eprom-tool info: " << error << "\n";
     return kExitFailed;
   }
-  context.out << a.positional[0] << "\n";
-  PrintInfo(context.out, report, a.Has("--blocks"));
+  if (a.Has("--json")) {
+    JsonWriter json(context.out);
+    InfoJson(json, a.positional[0], report);
+  } else {
+    context.out << a.positional[0] << "\n";
+    PrintInfo(context.out, report, a.Has("--blocks"));
+  }
   return ImageAccepted(report) ? kExitOk : kExitFailed;
 }
 
 int ChannelsCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--model"}, {"--csv"}, a, error)) return Usage(context, "channels", error);
+  if (!ParseArgs(args, {"--model"}, {"--csv", "--json"}, a, error))
+    return Usage(context, "channels", error);
   if (a.help) {
     context.out << kChannelsHelp;
     return kExitOk;
@@ -205,8 +357,15 @@ int ChannelsCommand(const std::vector<std::string>& args, ToolContext& context) 
     context.err << "eprom-tool channels: " << error << "\n";
     return kExitFailed;
   }
+  if (a.Has("--csv") && a.Has("--json"))
+    return Usage(context, "channels", "--csv and --json exclude each other");
   if (a.Has("--csv")) {
     context.out << ChannelsCsv(records, type);
+    return kExitOk;
+  }
+  if (a.Has("--json")) {
+    JsonWriter json(context.out);
+    ChannelsJson(json, a.positional[0], records, type);
     return kExitOk;
   }
   const RadioLimits limits = LimitsFor(type, false);
@@ -223,12 +382,16 @@ int ChannelsCommand(const std::vector<std::string>& args, ToolContext& context) 
 int ExportCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {}, {}, a, error)) return Usage(context, "export", error);
+  if (!ParseArgs(args, {"--model", "-o"}, {}, a, error)) return Usage(context, "export", error);
   if (a.help) {
     context.out << kExportHelp;
     return kExitOk;
   }
-  if (a.positional.size() != 1) return Usage(context, "export", "one CHANNELFILE is needed");
+  if (a.positional.size() != 1)
+    return Usage(context, "export", "one CHANNELFILE or IMAGE is needed");
+  if (!IsChannelFileName(a.positional[0])) return ExportImage(a, context);
+  if (a.Value("-o") != nullptr || a.Value("--model") != nullptr)
+    return Usage(context, "export", "-o and --model are for an IMAGE");
   ChannelPair pair;
   if (!LoadChannelPair(a.positional[0], pair, error)) {
     context.err << "eprom-tool export: " << error << "\n";

@@ -11,6 +11,7 @@
 #include "eprom/image_archive.h"
 #include "eprom_tool/archive_store.h"
 #include "eprom_tool/commands.h"
+#include "eprom_tool/json_reports.h"
 #include "link/line_conversation.h"
 #include "link/serial_settings.h"
 #include "platform/drives.h"
@@ -25,14 +26,17 @@ const char kPortOptions[] =
     "Without them, the port and baud rate of serial.437 in the working directory, as\n"
     "programmer saves them; COM1 at 9600 baud without that file.\n";
 
+const char kJsonOption[] =
+    "  --json    one JSON object on standard output instead (see eprom-tool(1))\n";
+
 const std::string kProbeHelp = std::string(
-                                   "usage: eprom-tool probe [--port P] [--baud N]\n"
+                                   "usage: eprom-tool probe [--port P] [--baud N] [--json]\n"
                                    "\n"
                                    "Opens the port as programmer does, wakes the MA1000 and "
                                    "reads the device signature\n"
                                    "(DS), reporting each answer with its time, or why it "
                                    "failed and what to do.\n") +
-                               kPortOptions +
+                               kPortOptions + kJsonOption +
                                "Exit status: 0 the programmer answered, 1 it did not, 2 bad "
                                "usage.\n";
 
@@ -48,12 +52,12 @@ const std::string kReadHelp =
 
 const std::string kCompareHelp =
     std::string(
-        "usage: eprom-tool compare FILE [--port P] [--baud N] [--model M]\n"
+        "usage: eprom-tool compare FILE [--port P] [--baud N] [--model M] [--json]\n"
         "\n"
         "Reads the part and compares it with FILE byte by byte: identical, or the\n"
         "differing addresses and whether FILE could still be burnt over the part (only\n"
         "bits going from 1 to 0).\n") +
-    kPortOptions + "Exit status: 0 identical, 1 different or failed, 2 bad usage.\n";
+    kPortOptions + kJsonOption + "Exit status: 0 identical, 1 different or failed, 2 bad usage.\n";
 
 // What to do when the port does not open, by the system's error number.
 std::string OpenAdvice(int error) {
@@ -309,7 +313,8 @@ std::optional<RadioType> ModelArg(const Args& a, bool& bad) {
 int ProbeCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--port", "--baud"}, {}, a, error)) return Usage(context, "probe", error);
+  if (!ParseArgs(args, {"--port", "--baud"}, {"--json"}, a, error))
+    return Usage(context, "probe", error);
   if (a.help) {
     context.out << kProbeHelp;
     return kExitOk;
@@ -318,9 +323,13 @@ int ProbeCommand(const std::vector<std::string>& args, ToolContext& context) {
   LinkArgs link;
   if (!ParseLinkArgs(a, context, link, error)) return Usage(context, "probe", error);
   Conversation c;
-  if (!OpenAndWake(link, context, "probe", c, true)) return kExitFailed;
-  if (!Step(c, context, "probe", {"DS"}, 500, true)) return kExitFailed;
-  context.out << "the MA1000 answers on " << link.portName << "\n";
+  const bool asJson = a.Has("--json");
+  const uint32_t t0 = context.clock.NowCs();
+  const bool answers = OpenAndWake(link, context, "probe", c, !asJson) &&
+                       Step(c, context, "probe", {"DS"}, 500, !asJson);
+  if (asJson) ProbeJson(context.out, link.portName, link.baud, answers, context.clock.NowCs() - t0);
+  if (!answers) return kExitFailed;
+  if (!asJson) context.out << "the MA1000 answers on " << link.portName << "\n";
   return kExitOk;
 }
 
@@ -361,7 +370,7 @@ int ReadCommand(const std::vector<std::string>& args, ToolContext& context) {
 int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--port", "--baud", "--model"}, {}, a, error))
+  if (!ParseArgs(args, {"--port", "--baud", "--model"}, {"--json"}, a, error))
     return Usage(context, "compare", error);
   if (a.help) {
     context.out << kCompareHelp;
@@ -385,7 +394,12 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (LinkArgs link; !ParseLinkArgs(a, context, link, error))
     return Usage(context, "compare", error);
   std::vector<uint8_t> part;
-  if (!ReadPart(a, context, "compare", part, model)) return kExitFailed;
+  // No progress bar in the way of the JSON object.
+  const bool terminal = context.outIsTerminal;
+  if (a.Has("--json")) context.outIsTerminal = false;
+  const bool read = ReadPart(a, context, "compare", part, model);
+  context.outIsTerminal = terminal;
+  if (!read) return kExitFailed;
   // A 32 KiB file stands for the image half of a 64 KiB part.
   const size_t offset = part.size() > wanted.size() ? part.size() - wanted.size() : 0;
   if (wanted.size() > part.size()) {
@@ -397,6 +411,7 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   bool burnable = true;
   std::ostringstream ranges;
   int shownRanges = 0;
+  std::vector<ByteRange> all;
   for (size_t i = 0; i < wanted.size();) {
     if (part[offset + i] == wanted[i]) {
       ++i;
@@ -408,11 +423,16 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
       ++differing;
       ++i;
     }
+    all.push_back({offset + start, offset + i - 1});
     if (shownRanges++ < 16) {
       char buf[40];
       std::snprintf(buf, sizeof buf, "  %04zX-%04zX\n", offset + start, offset + i - 1);
       ranges << buf;
     }
+  }
+  if (a.Has("--json")) {
+    CompareJson(context.out, a.positional[0], wanted.size(), part.size(), all, burnable);
+    return differing == 0 ? kExitOk : kExitFailed;
   }
   if (differing == 0) {
     context.out << a.positional[0] << ": identical to the part (" << wanted.size() << " bytes)\n";

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screens/config/tones.h"
+#include "channels/tones.h"
 #include "support/harness.h"
 
 namespace tavir {

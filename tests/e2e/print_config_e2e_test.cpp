@@ -6,8 +6,8 @@
 #include <filesystem>
 
 #include "channels/radio.h"
+#include "channels/tones.h"
 #include "eprom/image_decoder.h"
-#include "screens/config/tones.h"
 #include "screens/print/report.h"
 #include "sim_rig.h"
 #include "support/harness.h"

@@ -6,9 +6,9 @@
 
 #include "chanfile/channel_file_format.h"
 #include "channels/radio.h"
+#include "channels/tones.h"
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
-#include "screens/config/tones.h"
 #include "sim_rig.h"
 #include "support/harness.h"
 #include "tmux_session.h"

@@ -88,7 +88,7 @@ TEST_F(ToolTest, ImportReportsEveryBadRowWithItsLineAndWritesNothing) {
       {"6,4000.00,99999,no,U,,", "receive frequency \"99999\""},
       {"7,4000.00,4000.00,no,LU,,", "options LU and O are not available on marine"},
       {"8,4000.00,4000.00,no,U,O,", "options LU and O are not available on marine"},
-      {"9,4000.00,4000.00,no,U,,T3", "two-tone pair T3 has no tone frequencies"},
+      {"9,4000.00,4000.00,no,U,,T3", "channel 9: two-tone pair T3 has no tone frequencies"},
       {"10,4000.00,4000.00,no,U,X,", "option letter X is not allowed"},
       {"11,4000.00,4000.00,maybe,U,,", "inhibited \"maybe\" is not yes or no"},
       {"12,4000.00,4000.00,no,Q,,", "sideband \"Q\" is not U, L or LU"},
@@ -97,7 +97,8 @@ TEST_F(ToolTest, ImportReportsEveryBadRowWithItsLineAndWritesNothing) {
   std::string csv = std::string(kHeader) + "1,2182.00,2182.00,no,U,,\r\n";
   for (const BadRow& b : bad) csv += std::string(b.row) + "\r\n";
   WriteText(Path("bad.csv"), csv);
-  const ToolRun r = Run({"import", Path("bad.csv"), "--model", "7370S", "-o", Path("OUT")});
+  const ToolRun r =
+      Run({"import", Path("bad.csv"), "--model", "7370S", "--default-config", "-o", Path("OUT")});
   EXPECT_EQ(r.status, 1);
   for (size_t i = 0; i < bad.size(); ++i) {
     const std::string expected =
@@ -118,7 +119,8 @@ TEST_F(ToolTest, ImportTakesWhatASpreadsheetSaves) {
                           header.substr(header.find(',') + 1) + "1,2182.00,2182.00,no,U,,\r\n" +
                           ",,,,,,,\r\n" + "2,4125.50,4417.25,no,L,W,T1\r\n,,,,,,,\r\n";
   WriteText(Path("sheet.csv"), csv);
-  const ToolRun r = Run({"import", Path("sheet.csv"), "--model", "7370S", "-o", Path("SHEET")});
+  const ToolRun r = Run(
+      {"import", Path("sheet.csv"), "--model", "7370S", "--default-config", "-o", Path("SHEET")});
   ASSERT_EQ(r.status, 0) << r.err;
   const ToolRun back = Run({"channels", Path("SHEET.70S")});
   EXPECT_NE(back.out.find("7370S: 2 channels"), std::string::npos) << back.out;
@@ -129,7 +131,8 @@ TEST_F(ToolTest, ImportKeepsToTheCapacityOfTheModel) {
   const int capacity = LimitsFor(Radio7370, false).maxChannels;
   for (int n = 1; n <= capacity + 1; ++n) csv += std::to_string(n) + ",4000.00,4000.00,no,U,,\r\n";
   WriteText(Path("many.csv"), csv);
-  const ToolRun r = Run({"import", Path("many.csv"), "--model", "7370", "-o", Path("MANY")});
+  const ToolRun r =
+      Run({"import", Path("many.csv"), "--model", "7370", "--default-config", "-o", Path("MANY")});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(":" + std::to_string(capacity + 2) + ": more than the " +
                        std::to_string(capacity) + " channels a 7370 holds"),

@@ -57,6 +57,10 @@ TEST_F(ToolTest, InfoDecodesTheOlderLayoutAndNamesTheFailedStepOfABrokenImage) {
   EXPECT_EQ(o.status, 0) << o.out << o.err;
   EXPECT_NE(o.out.find("Layout           : older (before Issue 3.0)"), std::string::npos);
   EXPECT_NE(o.out.find("No. of Channels  : 4"), std::string::npos) << o.out;
+  // Its configuration is not the image's own: said so.
+  EXPECT_NE(o.out.find("T4 no tones (the defaults: the image holds no two-tone record)\n"),
+            std::string::npos)
+      << o.out;
 
   // A 7370 image checked as a 7340B fails on its checksum, which names the 7370.
   const std::string image = Image(Radio7370, "7370.bin");

@@ -3,40 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "channels/tones.h"
 #include "screen/menu.h"
-#include "screens/config/tones.h"
 
 namespace tavir {
-
-ToneValues LoadToneValues(const TwoTonePairs& pairs) {
-  ToneValues v{};
-  for (int p = 0; p < 4; ++p) {
-    v[p][0] = DivisorToHz(pairs[p].toneB);
-    v[p][1] = DivisorToHz(pairs[p].toneA);
-    for (int& hz : v[p])
-      if (hz >= 2801 && hz <= 2804) hz = 2800;
-  }
-  return v;
-}
-
-TwoTonePairs StoreToneValues(ToneValues values) {
-  TwoTonePairs pairs{};
-  for (int p = 0; p < 4; ++p) {
-    int& lower = values[p][0];
-    int& higher = values[p][1];
-    if (lower > higher) std::swap(lower, higher);
-    if (lower == 0 && higher != 0 && higher < 1000) {
-      lower = higher;
-      higher = 0;
-    } else if (higher == 0 && lower != 0 && lower > 1000) {
-      higher = lower;
-      lower = 0;
-    }
-    pairs[p].toneA = HzToDivisor(higher);
-    pairs[p].toneB = HzToDivisor(lower);
-  }
-  return pairs;
-}
 
 ToneValues DefaultToneValues() {
   return {{{880, 1240}, {880, 1320}, {0, 0}, {0, 0}}};

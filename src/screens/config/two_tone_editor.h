@@ -6,14 +6,11 @@
 #include <array>
 
 #include "channels/configuration.h"
+#include "channels/tones.h"
 #include "screen/services.h"
 #include "state/program_state.h"
 
 namespace tavir {
-
-// The editor's working values: per pair T1..T4, [0] the lower and [1] the higher tone in
-// Hz; 0 is no tone.
-using ToneValues = std::array<std::array<int, 2>, 4>;
 
 inline constexpr int kToneLowerColumn = 23;
 inline constexpr int kToneHigherColumn = 29;
@@ -24,11 +21,7 @@ inline bool IsValidTone(int hz) {
   return hz == 0 || (hz >= 300 && hz <= 2800);
 }
 
-// The pairs as the editor shows them (a stored 2800 Hz reads back as 2801, shown as 2800).
-ToneValues LoadToneValues(const TwoTonePairs& pairs);
-// Lower before higher; a single tone below 1000 Hz in the lower place, one of 1000 Hz or
-// more in the higher place; then toneA from the higher and toneB from the lower value.
-TwoTonePairs StoreToneValues(ToneValues values);
+// LoadToneValues and StoreToneValues (channels/tones.h) convert the values.
 // D: T1 880/1240, T2 880/1320, T3 and T4 without tones.
 ToneValues DefaultToneValues();
 // Cursor offset behind the digits of a value: 0, 1, 2, or 3 for four digits and more.

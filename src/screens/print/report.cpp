@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "channels/configuration.h"
-#include "screens/config/tones.h"
+#include "channels/tones.h"
 
 namespace tavir {
 

@@ -1,4 +1,4 @@
-#include "screens/config/tones.h"
+#include "channels/tones.h"
 
 #include <gtest/gtest.h>
 
@@ -86,6 +86,32 @@ TEST(ToneConversion, PairInUseLooksAtTwoToneOnAndThePairCode) {
   EXPECT_FALSE(PairInUse(list, 3));
   EXPECT_EQ(TonePairCode(0), 3);
   EXPECT_EQ(TonePairCode(3), 0);
+}
+
+TEST(ChannelsWithoutTones, NamesEachCallerOfAPairWithoutTonesInListOrder) {
+  TwoTonePairs pairs = DefaultTwoTonePairs();  // T3 and T4 without tones
+  pairs[3] = TonePair{0, 0xFFFF};              // a 0 is no tone either
+  pairs[1] = TonePair{0xFFFF, 1894};           // a single tone is a tone
+  ChannelList list;
+  ChannelNode* at = list.head();
+  const struct {
+    uint16_t number;
+    uint8_t off, code;
+  } channels[] = {{9, 0, 1}, {2, 0, 0}, {3, 1, 1}, {4, 0, 2}, {5, 0, 3}};
+  for (const auto& c : channels) {
+    InsertAfter(at, Radio7370);
+    at->record.channelNumber = c.number;
+    at->record.twoToneOff = c.off;
+    at->record.twoTonePair = c.code;
+  }
+  const auto found = ChannelsWithoutTones(list, pairs);
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].channel, 9);  // T3
+  EXPECT_EQ(found[0].pair, 2);
+  EXPECT_EQ(found[1].channel, 2);  // T4
+  EXPECT_EQ(found[1].pair, 3);
+  EXPECT_FALSE(PairHasTones(TonePair{0, 0}));
+  EXPECT_TRUE(PairHasTones(TonePair{595, 0xFFFF}));
 }
 
 }  // namespace
