@@ -15,7 +15,7 @@ const char kArchiveHelp[] =
     "The images in the archive directory DIR (default: PROGRAMMER_ARCHIVE, else archive/\n"
     "in the working directory), newest first, one line each: time, model, kind (read or\n"
     "burn), EPROM ID, channel count and programming runs, from decoding each image.\n"
-    "Exit status: 0 listed, 1 the directory cannot be read, 2 bad usage.\n";
+    "Exit status: 0 listed, 2 bad usage or a directory that cannot be read.\n";
 
 }  // namespace
 
@@ -36,7 +36,7 @@ int ArchiveCommand(const std::vector<std::string>& args, ToolContext& context) {
   std::vector<ArchiveEntry> entries;
   if (!ListArchive(dir, entries, error)) {
     context.err << "eprom-tool archive: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   context.out << "time                 model  kind  EPROM ID      channels  runs\n";
   for (const ArchiveEntry& e : entries) {

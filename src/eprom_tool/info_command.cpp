@@ -21,7 +21,9 @@ const char kInfoHelp[] =
     "the average size so far fit. The model is found from the image unless given:\n"
     "  --model M  7340, 7340S, 7340B, 7370 or 7370S\n"
     "  --blocks   also the last block of each type in the chain\n"
-    "Exit status: 0 the image verifies, 1 it does not or cannot be read, 2 bad usage.\n";
+    "IMAGE - is standard input.\n"
+    "Exit status: 0 the image verifies, 1 it does not, 2 bad usage or a file that cannot\n"
+    "be read.\n";
 
 const char kChannelsHelp[] =
     "usage: eprom-tool channels IMAGE|CHANNELFILE [--model M] [--csv]\n"
@@ -30,7 +32,8 @@ const char kChannelsHelp[] =
     ".70 or .70S with its companion file), as the record sheet shows it, or with --csv as\n"
     "CSV (RFC 4180, one header row): channel, tx_khz, rx_khz, inhibited, sideband (U, L,\n"
     "LU), options (E S O W), two_tone (T1..T4) and reserved (record bytes, hex).\n"
-    "Exit status: 0 done, 1 the input cannot be read, 2 bad usage.\n";
+    "IMAGE - is standard input.\n"
+    "Exit status: 0 done, 2 bad usage or an input that cannot be read.\n";
 
 const char kExportHelp[] =
     "usage: eprom-tool export CHANNELFILE\n"
@@ -38,7 +41,7 @@ const char kExportHelp[] =
     "The channels of a channel file pair as CSV on standard output, in file order: the\n"
     "same as channels --csv. Importing it with --config of the same pair gives the pair\n"
     "back byte for byte.\n"
-    "Exit status: 0 done, 1 the pair cannot be read, 2 bad usage.\n";
+    "Exit status: 0 done, 2 bad usage or a pair that cannot be read.\n";
 
 const char* BlockTypeName(int index) {
   static const char* const kNames[] = {"zero",    "channels", "general",
@@ -54,8 +57,8 @@ std::string Hex4(unsigned v) {
 }
 
 // The records a channel table shows: those of an image, or a pair's in file order.
-bool LoadRecords(const std::string& path, const Args& a, std::vector<ChannelRecord>& records,
-                 RadioType& type, std::string& error) {
+bool LoadRecords(const std::string& path, const Args& a, std::istream* in,
+                 std::vector<ChannelRecord>& records, RadioType& type, std::string& error) {
   if (IsChannelFileName(path)) {
     ChannelPair pair;
     if (!LoadChannelPair(path, pair, error)) return false;
@@ -66,7 +69,7 @@ bool LoadRecords(const std::string& path, const Args& a, std::vector<ChannelReco
   std::optional<RadioType> model;
   if (const std::string* m = a.Value("--model")) model = ParseModel(*m);
   ImageReport report;
-  if (!LoadImageFile(path, model, report, error)) return false;
+  if (!LoadImageFile(path, model, report, error, in)) return false;
   records = RecordsOf(report.channels);
   type = report.type;
   return true;
@@ -178,11 +181,11 @@ int InfoCommand(const std::vector<std::string>& args, ToolContext& context) {
     if (!model) return Usage(context, "info", "unknown model " + *m);
   }
   ImageReport report;
-  if (!LoadImageFile(a.positional[0], model, report, error)) {
+  if (!LoadImageFile(a.positional[0], model, report, error, context.in)) {
     context.err << "eprom-tool info: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
-  context.out << a.positional[0] << "\n";
+  context.out << (a.positional[0] == kStandardInput ? "standard input" : a.positional[0]) << "\n";
   PrintInfo(context.out, report, a.Has("--blocks"));
   return ImageAccepted(report) ? kExitOk : kExitFailed;
 }
@@ -201,9 +204,9 @@ int ChannelsCommand(const std::vector<std::string>& args, ToolContext& context) 
     return Usage(context, "channels", "unknown model " + *m);
   std::vector<ChannelRecord> records;
   RadioType type = Radio7340;
-  if (!LoadRecords(a.positional[0], a, records, type, error)) {
+  if (!LoadRecords(a.positional[0], a, context.in, records, type, error)) {
     context.err << "eprom-tool channels: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   if (a.Has("--csv")) {
     context.out << ChannelsCsv(records, type);
@@ -232,7 +235,7 @@ int ExportCommand(const std::vector<std::string>& args, ToolContext& context) {
   ChannelPair pair;
   if (!LoadChannelPair(a.positional[0], pair, error)) {
     context.err << "eprom-tool export: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   context.out << ChannelsCsv(pair.records, pair.type);
   return kExitOk;

@@ -154,7 +154,8 @@ TEST_F(ToolTest, DiffOfAnImageAndAPairListsTheChangesAndWhatProgrammingWrites) {
 
   const ToolRun d = Run({"diff", Path("part.bin"), Path("EDIT.70")});
   EXPECT_EQ(d.status, 1);
-  EXPECT_NE(d.out.find("removed channel 3\n"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("kept channel 3\n"), std::string::npos) << d.out;
+  EXPECT_EQ(d.out.find("removed"), std::string::npos) << d.out;
   EXPECT_NE(d.out.find("added channel 9: tx 6000.00 rx 6000.00\n"), std::string::npos) << d.out;
   EXPECT_NE(d.out.find("channel 2 rx_khz: \"4002.00\" -> \"5000.00\"\n"), std::string::npos);
   EXPECT_EQ(d.out.find("channel 1 "), std::string::npos) << d.out;
