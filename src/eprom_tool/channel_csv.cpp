@@ -244,8 +244,12 @@ RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vec
   } else if (!tx.empty()) {
     problem(FrequencyProblem("transmit", tx, l.txMinKHz, l.txMaxKHz));
   }
-  // A simplex channel gives its one frequency in both columns.
-  const bool rxGiven = inhibited || rx != tx;
+  // A simplex channel gives its one frequency in both columns ("2182.0" is "2182.00").
+  const FrequencyReading txValue = ParseFrequency(tx, 0, 0xFFFF);
+  const FrequencyReading rxValue = ParseFrequency(rx, 0, 0xFFFF);
+  const bool sameFrequency = rx == tx || (txValue.ok && rxValue.ok && txValue.kHz == rxValue.kHz &&
+                                          txValue.hundredths == rxValue.hundredths);
+  const bool rxGiven = inhibited || !sameFrequency;
   if (inhibited && rx.empty()) {
     problem("an inhibited channel needs its receive frequency");
   } else if (rxGiven && !rx.empty()) {
