@@ -257,13 +257,15 @@ TEST_F(ToolTest, ImportTakesASemicolonTableWithDecimalCommasAsTheCommaTable) {
       "1,2182.00,2182.00,no,U,,\r\n"
       "2,4125.50,4417.25,FALSE,L,\"O,W\",T1\r\n"
       "3,,8291.01,TRUE,U,,\r\n"
-      "4,INHIBIT,6215.5,,U,,\r\n";
+      "4,INHIBIT,6215.5,,U,,\r\n"
+      "5,2182.0,2182.00,no,U,,\r\n";
   const std::string semicolon =
       "Channel;TX_kHz;RX_KHZ;Inhibited;Sideband;Options;Two_Tone\r\n"
       "1;2182,00;2182,00;no;U;;\r\n"
       "2;4125,50;4417,25;false;L;O,W;T1\r\n"
       "3;;8291,01;true;U;;\r\n"
-      "4;inhibit;6215,5;;U;;\r\n";
+      "4;inhibit;6215,5;;U;;\r\n"
+      "5;2182,00;2182,0;no;U;;\r\n";
   WriteText(Path("comma.csv"), comma);
   WriteText(Path("semicolon.csv"), semicolon);
   const ToolRun a = Run({"import", Path("comma.csv"), "--model", "7370", "-o", Path("A")});
@@ -275,6 +277,10 @@ TEST_F(ToolTest, ImportTakesASemicolonTableWithDecimalCommasAsTheCommaTable) {
   EXPECT_NE(back.out.find("\r\n2,4125.50,4417.25,no,L,OW,T1,"), std::string::npos) << back.out;
   EXPECT_NE(back.out.find("\r\n3,,8291.01,yes,U,,,"), std::string::npos) << back.out;
   EXPECT_NE(back.out.find("\r\n4,,6215.50,yes,U,,,"), std::string::npos) << back.out;
+  // One frequency written two ways is a simplex channel, as it comes back from export.
+  const std::vector<uint8_t> file = ReadBytes(Path("B.70"));
+  ASSERT_EQ(file.size(), 5u * kChannelRecordSize);
+  EXPECT_EQ(ChannelRecord::FromBytes(file.data() + 4 * kChannelRecordSize).txKHz, kBlankKHz);
 }
 
 TEST_F(ToolTest, DiffOfTwoPairsThatDifferOnlyInAReservedByteNamesIt) {
