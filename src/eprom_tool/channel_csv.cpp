@@ -183,6 +183,64 @@ std::optional<std::string> FrequencyProblem(const char* what, const std::string&
          std::to_string(lo) + " to " + std::to_string(hi) + " kHz";
 }
 
+// The sideband, options and two_tone columns, read as the Options field of CHANNEL ENTRY.
+void TakeOptions(const std::string& sidebandText, const std::string& optionsText,
+                 const std::string& twoToneText, RadioType type, const FieldRules& rules,
+                 ChannelRecord& r, std::vector<std::string>& reasons) {
+  const std::string sideband = Upper(sidebandText);
+  // The letters may be separated by blanks or commas, as a spreadsheet user types them.
+  std::string letters;
+  for (char c : Upper(optionsText))
+    if (c != ' ' && c != ',') letters += c;
+  if (sideband == "L" || sideband == "LU") {
+    letters += sideband;
+  } else if (sideband != "U" && !sideband.empty()) {
+    reasons.push_back("sideband \"" + sidebandText + "\" is not U, L or LU");
+  }
+  const std::string twoTone = Upper(twoToneText);
+  letters += twoTone;
+  const FieldCheck options = CheckFieldText(letters, OptionsField, r, rules);
+  if (!options.ok) {
+    const char bad = options.cursor >= 1 && options.cursor <= static_cast<int>(letters.size())
+                         ? letters[options.cursor - 1]
+                         : '?';
+    if (!twoTone.empty() && bad == 'T') {
+      reasons.push_back("two-tone pair " + twoTone +
+                        " has no tone frequencies in the configuration (or E or S is set)");
+    } else if (IsMarine(type) && (bad == 'O' || letters.find("LU") != std::string::npos)) {
+      reasons.push_back("options LU and O are not available on marine transceivers");
+    } else {
+      reasons.push_back(std::string("option letter ") + bad + " is not allowed here (\"" + letters +
+                        "\")");
+    }
+  }
+}
+
+// The record bytes of the reserved column, over those the other columns gave.
+void TakeReserved(const std::string& reserved, ChannelRecord& r,
+                  std::vector<std::string>& reasons) {
+  constexpr size_t kBytes = sizeof kReservedBytes / sizeof kReservedBytes[0];
+  ChannelBytes bytes = r.ToBytes();
+  bool hex = reserved.size() == 2 * kBytes;
+  if (!hex)
+    reasons.push_back("reserved \"" + reserved + "\" is not " + std::to_string(2 * kBytes) +
+                      " hex digits");
+  for (size_t i = 0; hex && i < kBytes; ++i) {
+    const int hi = HexDigit(reserved[2 * i]);
+    const int lo = HexDigit(reserved[2 * i + 1]);
+    if (hi < 0 || lo < 0) {
+      reasons.push_back("reserved \"" + reserved + "\" is not hex");
+      hex = false;
+      break;
+    }
+    const int at = kReservedBytes[i];
+    // The pair a channel selects is its two-tone column's.
+    if (at == kTwoTonePairByte && r.twoToneOff == 0) continue;
+    bytes[at] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  if (hex) r = ChannelRecord::FromBytes(bytes.data());
+}
+
 }  // namespace
 
 RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vector<int>& columnOf,
@@ -261,56 +319,9 @@ RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vec
       reasons.push_back("the frequencies \"" + tx + "\" and \"" + rx + "\" are not taken");
   }
 
-  const std::string sideband = Upper(field(kSideband));
-  // The letters may be separated by blanks or commas, as a spreadsheet user types them.
-  std::string letters;
-  for (char c : Upper(field(kOptions)))
-    if (c != ' ' && c != ',') letters += c;
-  if (sideband == "L" || sideband == "LU") {
-    letters += sideband;
-  } else if (sideband != "U" && !sideband.empty()) {
-    reasons.push_back("sideband \"" + field(kSideband) + "\" is not U, L or LU");
-  }
-  const std::string twoTone = Upper(field(kTwoTone));
-  letters += twoTone;
-  const FieldCheck options = CheckFieldText(letters, OptionsField, r, rules);
-  if (!options.ok) {
-    const char bad = options.cursor >= 1 && options.cursor <= static_cast<int>(letters.size())
-                         ? letters[options.cursor - 1]
-                         : '?';
-    if (!twoTone.empty() && bad == 'T') {
-      reasons.push_back("two-tone pair " + twoTone +
-                        " has no tone frequencies in the configuration (or E or S is set)");
-    } else if (IsMarine(type) && (bad == 'O' || letters.find("LU") != std::string::npos)) {
-      reasons.push_back("options LU and O are not available on marine transceivers");
-    } else {
-      reasons.push_back(std::string("option letter ") + bad + " is not allowed here (\"" + letters +
-                        "\")");
-    }
-  }
+  TakeOptions(field(kSideband), field(kOptions), field(kTwoTone), type, rules, r, reasons);
   const std::string reserved = field(kReserved);
-  if (!reserved.empty()) {
-    constexpr size_t kBytes = sizeof kReservedBytes / sizeof kReservedBytes[0];
-    ChannelBytes bytes = r.ToBytes();
-    bool hex = reserved.size() == 2 * kBytes;
-    if (!hex)
-      reasons.push_back("reserved \"" + reserved + "\" is not " + std::to_string(2 * kBytes) +
-                        " hex digits");
-    for (size_t i = 0; hex && i < kBytes; ++i) {
-      const int hi = HexDigit(reserved[2 * i]);
-      const int lo = HexDigit(reserved[2 * i + 1]);
-      if (hi < 0 || lo < 0) {
-        reasons.push_back("reserved \"" + reserved + "\" is not hex");
-        hex = false;
-        break;
-      }
-      const int at = kReservedBytes[i];
-      // The pair a channel selects is its two-tone column's.
-      if (at == kTwoTonePairByte && r.twoToneOff == 0) continue;
-      bytes[at] = static_cast<uint8_t>(hi << 4 | lo);
-    }
-    if (hex) r = ChannelRecord::FromBytes(bytes.data());
-  }
+  if (!reserved.empty()) TakeReserved(reserved, r, reasons);
   out.ok = reasons.empty();
   if (out.ok) out.record = r;
   return out;

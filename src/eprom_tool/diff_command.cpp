@@ -221,6 +221,36 @@ bool ShowProgramming(const ImageReport& image, const ChannelPair& pair,
   return true;
 }
 
+// The two-tone pairs, option SN and, between images, the order and serial numbers that
+// differ, each on a line; gives how many.
+int ConfigurationDifferences(const Side& A, const Side& B, std::ostream& out) {
+  int differences = 0;
+  const ConfigurationRecords& ca = A.configuration;
+  const ConfigurationRecords& cb = B.configuration;
+  for (int i = 0; i < 4; ++i) {
+    if (ca.twoTonePairs[i] == cb.twoTonePairs[i]) continue;
+    out << "two-tone pair T" << i + 1 << ": " << PairText(ca.twoTonePairs[i]) << " -> "
+        << PairText(cb.twoTonePairs[i]) << "\n";
+    ++differences;
+  }
+  if (ca.optionSN != cb.optionSN) {
+    out << "option SN: " << (ca.optionSN ? "on" : "off") << " -> " << (cb.optionSN ? "on" : "off")
+        << "\n";
+    ++differences;
+  }
+  if (A.image && B.image) {
+    if (ca.orderNumber != cb.orderNumber) {
+      out << "order number: \"" << ca.orderNumber << "\" -> \"" << cb.orderNumber << "\"\n";
+      ++differences;
+    }
+    if (ca.serialNumber != cb.serialNumber) {
+      out << "serial number: \"" << ca.serialNumber << "\" -> \"" << cb.serialNumber << "\"\n";
+      ++differences;
+    }
+  }
+  return differences;
+}
+
 }  // namespace
 
 int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
@@ -280,29 +310,7 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
       ++differences;
     }
   }
-  const ConfigurationRecords& ca = A.configuration;
-  const ConfigurationRecords& cb = B.configuration;
-  for (int i = 0; i < 4; ++i) {
-    if (ca.twoTonePairs[i] == cb.twoTonePairs[i]) continue;
-    out << "two-tone pair T" << i + 1 << ": " << PairText(ca.twoTonePairs[i]) << " -> "
-        << PairText(cb.twoTonePairs[i]) << "\n";
-    ++differences;
-  }
-  if (ca.optionSN != cb.optionSN) {
-    out << "option SN: " << (ca.optionSN ? "on" : "off") << " -> " << (cb.optionSN ? "on" : "off")
-        << "\n";
-    ++differences;
-  }
-  if (A.image && B.image) {
-    if (ca.orderNumber != cb.orderNumber) {
-      out << "order number: \"" << ca.orderNumber << "\" -> \"" << cb.orderNumber << "\"\n";
-      ++differences;
-    }
-    if (ca.serialNumber != cb.serialNumber) {
-      out << "serial number: \"" << ca.serialNumber << "\" -> \"" << cb.serialNumber << "\"\n";
-      ++differences;
-    }
-  }
+  differences += ConfigurationDifferences(A, B, out);
   if (A.image && !B.image) {
     std::vector<uint8_t> global;
     const std::string* globalPath = a.Value("--global");
