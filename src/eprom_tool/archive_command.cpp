@@ -17,7 +17,7 @@ const char kArchiveHelp[] =
     "in the working directory), newest first, one line each: time, model, kind (read or\n"
     "burn), EPROM ID, channel count and programming runs, from decoding each image.\n"
     "  --json  one JSON object instead (see eprom-tool(1))\n"
-    "Exit status: 0 listed, 1 the directory cannot be read, 2 bad usage.\n";
+    "Exit status: 0 listed, 2 bad usage or a directory that cannot be read.\n";
 
 }  // namespace
 
@@ -39,7 +39,7 @@ int ArchiveCommand(const std::vector<std::string>& args, ToolContext& context) {
   std::vector<ArchiveEntry> entries;
   if (!off && !ListArchive(dir, entries, error)) {
     context.err << "eprom-tool archive: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   if (a.Has("--json")) {
     ArchiveJson(context.out, dir, off, entries);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 #include "channels/channel_fields.h"
 #include "channels/tones.h"
@@ -96,7 +97,19 @@ std::string ChannelsCsv(const std::vector<ChannelRecord>& records, RadioType typ
   return csv;
 }
 
-bool ParseCsv(const std::string& text, std::vector<CsvRow>& rows, int& badLine) {
+char CsvSeparator(const std::string& text) {
+  int commas = 0, semicolons = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < text.size() && (quoted || (text[i] != '\n' && text[i] != '\r')); ++i) {
+    if (text[i] == '"') quoted = !quoted;
+    if (quoted) continue;
+    commas += text[i] == ',';
+    semicolons += text[i] == ';';
+  }
+  return semicolons > commas ? ';' : ',';
+}
+
+bool ParseCsv(const std::string& text, std::vector<CsvRow>& rows, int& badLine, char separator) {
   rows.clear();
   int line = 1;
   // The byte order mark a spreadsheet's "CSV UTF-8" puts at the start is no part of a field.
@@ -128,9 +141,9 @@ bool ParseCsv(const std::string& text, std::vector<CsvRow>& rows, int& badLine) 
           field += text[i++];
         }
       }
-      while (i < text.size() && text[i] != ',' && text[i] != '\n' && text[i] != '\r')
+      while (i < text.size() && text[i] != separator && text[i] != '\n' && text[i] != '\r')
         field += text[i++];
-      if (i < text.size() && text[i] == ',') {
+      if (i < text.size() && text[i] == separator) {
         row.fields.push_back(field);
         field.clear();
         ++i;
@@ -150,13 +163,97 @@ bool ParseCsv(const std::string& text, std::vector<CsvRow>& rows, int& badLine) 
   return true;
 }
 
+namespace {
+
+// What is wrong with a frequency's text, or nothing.
+std::optional<std::string> FrequencyProblem(const char* what, const std::string& text, uint16_t lo,
+                                            uint16_t hi) {
+  const size_t point = text.find('.');
+  if (point != std::string::npos && text.size() - point - 1 > 2 &&
+      text.find_first_not_of("0123456789", point + 1) == std::string::npos &&
+      text.find_first_not_of('0', point + 3) != std::string::npos)
+    return std::string(what) + " frequency \"" + text +
+           "\" has more than the two decimals the field takes (10 Hz steps)";
+  if (text.size() <= 8 && ParseFrequency(text, lo, hi).ok) return std::nullopt;
+  return std::string(what) + " frequency \"" + text + "\" is not a frequency from " +
+         std::to_string(lo) + " to " + std::to_string(hi) + " kHz";
+}
+
+// The sideband, options and two_tone columns, read as the Options field of CHANNEL ENTRY.
+void TakeOptions(const std::string& sidebandText, const std::string& optionsText,
+                 const std::string& twoToneText, RadioType type, const FieldRules& rules,
+                 ChannelRecord& r, std::vector<std::string>& reasons) {
+  const std::string sideband = Upper(sidebandText);
+  // The letters may be separated by blanks or commas, as a spreadsheet user types them.
+  std::string letters;
+  for (char c : Upper(optionsText))
+    if (c != ' ' && c != ',') letters += c;
+  if (sideband == "L" || sideband == "LU") {
+    letters += sideband;
+  } else if (sideband != "U" && !sideband.empty()) {
+    reasons.push_back("sideband \"" + sidebandText + "\" is not U, L or LU");
+  }
+  const std::string twoTone = Upper(twoToneText);
+  letters += twoTone;
+  const FieldCheck options = CheckFieldText(letters, OptionsField, r, rules);
+  if (!options.ok) {
+    const char bad = options.cursor >= 1 && options.cursor <= static_cast<int>(letters.size())
+                         ? letters[options.cursor - 1]
+                         : '?';
+    if (!twoTone.empty() && bad == 'T') {
+      reasons.push_back("channel " + std::to_string(r.channelNumber) + ": two-tone pair " +
+                        twoTone +
+                        " has no tone frequencies in the configuration (or E or S is set)");
+    } else if (IsMarine(type) && (bad == 'O' || letters.find("LU") != std::string::npos)) {
+      reasons.push_back("options LU and O are not available on marine transceivers");
+    } else {
+      reasons.push_back(std::string("option letter ") + bad + " is not allowed here (\"" + letters +
+                        "\")");
+    }
+  }
+}
+
+// The record bytes of the reserved column, over those the other columns gave.
+void TakeReserved(const std::string& reserved, ChannelRecord& r,
+                  std::vector<std::string>& reasons) {
+  constexpr size_t kBytes = sizeof kReservedBytes / sizeof kReservedBytes[0];
+  ChannelBytes bytes = r.ToBytes();
+  bool hex = reserved.size() == 2 * kBytes;
+  if (!hex)
+    reasons.push_back("reserved \"" + reserved + "\" is not " + std::to_string(2 * kBytes) +
+                      " hex digits");
+  for (size_t i = 0; hex && i < kBytes; ++i) {
+    const int hi = HexDigit(reserved[2 * i]);
+    const int lo = HexDigit(reserved[2 * i + 1]);
+    if (hi < 0 || lo < 0) {
+      reasons.push_back("reserved \"" + reserved + "\" is not hex");
+      hex = false;
+      break;
+    }
+    const int at = kReservedBytes[i];
+    // The pair a channel selects is its two-tone column's.
+    if (at == kTwoTonePairByte && r.twoToneOff == 0) continue;
+    bytes[at] = static_cast<uint8_t>(hi << 4 | lo);
+  }
+  if (hex) r = ChannelRecord::FromBytes(bytes.data());
+}
+
+}  // namespace
+
 RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vector<int>& columnOf,
-                          RadioType type, bool optionH, const TwoTonePairs& pairs) {
+                          RadioType type, bool optionH, const TwoTonePairs& pairs,
+                          bool decimalComma) {
   auto field = [&](int column) -> std::string {
     const int at = columnOf[column];
     return at >= 0 && at < static_cast<int>(fields.size()) ? Trim(fields[at]) : std::string();
   };
+  auto frequency = [&](int column) {
+    std::string text = field(column);
+    if (decimalComma) std::replace(text.begin(), text.end(), ',', '.');
+    return text;
+  };
   RowReading out;
+  std::vector<std::string>& reasons = out.reasons;
   FieldRules rules;
   rules.radioType = type;
   rules.limits = LimitsFor(type, optionH);
@@ -165,101 +262,135 @@ RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vec
   ChannelRecord r = ChannelRecord::Default(type);
 
   const std::string number = field(kChannel);
-  if (!CheckFieldText(number, ChanField, r, rules).ok || r.channelNumber > l.maxChannelNumber) {
-    out.reason = "channel \"" + number + "\" is not a channel number from 1 to " +
-                 std::to_string(l.maxChannelNumber);
-    return out;
-  }
+  if (!CheckFieldText(number, ChanField, r, rules).ok || r.channelNumber > l.maxChannelNumber)
+    reasons.push_back("channel \"" + number + "\" is not a channel number from 1 to " +
+                      std::to_string(l.maxChannelNumber));
+
+  // yes or no, as the export writes it, or TRUE and FALSE, as a spreadsheet writes a truth.
   const std::string inhibitedText = Upper(field(kInhibited));
-  if (inhibitedText != "" && inhibitedText != "YES" && inhibitedText != "NO") {
-    out.reason = "inhibited \"" + field(kInhibited) + "\" is not yes or no";
-    return out;
+  const bool inhibitedYes = inhibitedText == "YES" || inhibitedText == "TRUE";
+  const bool inhibitedNo = inhibitedText == "NO" || inhibitedText == "FALSE";
+  const bool inhibitedKnown = inhibitedText.empty() || inhibitedYes || inhibitedNo;
+  if (!inhibitedKnown)
+    reasons.push_back("inhibited \"" + field(kInhibited) + "\" is not yes or no");
+  std::string tx = frequency(kTx);
+  const std::string rx = frequency(kRx);
+  // INHIBIT in the transmit column, as the record sheet shows an inhibited channel.
+  const bool txInhibit = Upper(tx) == "INHIBIT";
+  if (txInhibit) {
+    if (inhibitedNo)
+      reasons.push_back("tx_khz INHIBIT with inhibited \"" + field(kInhibited) + "\"");
+    tx.clear();
   }
-  const bool inhibited = inhibitedText == "YES";
-  const std::string tx = field(kTx);
-  const std::string rx = field(kRx);
-  auto range = [](const char* what, const std::string& text, uint16_t lo, uint16_t hi) {
-    return std::string(what) + " frequency \"" + text + "\" is not a frequency from " +
-           std::to_string(lo) + " to " + std::to_string(hi) + " kHz";
+  const bool inhibited = inhibitedYes || txInhibit;
+  bool frequenciesOk = true;
+  auto problem = [&](std::optional<std::string> p) {
+    if (!p) return;
+    reasons.push_back(*p);
+    frequenciesOk = false;
   };
   if (inhibited && !tx.empty()) {
-    out.reason = "an inhibited channel has no transmit frequency";
-    return out;
+    problem("an inhibited channel has no transmit frequency");
+  } else if (!inhibited && tx.empty() && inhibitedKnown && !txInhibit) {
+    problem("no transmit frequency (or inhibited yes)");
+  } else if (!tx.empty()) {
+    problem(FrequencyProblem("transmit", tx, l.txMinKHz, l.txMaxKHz));
   }
-  if (!inhibited && tx.empty()) {
-    out.reason = "no transmit frequency (or inhibited yes)";
-    return out;
+  // A simplex channel gives its one frequency in both columns ("2182.0" is "2182.00").
+  const FrequencyReading txValue = ParseFrequency(tx, 0, 0xFFFF);
+  const FrequencyReading rxValue = ParseFrequency(rx, 0, 0xFFFF);
+  const bool sameFrequency = rx == tx || (txValue.ok && rxValue.ok && txValue.kHz == rxValue.kHz &&
+                                          txValue.hundredths == rxValue.hundredths);
+  const bool rxGiven = inhibited || !sameFrequency;
+  if (inhibited && rx.empty()) {
+    problem("an inhibited channel needs its receive frequency");
+  } else if (rxGiven && !rx.empty()) {
+    problem(FrequencyProblem("receive", rx, l.rxMinKHz, l.rxMaxKHz));
   }
-  if (!CheckFieldText(inhibited ? "INHIBIT" : tx, TxRxField, r, rules).ok) {
-    out.reason = range("transmit", tx, l.txMinKHz, l.txMaxKHz);
-    return out;
+  if (frequenciesOk && inhibitedKnown) {
+    const bool txOk = CheckFieldText(inhibited ? "INHIBIT" : tx, TxRxField, r, rules).ok;
+    if (!txOk || (rxGiven && !CheckFieldText(rx, RxField, r, rules).ok))
+      reasons.push_back("the frequencies \"" + tx + "\" and \"" + rx + "\" are not taken");
   }
-  // A simplex channel gives its one frequency in both columns.
-  if (inhibited || rx != tx) {
-    if (inhibited && rx.empty()) {
-      out.reason = "an inhibited channel needs its receive frequency";
-      return out;
-    }
-    if (!CheckFieldText(rx, RxField, r, rules).ok) {
-      out.reason = range("receive", rx, l.rxMinKHz, l.rxMaxKHz);
-      return out;
-    }
-  }
-  const std::string sideband = Upper(field(kSideband));
-  // The letters may be separated by blanks or commas, as a spreadsheet user types them.
-  std::string letters;
-  for (char c : Upper(field(kOptions)))
-    if (c != ' ' && c != ',') letters += c;
-  if (sideband == "L" || sideband == "LU") {
-    letters += sideband;
-  } else if (sideband != "U" && !sideband.empty()) {
-    out.reason = "sideband \"" + field(kSideband) + "\" is not U, L or LU";
-    return out;
-  }
-  const std::string twoTone = Upper(field(kTwoTone));
-  letters += twoTone;
-  const FieldCheck options = CheckFieldText(letters, OptionsField, r, rules);
-  if (!options.ok) {
-    const char bad = options.cursor >= 1 && options.cursor <= static_cast<int>(letters.size())
-                         ? letters[options.cursor - 1]
-                         : '?';
-    if (!twoTone.empty() && bad == 'T') {
-      out.reason = "channel " + std::to_string(r.channelNumber) + ": two-tone pair " + twoTone +
-                   " has no tone frequencies in the configuration (or E or S is set)";
-    } else if (IsMarine(type) && (bad == 'O' || letters.find("LU") != std::string::npos)) {
-      out.reason = "options LU and O are not available on marine transceivers";
-    } else {
-      out.reason =
-          std::string("option letter ") + bad + " is not allowed here (\"" + letters + "\")";
-    }
-    return out;
-  }
+
+  TakeOptions(field(kSideband), field(kOptions), field(kTwoTone), type, rules, r, reasons);
   const std::string reserved = field(kReserved);
-  if (!reserved.empty()) {
-    constexpr size_t kBytes = sizeof kReservedBytes / sizeof kReservedBytes[0];
-    if (reserved.size() != 2 * kBytes) {
-      out.reason =
-          "reserved \"" + reserved + "\" is not " + std::to_string(2 * kBytes) + " hex digits";
-      return out;
-    }
-    ChannelBytes bytes = r.ToBytes();
-    for (size_t i = 0; i < kBytes; ++i) {
-      const int hi = HexDigit(reserved[2 * i]);
-      const int lo = HexDigit(reserved[2 * i + 1]);
-      if (hi < 0 || lo < 0) {
-        out.reason = "reserved \"" + reserved + "\" is not hex";
-        return out;
-      }
-      const int at = kReservedBytes[i];
-      // The pair a channel selects is its two-tone column's.
-      if (at == kTwoTonePairByte && r.twoToneOff == 0) continue;
-      bytes[at] = static_cast<uint8_t>(hi << 4 | lo);
-    }
-    r = ChannelRecord::FromBytes(bytes.data());
-  }
-  out.ok = true;
-  out.record = r;
+  if (!reserved.empty()) TakeReserved(reserved, r, reasons);
+  out.ok = reasons.empty();
+  if (out.ok) out.record = r;
   return out;
+}
+
+CsvImport ImportChannelsCsv(const std::string& text, RadioType type, bool optionH,
+                            const TwoTonePairs& pairs) {
+  CsvImport result;
+  const char separator = CsvSeparator(text);
+  std::vector<CsvRow> rows;
+  int badLine = 0;
+  if (!ParseCsv(text, rows, badLine, separator)) {
+    result.fileFault = CsvProblem{badLine, "a quoted field is not closed"};
+    return result;
+  }
+  if (rows.empty()) {
+    result.fileFault = CsvProblem{1, "no header row"};
+    return result;
+  }
+  const CsvRow& header = rows[0];
+  std::vector<int> columnOf(kCsvColumns.size(), -1);
+  for (size_t i = 0; i < header.fields.size(); ++i) {
+    std::string name = Trim(header.fields[i]);
+    for (char& c : name)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    const auto it = std::find(kCsvColumns.begin(), kCsvColumns.end(), name);
+    if (it == kCsvColumns.end()) continue;  // a column of the user's own: not read
+    int& at = columnOf[it - kCsvColumns.begin()];
+    if (at >= 0) {
+      result.fileFault = CsvProblem{header.line, "the header names column " + name + " twice"};
+      return result;
+    }
+    at = static_cast<int>(i);
+  }
+  for (const char* needed : {"channel", "tx_khz", "rx_khz"}) {
+    const auto it = std::find(kCsvColumns.begin(), kCsvColumns.end(), needed);
+    if (columnOf[it - kCsvColumns.begin()] < 0) {
+      result.fileFault = CsvProblem{header.line, std::string("the header has no column ") + needed};
+      return result;
+    }
+  }
+
+  const RadioLimits limits = LimitsFor(type, optionH);
+  std::map<uint16_t, int> lineOfNumber;
+  for (size_t i = 1; i < rows.size(); ++i) {
+    const CsvRow& row = rows[i];
+    RowReading reading;
+    if (row.fields.size() != header.fields.size()) {
+      reading.reasons.push_back(std::to_string(row.fields.size()) + " field" +
+                                (row.fields.size() == 1 ? "" : "s") + " where the header has " +
+                                std::to_string(header.fields.size()));
+    } else {
+      reading = ReadChannelRow(row.fields, columnOf, type, optionH, pairs, separator == ';');
+    }
+    if (reading.ok) {
+      const auto [it, fresh] = lineOfNumber.emplace(reading.record.channelNumber, row.line);
+      if (!fresh) {
+        reading.ok = false;
+        reading.reasons.push_back("channel " + std::to_string(reading.record.channelNumber) +
+                                  " is already on line " + std::to_string(it->second));
+      } else if (result.records.size() + 1 > limits.maxChannels) {
+        reading.ok = false;
+        reading.reasons.push_back("more than the " + std::to_string(limits.maxChannels) +
+                                  " channels a " + ModelName(type) + " holds");
+      }
+    }
+    if (!reading.ok) {
+      ++result.badRows;
+      for (const std::string& reason : reading.reasons)
+        result.problems.push_back(CsvProblem{row.line, reason});
+      continue;
+    }
+    result.records.push_back(reading.record);
+  }
+  return result;
 }
 
 }  // namespace tavir::tool

@@ -28,6 +28,11 @@ bool ImageAccepted(const ImageReport& report);
 // What a verification outcome says: "passed", or the step and the reason.
 std::string VerificationText(const ImageReport& report);
 
+// When a data file and the part (as compare reads them) differ only in the programming date
+// of one history slot and its compensation word: the line that says so, with both dates;
+// else empty.
+std::string DateOnlyDifference(const std::vector<uint8_t>& file, const std::vector<uint8_t>& part);
+
 // A usage error: the message and a pointer to the help; returns kExitUsage.
 int Usage(ToolContext& context, const std::string& command, const std::string& message);
 

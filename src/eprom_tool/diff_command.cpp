@@ -20,22 +20,26 @@ namespace {
 const char kDiffHelp[] =
     "usage: eprom-tool diff A B [--global FILE] [-o FILE] [--json]\n"
     "\n"
-    "A and B are EPROM images or channel file pairs, in any mix. Lists the channels added\n"
-    "(in B only), removed (in A only) and changed field by field, and the configuration\n"
-    "changes (two-tone pairs in Hz, option SN, and for images the order and serial\n"
-    "numbers).\n"
+    "A and B are EPROM images or channel file pairs, in any mix (one image may be -,\n"
+    "standard input). Lists the channels added (in B only), removed (in A only) and\n"
+    "changed field by field, and the configuration changes (two-tone pairs in Hz, option\n"
+    "SN, and for images the order and serial numbers).\n"
     "With image A and pair B it also shows exactly what PROGRAM EPROM would write after\n"
     "SELECT FILE loaded the pair over that EPROM (the pair's channels are added to the\n"
-    "EPROM's; none is deleted): the channel records with their fields, the deletions\n"
-    "marked, each configuration record with how it changes, the configuration the part\n"
-    "holds afterwards, the programming date, the bytes used and the addresses written,\n"
-    "or EPROM FULL, or where SELECT FILE and the validation would stop (a channel whose\n"
-    "two-tone pair has no tones in the configuration to be burnt is refused).\n"
+    "EPROM's, so a channel the pair leaves out is listed as kept; none is deleted): the\n"
+    "channel records with their fields, the deletions marked, each configuration record\n"
+    "with how it changes, the configuration the part holds afterwards, the programming\n"
+    "date, the bytes used and the addresses written, or EPROM FULL, or where SELECT FILE\n"
+    "and the validation would stop (a channel whose two-tone pair has no tones in the\n"
+    "configuration to be burnt is refused).\n"
     "  --global FILE  the global configuration file CHOOSE FILE picks\n"
     "  -o FILE        write the 32 KiB image PROGRAM EPROM would burn to FILE\n"
     "  --json         one JSON object instead (see eprom-tool(1))\n"
-    "Exit status: 0 no difference, 1 differences (or an input cannot be read), 2 bad\n"
-    "usage.\n";
+    "Exit status: 0 no difference, 1 differences, 2 bad usage or a file that cannot be\n"
+    "read or written.\n";
+
+// The head of a global configuration file that CHOOSE FILE's records are searched in.
+constexpr size_t kGlobalFileSearched = 5000;
 
 struct Side {
   bool image = false;
@@ -47,7 +51,7 @@ struct Side {
   ShownConfiguration shown;
 };
 
-bool LoadSide(const std::string& path, Side& side, std::string& error) {
+bool LoadSide(const std::string& path, std::istream* in, Side& side, std::string& error) {
   if (IsChannelFileName(path)) {
     side.pair = std::make_unique<ChannelPair>();
     ChannelPair& pair = *side.pair;
@@ -60,7 +64,7 @@ bool LoadSide(const std::string& path, Side& side, std::string& error) {
   }
   side.report = std::make_unique<ImageReport>();
   ImageReport& report = *side.report;
-  if (!LoadImageFile(path, std::nullopt, report, error)) return false;
+  if (!LoadImageFile(path, std::nullopt, report, error, in)) return false;
   side.image = true;
   side.type = report.type;
   for (const ChannelRecord& r : RecordsOf(report.channels)) side.channels[r.channelNumber] = r;
@@ -349,14 +353,16 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
     return kExitOk;
   }
   if (a.positional.size() != 2) return Usage(context, "diff", "two inputs A and B are needed");
+  if (a.positional[0] == kStandardInput && a.positional[1] == kStandardInput)
+    return Usage(context, "diff", "standard input can stand for one input only");
   if ((a.Value("--global") != nullptr || a.Value("-o") != nullptr) &&
       (IsChannelFileName(a.positional[0]) || !IsChannelFileName(a.positional[1])))
     return Usage(context, "diff", "--global and -o need an image A and a channel file pair B");
   Side sides[2];
   for (int i = 0; i < 2; ++i) {
-    if (!LoadSide(a.positional[i], sides[i], error)) {
+    if (!LoadSide(a.positional[i], context.in, sides[i], error)) {
       context.err << "eprom-tool diff: " << error << "\n";
-      return kExitFailed;
+      return kExitTrouble;
     }
   }
   const Side& A = sides[0];
@@ -376,8 +382,15 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
     out << "model: " << ModelName(A.type) << " -> " << ModelName(B.type) << "\n";
     ++differences;
   }
+  // SELECT FILE adds a pair's channels to the EPROM's: one the pair leaves out stays.
+  const bool loadedOver = A.image && !B.image;
+  std::vector<uint16_t> kept;
   for (const auto& [number, r] : A.channels) {
-    if (B.channels.count(number) == 0) {
+    if (B.channels.count(number) != 0) continue;
+    if (loadedOver) {
+      out << "kept channel " << number << "\n";
+      kept.push_back(number);
+    } else {
       out << "removed channel " << number << "\n";
       removed.push_back(number);
       ++differences;
@@ -412,9 +425,9 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (A.image && !B.image) {
     std::vector<uint8_t> global;
     const std::string* globalPath = a.Value("--global");
-    if (globalPath != nullptr && !ReadFileBytes(*globalPath, global, error)) {
+    if (globalPath != nullptr && !ReadFileHead(*globalPath, kGlobalFileSearched, global, error)) {
       context.err << "eprom-tool diff: " << error << "\n";
-      return kExitFailed;
+      return kExitTrouble;
     }
     std::vector<uint8_t> planned;
     programming = std::make_unique<ProgrammingReport>();
@@ -430,7 +443,7 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
       }
       if (!WriteFileBytes(*output, planned, error)) {
         context.err << "eprom-tool diff: " << error << "\n";
-        return kExitFailed;
+        return kExitTrouble;
       }
     }
   }
@@ -445,6 +458,9 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
     json.Member("differences", differences);
     json.Key("removed").BeginArray();
     for (uint16_t n : removed) json.Number(n);
+    json.EndArray();
+    json.Key("kept").BeginArray();
+    for (uint16_t n : kept) json.Number(n);
     json.EndArray();
     json.Key("added").BeginArray();
     for (const ChannelRecord& r : added) ChannelJson(json, r);

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,10 +16,14 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, instead of
+  // killing the program with its temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   tavir::SystemClock clock;
   tavir::PosixSerialKit serial = tavir::PosixSerialKit::FromEnvironment();
   tavir::tool::ToolContext context{std::cout, std::cerr, serial, clock, false, {}, "archive", {}};
   context.outIsTerminal = isatty(STDOUT_FILENO) == 1;
+  context.in = &std::cin;
   context.openDevice = [](const std::string& path,
                           int& error) -> std::unique_ptr<tavir::SerialPort> {
     return tavir::PosixSerialPort::OpenDevice(path, error);
@@ -33,7 +38,7 @@ int main(int argc, char** argv) {
     const int err = errno;
     std::cerr << "eprom-tool: the output could not be written: "
               << (err != 0 ? std::strerror(err) : "write error") << "\n";
-    return 1;
+    return tavir::tool::kExitTrouble;
   }
   return status;
 }

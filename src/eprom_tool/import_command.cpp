@@ -16,18 +16,22 @@ const char kImportHelp[] =
     "                         --default-config) -o NAME\n"
     "\n"
     "Makes the channel file pair NAME.EXT and its companion (EXT from the model: 40, 40S,\n"
-    "40B, 70, 70S) from a CSV with the columns of 'channels --csv' (header row; the order\n"
-    "of the columns is free, reserved may be left out). Every row is checked as CHANNEL\n"
-    "ENTRY checks it: channel numbers, frequency ranges (with --option-h the transmit\n"
-    "limit of option H), option letters, the marine rules, duplicate numbers, the\n"
-    "model's capacity, and a two-tone pair without tones in the configuration. Every bad\n"
-    "row is reported with its line number; nothing is written unless all rows pass.\n"
+    "40B, 70, 70S) from a CSV with the columns of 'channels --csv' (header row, names in\n"
+    "any case; the order of the columns is free, reserved may be left out; CSV - is\n"
+    "standard input). A header separated by ';' makes ';' the separator and a comma the\n"
+    "decimal mark of the frequencies, as a spreadsheet saves CSV in many languages;\n"
+    "inhibited takes yes, no, TRUE and FALSE. Every row is checked as CHANNEL ENTRY\n"
+    "checks it: channel numbers, frequency ranges (with --option-h the transmit limit of\n"
+    "option H), option letters, the marine rules, duplicate numbers, the model's\n"
+    "capacity, and a two-tone pair without tones in the configuration. Every fault of\n"
+    "every bad row is reported with its line number; nothing is written unless all rows\n"
+    "pass.\n"
     "The configuration (two-tone pairs, option SN) is never taken unasked, one of:\n"
     "  --config IMAGE|PAIR  that of an EPROM image (as read from the radio; its option H\n"
     "                       counts as --option-h) or a copy of a pair's companion\n"
     "  --default-config     the defaults (T1 880/1240 Hz, T2 880/1320 Hz, option SN off)\n"
-    "Exit status: 0 written, 1 bad rows or a file that cannot be read or written, 2 bad\n"
-    "usage.\n";
+    "Exit status: 0 written, 1 bad rows, 2 bad usage or a file that cannot be read or\n"
+    "written.\n";
 
 const char kConfigNeeded[] =
     "the configuration is needed: --config IMAGE|PAIR takes the two-tone pairs and option SN "
@@ -45,6 +49,8 @@ int ImportCommand(const std::vector<std::string>& args, ToolContext& context) {
     return kExitOk;
   }
   if (a.positional.size() != 1) return Usage(context, "import", "one CSV file is needed");
+  if (a.positional[0] == kStandardInput && context.in == nullptr)
+    return Usage(context, "import", "standard input cannot be read here");
   const std::string* modelText = a.Value("--model");
   if (!modelText) return Usage(context, "import", "--model is needed");
   const auto model = ParseModel(*modelText);
@@ -69,7 +75,7 @@ int ImportCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (config != nullptr) {
     if (!LoadConfigurationSource(*config, configuration, companion, error)) {
       context.err << "eprom-tool import: " << error << "\n";
-      return kExitFailed;
+      return kExitTrouble;
     }
   } else {
     const auto bytes = EncodeCompanion(configuration);
@@ -77,75 +83,38 @@ int ImportCommand(const std::vector<std::string>& args, ToolContext& context) {
   }
 
   std::vector<uint8_t> text;
-  if (!ReadFileBytes(csvPath, text, error)) {
+  if (!ReadFileBytes(csvPath, text, error, kCsvKind, context.in)) {
     context.err << "eprom-tool import: " << error << "\n";
+    return kExitTrouble;
+  }
+  const std::string shownPath = csvPath == kStandardInput ? "standard input" : csvPath;
+  const CsvImport csv = ImportChannelsCsv(std::string(text.begin(), text.end()), *model,
+                                          configuration.optionH, configuration.twoTonePairs);
+  if (csv.fileFault) {
+    context.err << "eprom-tool import: " << shownPath << ":" << csv.fileFault->line << ": "
+                << csv.fileFault->reason << "\n";
     return kExitFailed;
   }
-  std::vector<CsvRow> rows;
-  int badLine = 0;
-  if (!ParseCsv(std::string(text.begin(), text.end()), rows, badLine)) {
-    context.err << "eprom-tool import: " << csvPath << ":" << badLine
-                << ": a quoted field is not closed\n";
+  for (const CsvProblem& p : csv.problems)
+    context.err << shownPath << ":" << p.line << ": " << p.reason << "\n";
+  if (csv.badRows > 0) {
+    context.err << "eprom-tool import: " << csv.badRows << " bad row"
+                << (csv.badRows == 1 ? "" : "s") << "; nothing written\n";
     return kExitFailed;
   }
-  if (rows.empty()) {
-    context.err << "eprom-tool import: " << csvPath << ": no header row\n";
-    return kExitFailed;
-  }
-  std::vector<int> columnOf(kCsvColumns.size(), -1);
-  for (size_t i = 0; i < rows[0].fields.size(); ++i) {
-    const auto it =
-        std::find(kCsvColumns.begin(), kCsvColumns.end(), TrimSpaces(rows[0].fields[i]));
-    if (it != kCsvColumns.end()) columnOf[it - kCsvColumns.begin()] = static_cast<int>(i);
-  }
-  for (const char* needed : {"channel", "tx_khz", "rx_khz"}) {
-    const auto it = std::find(kCsvColumns.begin(), kCsvColumns.end(), needed);
-    if (columnOf[it - kCsvColumns.begin()] < 0) {
-      context.err << "eprom-tool import: " << csvPath << ":" << rows[0].line
-                  << ": the header has no column " << needed << "\n";
-      return kExitFailed;
-    }
-  }
-
-  const RadioLimits limits = LimitsFor(*model, configuration.optionH);
   ChannelList list;
   ChannelNode* last = list.head();
-  std::map<uint16_t, int> lineOfNumber;
-  int bad = 0;
-  int count = 0;
-  for (size_t i = 1; i < rows.size(); ++i) {
-    const CsvRow& row = rows[i];
-    RowReading reading = ReadChannelRow(row.fields, columnOf, *model, configuration.optionH,
-                                        configuration.twoTonePairs);
-    if (reading.ok) {
-      const auto [it, fresh] = lineOfNumber.emplace(reading.record.channelNumber, row.line);
-      if (!fresh) {
-        reading.ok = false;
-        reading.reason = "channel " + std::to_string(reading.record.channelNumber) +
-                         " is already on line " + std::to_string(it->second);
-      } else if (++count > limits.maxChannels) {
-        reading.ok = false;
-        reading.reason = "more than the " + std::to_string(limits.maxChannels) + " channels a " +
-                         ModelName(*model) + " holds";
-      }
-    }
-    if (!reading.ok) {
-      context.err << csvPath << ":" << row.line << ": " << reading.reason << "\n";
-      ++bad;
-      continue;
-    }
+  for (const ChannelRecord& r : csv.records) {
     InsertAfter(last, *model);
-    last->record = reading.record;
+    last->record = r;
   }
-  if (bad > 0) {
-    context.err << "eprom-tool import: " << bad << " bad row" << (bad == 1 ? "" : "s")
-                << "; nothing written\n";
-    return kExitFailed;
-  }
-  if (!WriteFileBytes(channelPath, EncodeChannelFile(list), error) ||
-      !WriteFileBytes(companionPath, companion, error)) {
+  const size_t count = csv.records.size();
+  // Both files or neither.
+  if (!WriteFiles(
+          {OutputFile{channelPath, EncodeChannelFile(list)}, OutputFile{companionPath, companion}},
+          error)) {
     context.err << "eprom-tool import: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   context.out << channelPath << ": " << count << " channels, companion " << companionPath << "\n";
   return kExitOk;

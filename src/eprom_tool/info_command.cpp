@@ -26,7 +26,9 @@ const char kInfoHelp[] =
     "  --model M  7340, 7340S, 7340B, 7370 or 7370S\n"
     "  --blocks   also the last block of each type in the chain\n"
     "  --json     one JSON object instead (see eprom-tool(1))\n"
-    "Exit status: 0 the image verifies, 1 it does not or cannot be read, 2 bad usage.\n";
+    "IMAGE - is standard input.\n"
+    "Exit status: 0 the image verifies, 1 it does not, 2 bad usage or a file that cannot\n"
+    "be read.\n";
 
 const char kChannelsHelp[] =
     "usage: eprom-tool channels IMAGE|CHANNELFILE [--model M] [--csv | --json]\n"
@@ -35,8 +37,8 @@ const char kChannelsHelp[] =
     ".70 or .70S with its companion file), as the record sheet shows it, or with --csv as\n"
     "CSV (RFC 4180, one header row): channel, tx_khz, rx_khz, inhibited, sideband (U, L,\n"
     "LU), options (E S O W), two_tone (T1..T4) and reserved (record bytes, hex), or with\n"
-    "--json as one JSON object of the same fields.\n"
-    "Exit status: 0 done, 1 the input cannot be read, 2 bad usage.\n";
+    "--json as one JSON object of the same fields. IMAGE - is standard input.\n"
+    "Exit status: 0 done, 2 bad usage or an input that cannot be read.\n";
 
 const char kExportHelp[] =
     "usage: eprom-tool export CHANNELFILE\n"
@@ -48,7 +50,8 @@ const char kExportHelp[] =
     "Of an EPROM image, the channel file pair NAME.EXT and its companion (EXT from the\n"
     "image's model) with the image's channels and configuration (two-tone pairs, option\n"
     "SN), as SAVE FILE TO after READ EPROM writes them.\n"
-    "Exit status: 0 done, 1 the input cannot be read or the pair written, 2 bad usage.\n";
+    "Exit status: 0 done, 2 bad usage, an input that cannot be read or a pair that\n"
+    "cannot be written.\n";
 
 const char* BlockTypeName(int index) {
   static const char* const kNames[] = {"zero",    "channels", "general",
@@ -64,8 +67,8 @@ std::string Hex4(unsigned v) {
 }
 
 // The records a channel table shows: those of an image, or a pair's in file order.
-bool LoadRecords(const std::string& path, const Args& a, std::vector<ChannelRecord>& records,
-                 RadioType& type, std::string& error) {
+bool LoadRecords(const std::string& path, const Args& a, std::istream* in,
+                 std::vector<ChannelRecord>& records, RadioType& type, std::string& error) {
   if (IsChannelFileName(path)) {
     ChannelPair pair;
     if (!LoadChannelPair(path, pair, error)) return false;
@@ -76,7 +79,7 @@ bool LoadRecords(const std::string& path, const Args& a, std::vector<ChannelReco
   std::optional<RadioType> model;
   if (const std::string* m = a.Value("--model")) model = ParseModel(*m);
   ImageReport report;
-  if (!LoadImageFile(path, model, report, error)) return false;
+  if (!LoadImageFile(path, model, report, error, in)) return false;
   records = RecordsOf(report.channels);
   type = report.type;
   return true;
@@ -204,9 +207,9 @@ int ExportImage(const Args& a, ToolContext& context) {
   }
   std::string error;
   ImageReport report;
-  if (!LoadImageFile(a.positional[0], model, report, error)) {
+  if (!LoadImageFile(a.positional[0], model, report, error, context.in)) {
     context.err << "eprom-tool export: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   if (!ImageAccepted(report)) {
     context.err << "eprom-tool export: " << a.positional[0] << ": verification "
@@ -218,11 +221,13 @@ int ExportImage(const Args& a, ToolContext& context) {
     return Usage(context, "export", error);
   const std::string companionPath = CompanionPath(channelPath);
   const auto companion = EncodeCompanion(report.configuration);
-  if (!WriteFileBytes(channelPath, EncodeChannelFile(report.channels), error) ||
-      !WriteFileBytes(companionPath, std::vector<uint8_t>(companion.begin(), companion.end()),
-                      error)) {
+  // Both files or neither.
+  if (!WriteFiles(
+          {OutputFile{channelPath, EncodeChannelFile(report.channels)},
+           OutputFile{companionPath, std::vector<uint8_t>(companion.begin(), companion.end())}},
+          error)) {
     context.err << "eprom-tool export: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   context.out << channelPath << ": " << CountChannels(report.channels.head())
               << " channels, companion " << companionPath << "\n";
@@ -324,15 +329,17 @@ int InfoCommand(const std::vector<std::string>& args, ToolContext& context) {
     if (!model) return Usage(context, "info", "unknown model " + *m);
   }
   ImageReport report;
-  if (!LoadImageFile(a.positional[0], model, report, error)) {
+  if (!LoadImageFile(a.positional[0], model, report, error, context.in)) {
     context.err << "eprom-tool info: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
+  const std::string shownName =
+      a.positional[0] == kStandardInput ? "standard input" : a.positional[0];
   if (a.Has("--json")) {
     JsonWriter json(context.out);
-    InfoJson(json, a.positional[0], report);
+    InfoJson(json, shownName, report);
   } else {
-    context.out << a.positional[0] << "\n";
+    context.out << shownName << "\n";
     PrintInfo(context.out, report, a.Has("--blocks"));
   }
   return ImageAccepted(report) ? kExitOk : kExitFailed;
@@ -353,9 +360,9 @@ int ChannelsCommand(const std::vector<std::string>& args, ToolContext& context) 
     return Usage(context, "channels", "unknown model " + *m);
   std::vector<ChannelRecord> records;
   RadioType type = Radio7340;
-  if (!LoadRecords(a.positional[0], a, records, type, error)) {
+  if (!LoadRecords(a.positional[0], a, context.in, records, type, error)) {
     context.err << "eprom-tool channels: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   if (a.Has("--csv") && a.Has("--json"))
     return Usage(context, "channels", "--csv and --json exclude each other");
@@ -395,7 +402,7 @@ int ExportCommand(const std::vector<std::string>& args, ToolContext& context) {
   ChannelPair pair;
   if (!LoadChannelPair(a.positional[0], pair, error)) {
     context.err << "eprom-tool export: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   context.out << ChannelsCsv(pair.records, pair.type);
   return kExitOk;

@@ -37,7 +37,7 @@ const std::string kProbeHelp = std::string(
                                    "(DS), reporting each answer with its time, or why it "
                                    "failed and what to do.\n") +
                                kPortOptions + kJsonOption +
-                               "Exit status: 0 the programmer answered, 1 it did not, 2 bad "
+                               "Exit status: 0 the programmer answered, 2 it did not, or bad "
                                "usage.\n";
 
 const std::string kReadHelp =
@@ -47,8 +47,11 @@ const std::string kReadHelp =
         "READ EPROM without the screens: the part in the MA1000's socket into FILE (and a\n"
         "copy into the archive), then what info says of it. A progress bar is drawn only\n"
         "when the output is a terminal. --model M sets the 8000-7FFF window of the 64 KiB\n"
-        "models (7340B, 7370, 7370S) and the model the image is checked against.\n") +
-    kPortOptions + "Exit status: 0 read and verified, 1 failed, 2 bad usage.\n";
+        "models (7340B, 7370, 7370S) and the model the image is checked against. FILE is\n"
+        "tried for writing before the part is read.\n") +
+    kPortOptions +
+    "Exit status: 0 read and verified, 1 the image does not verify, 2 bad usage, FILE\n"
+    "cannot be written or the link failed.\n";
 
 const std::string kCompareHelp =
     std::string(
@@ -56,8 +59,11 @@ const std::string kCompareHelp =
         "\n"
         "Reads the part and compares it with FILE byte by byte: identical, or the\n"
         "differing addresses and whether FILE could still be burnt over the part (only\n"
-        "bits going from 1 to 0).\n") +
-    kPortOptions + kJsonOption + "Exit status: 0 identical, 1 different or failed, 2 bad usage.\n";
+        "bits going from 1 to 0), and when the only differences are the programming date\n"
+        "and its compensation word. FILE - is standard input.\n") +
+    kPortOptions + kJsonOption +
+    "Exit status: 0 identical, 1 different, 2 bad usage, FILE cannot be read or the link\n"
+    "failed.\n";
 
 // What to do when the port does not open, by the system's error number.
 std::string OpenAdvice(int error) {
@@ -328,7 +334,7 @@ int ProbeCommand(const std::vector<std::string>& args, ToolContext& context) {
   const bool answers = OpenAndWake(link, context, "probe", c, !asJson) &&
                        Step(c, context, "probe", {"DS"}, 500, !asJson);
   if (asJson) ProbeJson(context.out, link.portName, link.baud, answers, context.clock.NowCs() - t0);
-  if (!answers) return kExitFailed;
+  if (!answers) return kExitTrouble;
   if (!asJson) context.out << "the MA1000 answers on " << link.portName << "\n";
   return kExitOk;
 }
@@ -349,11 +355,16 @@ int ReadCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (!file) return Usage(context, "read", "-o FILE is needed");
   if (!a.positional.empty()) return Usage(context, "read", "unexpected " + a.positional[0]);
   if (LinkArgs link; !ParseLinkArgs(a, context, link, error)) return Usage(context, "read", error);
+  // Before the transfer, not after its half minute.
+  if (!CheckWritable(*file, error)) {
+    context.err << "eprom-tool read: " << error << "\n";
+    return kExitTrouble;
+  }
   std::vector<uint8_t> part;
-  if (!ReadPart(a, context, "read", part, model)) return kExitFailed;
+  if (!ReadPart(a, context, "read", part, model)) return kExitTrouble;
   if (!WriteFileBytes(*file, part, error)) {
     context.err << "eprom-tool read: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   EpromImage image;
   ImageOfDataFile(part, image, error);
@@ -381,15 +392,15 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (bad) return Usage(context, "compare", "unknown model " + *a.Value("--model"));
   if (a.positional.size() != 1) return Usage(context, "compare", "one FILE is needed");
   std::vector<uint8_t> wanted;
-  if (!ReadFileBytes(a.positional[0], wanted, error)) {
+  if (!ReadFileBytes(a.positional[0], wanted, error, kDataFileKind, context.in)) {
     context.err << "eprom-tool compare: " << error << "\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   if (wanted.size() != static_cast<size_t>(kImageSize) &&
       wanted.size() != static_cast<size_t>(2 * kImageSize)) {
     context.err << "eprom-tool compare: " << a.positional[0]
                 << ": not an EPROM data file of 32 or 64 KiB (" << wanted.size() << " bytes)\n";
-    return kExitFailed;
+    return kExitTrouble;
   }
   if (LinkArgs link; !ParseLinkArgs(a, context, link, error))
     return Usage(context, "compare", error);
@@ -399,7 +410,7 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (a.Has("--json")) context.outIsTerminal = false;
   const bool read = ReadPart(a, context, "compare", part, model);
   context.outIsTerminal = terminal;
-  if (!read) return kExitFailed;
+  if (!read) return kExitTrouble;
   // A 32 KiB file stands for the image half of a 64 KiB part.
   const size_t offset = part.size() > wanted.size() ? part.size() - wanted.size() : 0;
   if (wanted.size() > part.size()) {
@@ -444,6 +455,7 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   context.out << (burnable ? "the file can still be burnt over the part (only 1 to 0 changes)\n"
                            : "the file cannot be burnt over the part (bits would go from 0 "
                              "to 1)\n");
+  context.out << DateOnlyDifference(wanted, part);
   return kExitFailed;
 }
 

@@ -3,10 +3,12 @@
 // the channel field rules, the link conversation) and never a screen.
 //
 // Run takes the arguments after the program name and what the program is wired to; each
-// subcommand returns 0 on success, 1 on a failed check and 2 on bad usage.
+// subcommand returns as diff(1) and cmp(1) do: 0 the same or done, 1 different or a check
+// failed, 2 trouble (bad usage, a file that cannot be read or written, the link failing).
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -18,8 +20,9 @@
 namespace tavir::tool {
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;
-inline constexpr int kExitUsage = 2;
+inline constexpr int kExitFailed = 1;   // differences, or a check failed
+inline constexpr int kExitUsage = 2;    // bad usage
+inline constexpr int kExitTrouble = 2;  // a file or the link failed
 
 struct ToolContext {
   std::ostream& out;
@@ -33,6 +36,8 @@ struct ToolContext {
   // The working directory: its serial.437 gives the port and baud rate that --port and
   // --baud do not, as it does for programmer. Empty: COM1 at 9600 baud.
   std::string workDir;
+  // Standard input, read where "-" is given as the one file a command reads.
+  std::istream* in = nullptr;
 };
 
 int Run(const std::vector<std::string>& args, ToolContext& context);

@@ -2,36 +2,56 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <random>
 
 #include "chanfile/channel_file_format.h"
 #include "eprom/image_layout.h"
+#include "platform/drives.h"
 #include "platform/text.h"
 
 namespace tavir::tool {
 
 bool ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
                const std::set<std::string>& flagOptions, Args& parsed, std::string& error) {
+  bool options = true;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
+    if (!options || a == kStandardInput || a.empty() || a[0] != '-') {
+      parsed.positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      options = false;
+      continue;
+    }
     if (a == "--help" || a == "-h") {
       parsed.help = true;
-    } else if (valueOptions.count(a) != 0) {
-      if (i + 1 >= args.size()) {
+      continue;
+    }
+    // --option=VALUE as well as --option VALUE.
+    const size_t eq = a.starts_with("--") ? a.find('=') : std::string::npos;
+    const std::string name = a.substr(0, eq);
+    if (valueOptions.count(name) != 0) {
+      if (eq != std::string::npos) {
+        parsed.values[name] = a.substr(eq + 1);
+      } else if (i + 1 >= args.size()) {
         error = "option " + a + " needs a value";
         return false;
+      } else {
+        parsed.values[name] = args[++i];
       }
-      parsed.values[a] = args[++i];
-    } else if (flagOptions.count(a) != 0) {
-      parsed.flags.insert(a);
-    } else if (a.size() > 1 && a[0] == '-') {
-      error = "unknown option " + a;
-      return false;
+    } else if (flagOptions.count(name) != 0) {
+      if (eq != std::string::npos) {
+        error = "option " + name + " takes no value";
+        return false;
+      }
+      parsed.flags.insert(name);
     } else {
-      parsed.positional.push_back(a);
+      error = "unknown option " + name;
+      return false;
     }
   }
   return true;
@@ -49,50 +69,204 @@ std::optional<RadioType> ModelOfChecksum(uint16_t checksum) {
   return std::nullopt;
 }
 
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error) {
+FileKind ChannelFileKind() {
+  size_t most = 0;
+  for (const RadioModel& m : AllModels())
+    for (bool optionH : {false, true})
+      most = std::max<size_t>(most, LimitsFor(m.type, optionH).maxChannels);
+  return FileKind{most * kChannelRecordSize, "channel file"};
+}
+
+namespace {
+
+// Why a file could not be opened for reading, from the drives' result code.
+std::string OpenFailure(const std::string& path, int code) {
   std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) {
-    error = path + ": is a directory";
+  const std::filesystem::file_status st = std::filesystem::status(path, ec);
+  switch (code) {
+    case 2:
+    case 3:
+      return "No such file or directory";
+    case 5:
+      if (std::filesystem::is_directory(st)) return "is a directory";
+      if (std::filesystem::exists(st) && !std::filesystem::is_regular_file(st))
+        return "is not a regular file (a FIFO, a device or a socket)";
+      return "Permission denied";
+    case 4:
+      return "Too many open files";
+    case 152:
+      return "No such device";
+    case 154:
+      return "Input/output error";
+    default:
+      return code > 1000 ? std::strerror(code - 1000) : "cannot be opened";
+  }
+}
+
+std::string TooLarge(const std::string& path, const FileKind& kind) {
+  return path + ": larger than " + std::to_string(kind.limit) + " bytes, more than any " +
+         kind.name + " holds";
+}
+
+// Up to limit + 1 bytes, so that a larger file is told from one of the limit's size.
+bool ReadStream(std::istream& in, size_t limit, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  char buf[8192];
+  while (bytes.size() <= limit && in) {
+    in.read(buf, static_cast<std::streamsize>(std::min(sizeof buf, limit + 1 - bytes.size())));
+    bytes.insert(bytes.end(), buf, buf + in.gcount());
+  }
+  return !in.bad();
+}
+
+// The bytes of a regular file, at most count + 1 of them; false with the reason.
+bool ReadRegular(const std::string& path, size_t count, std::vector<uint8_t>& bytes,
+                 std::string& error) {
+  bytes.clear();
+  std::FILE* f = nullptr;
+  if (const int code = OpenRegularFile(path, f); code != 0) {
+    error = path + ": " + OpenFailure(path, code);
     return false;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = path + ": " + std::strerror(errno);
+  uint8_t buf[8192];
+  while (bytes.size() <= count) {
+    const size_t n = std::fread(buf, 1, std::min(sizeof buf, count + 1 - bytes.size()), f);
+    if (n == 0) break;
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  const bool failed = std::ferror(f) != 0;
+  const int err = errno;
+  std::fclose(f);
+  if (failed) {
+    error = path + ": " + (err != 0 ? std::strerror(err) : "read error");
     return false;
   }
-  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = path + ": read error";
+  return true;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                   const FileKind& kind, std::istream* in) {
+  if (in != nullptr && path == kStandardInput) {
+    if (!ReadStream(*in, kind.limit, bytes)) {
+      error = "standard input: read error";
+      return false;
+    }
+    if (bytes.size() > kind.limit) {
+      error = TooLarge("standard input", kind);
+      return false;
+    }
+    return true;
+  }
+  if (!ReadRegular(path, kind.limit, bytes, error)) return false;
+  if (bytes.size() > kind.limit) {
+    bytes.clear();
+    error = TooLarge(path, kind);
     return false;
+  }
+  return true;
+}
+
+bool ReadFileHead(const std::string& path, size_t count, std::vector<uint8_t>& bytes,
+                  std::string& error) {
+  if (!ReadRegular(path, count, bytes, error)) return false;
+  if (bytes.size() > count) bytes.resize(count);
+  return true;
+}
+
+namespace {
+
+// A new file beside path, under a name no file has (made with fopen's exclusive "x"), so
+// that nothing of the user's is ever overwritten by it.
+std::FILE* CreateTemporary(const std::string& path, std::string& temporary) {
+  const std::filesystem::path p(path);
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = (p.parent_path() /
+                 ("." + p.filename().string() + "." + std::to_string(random() % 1000000) + ".tmp"))
+                    .string();
+    errno = 0;
+    if (std::FILE* f = std::fopen(temporary.c_str(), "wbx")) return f;
+    if (errno != EEXIST) return nullptr;
+  }
+  return nullptr;
+}
+
+std::string ErrnoText(int err, const char* otherwise) {
+  return err != 0 ? std::strerror(err) : otherwise;
+}
+
+// Writes one file's bytes to its new temporary; false with the reason (no temporary left).
+bool Stage(const OutputFile& file, std::string& temporary, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(file.path, ec)) {
+    error = file.path + ": is a directory";
+    return false;
+  }
+  std::FILE* f = CreateTemporary(file.path, temporary);
+  if (f == nullptr) {
+    error = file.path + ": " + ErrnoText(errno, "cannot be created");
+    temporary.clear();
+    return false;
+  }
+  errno = 0;
+  bool ok = file.bytes.empty() ||
+            std::fwrite(file.bytes.data(), 1, file.bytes.size(), f) == file.bytes.size();
+  ok = std::fflush(f) == 0 && ok;
+  int err = ok ? 0 : errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    error = file.path + ": " + ErrnoText(err, "write error");
+    std::filesystem::remove(temporary, ec);
+    temporary.clear();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool WriteFiles(const std::vector<OutputFile>& files, std::string& error) {
+  std::vector<std::string> temporaries;
+  std::error_code ec;
+  auto discard = [&] {
+    for (const std::string& t : temporaries) std::filesystem::remove(t, ec);
+  };
+  for (const OutputFile& file : files) {
+    std::string temporary;
+    if (!Stage(file, temporary, error)) {
+      discard();
+      return false;
+    }
+    temporaries.push_back(temporary);
+  }
+  for (size_t i = 0; i < files.size(); ++i) {
+    std::filesystem::rename(temporaries[i], files[i].path, ec);
+    if (ec) {
+      error = files[i].path + ": " + ec.message();
+      for (size_t j = 0; j < i; ++j) error += " (" + files[j].path + " is written)";
+      temporaries.erase(temporaries.begin(), temporaries.begin() + static_cast<long>(i));
+      discard();
+      return false;
+    }
   }
   return true;
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
                     std::string& error) {
-  // Written beside the target and renamed over it, so a failure never leaves half a file.
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) {
-      error = path + ": " + std::strerror(errno);
-      return false;
-    }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<long>(bytes.size()));
-    out.close();
-    if (!out) {
-      error = path + ": write error";
-      std::filesystem::remove(temporary);
-      return false;
-    }
-  }
+  return WriteFiles({OutputFile{path, bytes}}, error);
+}
+
+bool CheckWritable(const std::string& path, std::string& error) {
+  std::string temporary;
+  if (!Stage(OutputFile{path, {}}, temporary, error)) return false;
   std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    error = path + ": " + ec.message();
-    std::filesystem::remove(temporary, ec);
-    return false;
-  }
+  std::filesystem::remove(temporary, ec);
   return true;
 }
 
@@ -139,12 +313,12 @@ void Examine(const EpromImage& image, std::optional<RadioType> model, ImageRepor
 }
 
 bool LoadImageFile(const std::string& path, std::optional<RadioType> model, ImageReport& report,
-                   std::string& error) {
+                   std::string& error, std::istream* in) {
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, error)) return false;
+  if (!ReadFileBytes(path, bytes, error, kDataFileKind, in)) return false;
   EpromImage image;
   if (!ImageOfDataFile(bytes, image, error)) {
-    error = path + ": " + error;
+    error = (in != nullptr && path == kStandardInput ? "standard input" : path) + ": " + error;
     return false;
   }
   Examine(image, model, report);
@@ -180,7 +354,7 @@ bool LoadChannelPair(const std::string& path, ChannelPair& pair, std::string& er
   }
   pair.type = *type;
   std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, error)) return false;
+  if (!ReadFileBytes(path, bytes, error, ChannelFileKind())) return false;
   if (bytes.size() % kChannelRecordSize != 0) {
     error = path + ": " + std::to_string(bytes.size()) + " bytes are not whole " +
             std::to_string(kChannelRecordSize) + "-byte channel records";
@@ -190,7 +364,8 @@ bool LoadChannelPair(const std::string& path, ChannelPair& pair, std::string& er
   for (size_t pos = 0; pos < bytes.size(); pos += kChannelRecordSize)
     pair.records.push_back(ChannelRecord::FromBytes(bytes.data() + pos));
   const std::string companion = CompanionPath(path);
-  if (!ReadFileBytes(companion, pair.companion, error)) return false;
+  // As the programmer's loader, only the companion's head is read.
+  if (!ReadFileHead(companion, kCompanionSize, pair.companion, error)) return false;
   if (!ApplyCompanion(pair.companion, pair.configuration)) {
     error = companion + ": shorter than the " + std::to_string(kCompanionReadSize) +
             " bytes of a companion file";

@@ -3,6 +3,7 @@
 // channel file pair (the channel file with its companion beside it).
 #pragma once
 
+#include <istream>
 #include <map>
 #include <optional>
 #include <set>
@@ -21,7 +22,7 @@ namespace tavir::tool {
 
 struct Args {
   std::vector<std::string> positional;
-  std::map<std::string, std::string> values;  // --option VALUE
+  std::map<std::string, std::string> values;  // --option VALUE or --option=VALUE
   std::set<std::string> flags;                // --flag
   bool help = false;
   bool Has(const std::string& flag) const { return flags.count(flag) != 0; }
@@ -30,7 +31,8 @@ struct Args {
     return it == values.end() ? nullptr : &it->second;
   }
 };
-// False with the reason for an unknown option or one without its value.
+// False with the reason for an unknown option or one without its value. "--" ends the
+// options: every argument after it is positional, as is "-" (standard input).
 bool ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
                const std::set<std::string>& flagOptions, Args& parsed, std::string& error);
 
@@ -39,9 +41,43 @@ std::optional<RadioType> ParseModel(const std::string& text);
 // The model whose id the image's word sum is (7340 for 7340 and 7340S alike).
 std::optional<RadioType> ModelOfChecksum(uint16_t checksum);
 
-// Reads a whole file; false with the reason.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
+// The file name that stands for standard input where one file is read.
+inline constexpr char kStandardInput[] = "-";
+
+// A kind of file eprom-tool reads, and the most bytes a valid one has: no more is ever read.
+struct FileKind {
+  size_t limit;
+  const char* name;  // as messages name it
+};
+inline constexpr FileKind kDataFileKind{2 * 32768, "EPROM data file"};  // a whole 27C512
+inline constexpr FileKind kCsvKind{1 << 20, "channel table"};  // 1 MiB: far beyond 501 rows
+inline constexpr FileKind kAnyKind{1 << 20, "file eprom-tool reads"};
+// The records of the most channels any model holds.
+FileKind ChannelFileKind();
+
+// Reads a whole regular file (a FIFO, a device or a directory is refused without waiting
+// on it) of no more bytes than the kind's limit; false with the reason, naming the file.
+// With in, the name "-" reads in instead, to the same limit.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
+                   const FileKind& kind = kAnyKind, std::istream* in = nullptr);
+// The first count bytes of a regular file (all of a shorter one), for the readers that take
+// only a file's head.
+bool ReadFileHead(const std::string& path, size_t count, std::vector<uint8_t>& bytes,
+                  std::string& error);
+
+// Files written whole or not at all: each is written to a new temporary file beside its
+// target, and only when all of them are written are they renamed over their targets. On
+// any failure every temporary file is removed and no target is touched (a failed rename
+// leaves the targets renamed before it in place, and says so).
+struct OutputFile {
+  std::string path;
+  std::vector<uint8_t> bytes;
+};
+bool WriteFiles(const std::vector<OutputFile>& files, std::string& error);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+// Whether a file can be written at path (its directory takes a new file, and path is no
+// directory), tried before work that would be lost if it could not; false with the reason.
+bool CheckWritable(const std::string& path, std::string& error);
 
 // An image and what the cores make of it.
 struct ImageReport {
@@ -63,7 +99,7 @@ bool ImageOfDataFile(const std::vector<uint8_t>& bytes, EpromImage& image, std::
 // tells it, as an older-layout EPROM is one).
 void Examine(const EpromImage& image, std::optional<RadioType> model, ImageReport& report);
 bool LoadImageFile(const std::string& path, std::optional<RadioType> model, ImageReport& report,
-                   std::string& error);
+                   std::string& error, std::istream* in = nullptr);
 
 // A channel file pair: the records in file order, and the companion's configuration.
 struct ChannelPair {

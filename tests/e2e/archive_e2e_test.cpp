@@ -1,9 +1,12 @@
 // The image archive of the real programmer against the real simulator: READ, PROGRAM and
 // READ again leave the part as it was and the image burnt; an archive directory that cannot
-// be written leaves the session as it was and is told once after the screens close; with the
-// archive off nothing is kept.
+// be written leaves the session as it was, writes nothing to stderr while the screens are up
+// and is told once after they close; with the archive off nothing is kept.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 
@@ -162,6 +165,50 @@ TEST_F(ArchiveThroughSimulator, AnArchiveThatCannotBeWrittenIsToldOnceAfterTheSc
   };
   EXPECT_NE(squeezed(screen).find(squeezed(line)), std::string::npos) << screen;
   EXPECT_EQ(ReadBytes(work_.str() + "/plain"), std::vector<uint8_t>{0x42});
+}
+
+// A directory this user cannot make a file in: a read-only one of the test's own, or, for a
+// user the permissions do not stop (root), sysfs, where no one can. Empty when there is none.
+std::string UnwritableDirectory(const fs::path& work) {
+  const fs::path locked = work / "locked";
+  fs::create_directory(locked);
+  fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+  for (const fs::path& dir : {locked, fs::path("/sys")}) {
+    const std::string probe = (dir / ".probe").string();
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno == EACCES) return dir.string();
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(probe.c_str());
+    }
+  }
+  return {};
+}
+
+// While the screens are up nothing may reach stderr (here a file): on the terminal it would
+// smear the screen. The one line about the archive comes once they are closed.
+TEST_F(ArchiveThroughSimulator, AnArchiveThatCannotBeWrittenWritesNothingToStderrBeforeTheEnd) {
+  const std::string where = UnwritableDirectory(work_.path());
+  if (where.empty()) GTEST_SKIP() << "no directory here that this user cannot write";
+  SimRig sim(work_.str(), "7340", {"--channels", "3"});
+  ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
+  auto env = sim.ProgrammerEnv();
+  env.push_back("PROGRAMMER_ARCHIVE=" + where);
+  const std::string stderrFile = work_.str() + "/stderr.txt";
+  TmuxSession t(BuildDir() + "/programmer 2>stderr.txt", work_.str(), env);
+  ASSERT_TRUE(t.ToMainMenu("Right Enter")) << t.Screen();
+  for (int read = 0; read < 2; ++read) {
+    const std::string info = Read(t);
+    EXPECT_NE(info.find("No. of Channels  :   3"), std::string::npos) << info;
+    EXPECT_EQ(ReadText(stderrFile), "") << "after READ EPROM " << read + 1;
+  }
+  t.Keys("Escape");
+  ASSERT_EQ(t.WaitExit(), 0) << t.Screen();
+  EXPECT_EQ(ReadText(stderrFile), "programmer: the image archive " + where +
+                                      " could not be written: Permission denied (2 images not "
+                                      "kept)\n");
+  fs::permissions(work_.path() / "locked", fs::perms::owner_all);
+  EXPECT_TRUE(fs::is_empty(work_.path() / "locked"));
 }
 
 TEST_F(ArchiveThroughSimulator, WithTheArchiveOffNothingIsKept) {

@@ -47,12 +47,12 @@ TEST_F(ToolTest, OffInAnyCaseIsTheArchiveOff) {
 }
 
 TEST_F(ToolTest, OutputThatCannotBeWrittenIsSaid) {
-  // The real program with its standard output on a full device: a message, not a silent 1.
+  // The real program with its standard output on a full device: a message, not a silent exit.
   const std::string command =
       std::string("'") + EPROM_TOOL_PROGRAM + "' --help >/dev/full 2>'" + Path("err.txt") + "'";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
   std::ifstream in(Path("err.txt"));
   const std::string err((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_NE(err.find("eprom-tool: the output could not be written: No space left on device"),

@@ -110,7 +110,7 @@ TEST_F(ToolTest, ImportWithoutAConfigurationIsRefusedNamingBothWays) {
   WriteBytes(Path("broken.bin"), broken);
   const ToolRun unknown = Run({"import", Path("one.csv"), "--model", "7370", "--config",
                                Path("broken.bin"), "-o", Path("ONE")});
-  EXPECT_EQ(unknown.status, 1);
+  EXPECT_EQ(unknown.status, 2);  // an input that cannot serve is trouble
   EXPECT_NE(unknown.err.find("broken.bin: its configuration is not known: the image's "
                              "verification failed at step"),
             std::string::npos)

@@ -3,6 +3,7 @@
 
 #include "channels/channel_fields.h"
 #include "channels/channel_list.h"
+#include "eprom_tool/channel_csv.h"
 #include "tool_fixture.h"
 
 namespace tavir::tool::testing {
@@ -157,7 +158,8 @@ TEST_F(ToolTest, DiffOfAnImageAndAPairListsTheChangesAndWhatProgrammingWrites) {
 
   const ToolRun d = Run({"diff", Path("part.bin"), Path("EDIT.70")});
   EXPECT_EQ(d.status, 1);
-  EXPECT_NE(d.out.find("removed channel 3\n"), std::string::npos) << d.out;
+  EXPECT_NE(d.out.find("kept channel 3\n"), std::string::npos) << d.out;
+  EXPECT_EQ(d.out.find("removed"), std::string::npos) << d.out;
   EXPECT_NE(d.out.find("added channel 9: tx 6000.00 rx 6000.00\n"), std::string::npos) << d.out;
   EXPECT_NE(d.out.find("channel 2 rx_khz: \"4002.00\" -> \"5000.00\"\n"), std::string::npos);
   EXPECT_EQ(d.out.find("channel 1 "), std::string::npos) << d.out;
@@ -169,6 +171,136 @@ TEST_F(ToolTest, DiffOfAnImageAndAPairListsTheChangesAndWhatProgrammingWrites) {
   const ToolRun same = Run({"diff", Path("EDIT.70"), Path("EDIT.70")});
   EXPECT_EQ(same.status, 0);
   EXPECT_EQ(same.out, "no differences\n");
+}
+
+}  // namespace
+}  // namespace tavir::tool::testing
+
+namespace tavir::tool::testing {
+namespace {
+
+TEST(Csv, AQuotedFieldKeepsItsSeparatorsLineEndsAndDoubledQuotes) {
+  struct Case {
+    const char* text;
+    char separator;
+    std::vector<std::string> fields;
+  };
+  const std::vector<Case> cases = {
+      {"\"a\"\"b\",c\r\n", ',', {"a\"b", "c"}},
+      {"\"\"\"\",\"x,y\"\r\n", ',', {"\"", "x,y"}},
+      {"\"a;b\";\"c\"\"\"\n", ';', {"a;b", "c\""}},
+      {"\"two\r\nlines\",z", ',', {"two\r\nlines", "z"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<CsvRow> rows;
+    int badLine = 0;
+    ASSERT_TRUE(ParseCsv(c.text, rows, badLine, c.separator)) << c.text;
+    ASSERT_EQ(rows.size(), 1u) << c.text;
+    EXPECT_EQ(rows[0].fields, c.fields) << c.text;
+  }
+}
+
+TEST_F(ToolTest, ImportReportsEveryFaultOfARowAndTheFaultsOfTheFile) {
+  const std::vector<BadRow> bad = {
+      // INHIBIT typed where the record sheet shows it, without the receive frequency.
+      {"2,INHIBIT,,,U,,", "an inhibited channel needs its receive frequency"},
+      {"3,inhibit,4000.00,no,U,,", "tx_khz INHIBIT with inhibited \"no\""},
+      {"4,4125.505,4125.50,no,U,,",
+       "transmit frequency \"4125.505\" has more than the two decimals the field takes"},
+      {"5,4125.50,4417.255,no,U,,", "receive frequency \"4417.255\" has more than the two"},
+      {"6,4000.00,4000.00,no,U,,,", "8 fields where the header has 7"},
+      {"7,4000.00,4000.00,no,U", "5 fields where the header has 7"},
+  };
+  std::string csv = std::string(kHeader) + "1,2182.00,2182.00,no,U,,\r\n";
+  for (const BadRow& b : bad) csv += std::string(b.row) + "\r\n";
+  // Every fault of one row, not only its first.
+  csv += "0,30000,99999,maybe,Q,X,\r\n";
+  WriteText(Path("bad.csv"), csv);
+  const ToolRun r =
+      Run({"import", Path("bad.csv"), "--model", "7370", "--default-config", "-o", Path("OUT")});
+  EXPECT_EQ(r.status, 1);
+  for (size_t i = 0; i < bad.size(); ++i) {
+    const std::string expected =
+        Path("bad.csv") + ":" + std::to_string(i + 3) + ": " + bad[i].reason;
+    EXPECT_NE(r.err.find(expected), std::string::npos) << expected << "\n" << r.err;
+  }
+  const std::string last = Path("bad.csv") + ":" + std::to_string(bad.size() + 3) + ": ";
+  for (const char* reason :
+       {"channel \"0\" is not a channel number", "inhibited \"maybe\" is not yes or no",
+        "transmit frequency \"30000\" is not a frequency from", "receive frequency \"99999\"",
+        "sideband \"Q\" is not U, L or LU", "option letter X is not allowed"})
+    EXPECT_NE(r.err.find(last + reason), std::string::npos) << reason << "\n" << r.err;
+  EXPECT_NE(r.err.find(std::to_string(bad.size() + 1) + " bad rows; nothing written"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("OUT.70")));
+
+  struct FileCase {
+    std::string text;
+    const char* says;
+  };
+  const std::vector<FileCase> files = {
+      {"channel,tx_khz,rx_khz,TX_KHZ\r\n1,4000,4000,4000\r\n",
+       ":1: the header names column tx_khz twice"},
+      {"\r\nchannel,rx_khz\r\n1,4000\r\n", ":2: the header has no column tx_khz"},
+      {std::string(kHeader) + "1,\"4000,4000,no,U,,\r\n", ":2: a quoted field is not closed"},
+  };
+  for (const FileCase& f : files) {
+    WriteText(Path("file.csv"), f.text);
+    const ToolRun fr =
+        Run({"import", Path("file.csv"), "--model", "7370", "--default-config", "-o", Path("OUT")});
+    EXPECT_EQ(fr.status, 1) << f.text;
+    EXPECT_NE(fr.err.find(Path("file.csv") + f.says), std::string::npos) << fr.err;
+  }
+}
+
+// LibreOffice in a language whose decimal mark is a comma saves with ';' between the fields;
+// spreadsheets write a truth as TRUE or FALSE and may change the case of the header.
+TEST_F(ToolTest, ImportTakesASemicolonTableWithDecimalCommasAsTheCommaTable) {
+  const std::string comma =
+      "channel,tx_khz,rx_khz,inhibited,sideband,options,two_tone\r\n"
+      "1,2182.00,2182.00,no,U,,\r\n"
+      "2,4125.50,4417.25,FALSE,L,\"O,W\",T1\r\n"
+      "3,,8291.01,TRUE,U,,\r\n"
+      "4,INHIBIT,6215.5,,U,,\r\n"
+      "5,2182.0,2182.00,no,U,,\r\n";
+  const std::string semicolon =
+      "Channel;TX_kHz;RX_KHZ;Inhibited;Sideband;Options;Two_Tone\r\n"
+      "1;2182,00;2182,00;no;U;;\r\n"
+      "2;4125,50;4417,25;false;L;O,W;T1\r\n"
+      "3;;8291,01;true;U;;\r\n"
+      "4;inhibit;6215,5;;U;;\r\n"
+      "5;2182,00;2182,0;no;U;;\r\n";
+  WriteText(Path("comma.csv"), comma);
+  WriteText(Path("semicolon.csv"), semicolon);
+  const ToolRun a =
+      Run({"import", Path("comma.csv"), "--model", "7370", "--default-config", "-o", Path("A")});
+  ASSERT_EQ(a.status, 0) << a.err;
+  const ToolRun b = Run(
+      {"import", Path("semicolon.csv"), "--model", "7370", "--default-config", "-o", Path("B")});
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_EQ(ReadBytes(Path("A.70")), ReadBytes(Path("B.70")));
+  const ToolRun back = Run({"channels", Path("B.70"), "--csv"});
+  EXPECT_NE(back.out.find("\r\n2,4125.50,4417.25,no,L,OW,T1,"), std::string::npos) << back.out;
+  EXPECT_NE(back.out.find("\r\n3,,8291.01,yes,U,,,"), std::string::npos) << back.out;
+  EXPECT_NE(back.out.find("\r\n4,,6215.50,yes,U,,,"), std::string::npos) << back.out;
+  // One frequency written two ways is a simplex channel, as it comes back from export.
+  const std::vector<uint8_t> file = ReadBytes(Path("B.70"));
+  ASSERT_EQ(file.size(), 5u * kChannelRecordSize);
+  EXPECT_EQ(ChannelRecord::FromBytes(file.data() + 4 * kChannelRecordSize).txKHz, kBlankKHz);
+}
+
+TEST_F(ToolTest, DiffOfTwoPairsThatDifferOnlyInAReservedByteNamesIt) {
+  std::vector<ChannelRecord> records = {Channel(Radio7370, 5, 4000, 0, kBlankKHz, kBlankTenHz)};
+  WritePair(*this, "A.70", Radio7370, records, ConfigurationRecords{});
+  records[0].spare25 = 0x42;
+  WritePair(*this, "B.70", Radio7370, records, ConfigurationRecords{});
+  const ToolRun d = Run({"diff", Path("A.70"), Path("B.70")});
+  EXPECT_EQ(d.status, 1);
+  EXPECT_NE(d.out.find("channel 5 reserved: \"00FFFF000300030101011701\" -> "
+                       "\"00FFFF000300030101014201\"\n"),
+            std::string::npos)
+      << d.out;
 }
 
 }  // namespace

@@ -78,7 +78,7 @@ struct UsageCase {
   const char* says;  // in the error output
 };
 
-TEST_F(ToolTest, BadUsageIsExitTwoAndAnUnreadableFileOneNamingTheFile) {
+TEST_F(ToolTest, BadUsageAndAnUnreadableFileAreExitTwoNamingTheFile) {
   const std::string image = Image(Radio7370, "p.bin");
   WriteText(Path("short.bin"), "not an image");
   const std::vector<UsageCase> cases = {
@@ -92,10 +92,10 @@ TEST_F(ToolTest, BadUsageIsExitTwoAndAnUnreadableFileOneNamingTheFile) {
       {{"diff", image}, 2, "two inputs"},
       {{"read", "--model", "7370"}, 2, "-o FILE is needed"},
       {{"probe", "--baud", "1234"}, 2, "baud rate 1234"},
-      {{"info", Path("none.bin")}, 1, "none.bin: No such file or directory"},
-      {{"info", Path("short.bin")}, 1, "short.bin: not an EPROM data file of 32 or 64 KiB (12"},
-      {{"export", Path("none.70")}, 1, "none.70: No such file or directory"},
-      {{"archive", Path("nowhere")}, 1, "nowhere: "},
+      {{"info", Path("none.bin")}, 2, "none.bin: No such file or directory"},
+      {{"info", Path("short.bin")}, 2, "short.bin: not an EPROM data file of 32 or 64 KiB (12"},
+      {{"export", Path("none.70")}, 2, "none.70: No such file or directory"},
+      {{"archive", Path("nowhere")}, 2, "nowhere: "},
   };
   for (const UsageCase& c : cases) {
     const ToolRun r = Run(c.args);

@@ -210,7 +210,7 @@ TEST_F(ToolTest, ArchiveCompareAndProbeAsJson) {
   EXPECT_EQ(p["seconds"].kind, JsonValue::Number);
   peer.silent = true;
   const ToolRun silent = Run({"probe", "--json"});
-  EXPECT_EQ(silent.status, 1);
+  EXPECT_EQ(silent.status, 2);  // the link failing is trouble
   EXPECT_FALSE(ParseOne(silent)["answers"].boolean);
   EXPECT_NE(silent.err.find("does not answer"), std::string::npos) << silent.err;
 }

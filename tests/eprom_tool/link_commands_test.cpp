@@ -28,7 +28,7 @@ TEST_F(ToolTest, ProbeReportsEachAnswerOrWhyTheProgrammerDidNotAnswer) {
 
   peer.silent = true;
   const ToolRun silent = Run({"probe", "--port", "COM2", "--baud", "19200"});
-  EXPECT_EQ(silent.status, 1);
+  EXPECT_EQ(silent.status, 2);
   EXPECT_NE(
       silent.err.find("COM2: the MA1000 does not answer the wake-up (no '+' to ESC in 1.00 s)"),
       std::string::npos)
@@ -38,13 +38,13 @@ TEST_F(ToolTest, ProbeReportsEachAnswerOrWhyTheProgrammerDidNotAnswer) {
   peer.silent = false;
   peer.On("DS", test::ErrorText("NO SIGNATURE"));
   const ToolRun refused = Run({"probe"});
-  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.status, 2);
   EXPECT_NE(refused.err.find("DS: the programmer answered \"NO SIGNATURE\""), std::string::npos)
       << refused.err;
 
   peer.openError = 2;
   const ToolRun missing = Run({"probe"});
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("COM1: Error in OpenA2 = 2"), std::string::npos) << missing.err;
   EXPECT_NE(missing.err.find("the device does not exist"), std::string::npos);
 }
@@ -152,15 +152,15 @@ TEST_F(ToolTest, LinkCommandsTakeThePortAndBaudOfSerial437UnlessGiven) {
 TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {
   peer.silent = true;
   const ToolRun silent = Run({"read", "-o", Path("part.bin")});
-  EXPECT_EQ(silent.status, 1);
+  EXPECT_EQ(silent.status, 2);
   EXPECT_NE(silent.err.find("does not answer the wake-up"), std::string::npos);
   peer.silent = false;
   peer.On("LB", test::NoPrompt());
   const ToolRun stuck = Run({"compare", Path("part.bin")});
-  EXPECT_EQ(stuck.status, 1);
+  EXPECT_EQ(stuck.status, 2);
   EXPECT_NE(stuck.err.find("part.bin: No such file"), std::string::npos) << stuck.err;
   const ToolRun noPrompt = Run({"read", "-o", Path("part.bin")});
-  EXPECT_EQ(noPrompt.status, 1);
+  EXPECT_EQ(noPrompt.status, 2);
   EXPECT_NE(noPrompt.err.find("LB: no '+' prompt within 10.00 s"), std::string::npos)
       << noPrompt.err;
   EXPECT_FALSE(fs::exists(Path("part.bin")));
@@ -170,7 +170,7 @@ TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {
     return PosixSerialPort::OpenDevice(path, error);
   };
   const ToolRun missing = Run({"read", "--port", Path("ttyNONE"), "-o", Path("part.bin")});
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("ttyNONE: Error in OpenA2 = 2"), std::string::npos) << missing.err;
   EXPECT_FALSE(fs::exists(Path("part.bin")));
 }

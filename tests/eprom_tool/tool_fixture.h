@@ -44,7 +44,8 @@ class ToolTest : public ::testing::Test {
   ToolRun Run(std::vector<std::string> args, Clock* clock = nullptr) {
     std::ostringstream out, err;
     ToolContext context{out,      err,        kit,        clock ? *clock : vclock,
-                        terminal, openDevice, archiveDir, dir.path().string()};
+                        terminal, openDevice, archiveDir, dir.path().string(),
+                        &input};
     ToolRun r;
     r.status = tavir::tool::Run(args, context);
     r.out = out.str();
@@ -75,7 +76,8 @@ class ToolTest : public ::testing::Test {
   test::FakeMa1000 peer{vclock};
   std::function<std::unique_ptr<SerialPort>(const std::string&, int&)> openDevice;
   std::string archiveDir = "off";
-  bool terminal = false;  // standard output is a terminal
+  bool terminal = false;     // standard output is a terminal
+  std::istringstream input;  // standard input
 };
 
 }  // namespace tavir::tool::testing
