@@ -92,6 +92,8 @@ TEST_P(XmodemRoundTrip, ReceiverGetsTheDataPaddedToWholeBlocks) {
   const int blocks = static_cast<int>((c.size + c.blockSize - 1) / c.blockSize);
   EXPECT_EQ(sender->BlockNumber(), blocks);
   EXPECT_EQ(receiver->BlockNumber(), blocks);
+  EXPECT_EQ(receiver->Retries(), 0) << "a clean run";
+  EXPECT_EQ(sender->Retries(), 0);
   EXPECT_EQ(line.b.SentBytes().front(), c.mode == XferCheck::Crc16 ? 'C' : kNak);
   // Each 128-byte block carries one or two check bytes as the receiver asked.
   const size_t frame = 3 + static_cast<size_t>(c.blockSize) + (c.mode == XferCheck::Crc16 ? 2 : 1);
@@ -554,6 +556,10 @@ TEST_P(XmodemLineFault, RecoversWithTheRightData) {
   ASSERT_EQ(r->State(), XferState::Completed) << r->ErrorNumber();
   EXPECT_EQ(s->State(), c.senderCompletes ? XferState::Completed : XferState::Aborted);
   EXPECT_EQ(got, Padded(data, 128));
+  // The receiver tells that it had to try again (unless the fault came after its end).
+  if (c.senderCompletes) {
+    EXPECT_GT(r->Retries(), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -262,6 +262,7 @@ void FakeMa1000::OnCommand(const std::string& line) {
   }
   if (line == "R") {
     readRequests.clear();
+    ++reads;
     mode_ = Mode::SendAwaitStart;
     totalBlocks_ = static_cast<int>((eprom.size() + kBlock - 1) / kBlock);
     if (sendBlocks >= 0) totalBlocks_ = std::min(totalBlocks_, sendBlocks);
@@ -299,8 +300,9 @@ void FakeMa1000::SendBlock() {
   for (int i = 0; i < kBlock; ++i) {
     const size_t at = static_cast<size_t>(block_ - 1) * kBlock + static_cast<size_t>(i);
     data[i] = at < eprom.size() ? eprom[at] : 0x1A;
-    frame.push_back(static_cast<char>(data[i]));
   }
+  if (alterBlock) alterBlock(reads, block_, data);
+  for (uint8_t b : data) frame.push_back(static_cast<char>(b));
   const bool corrupt = block_ == corruptBlock && !corrupted_;
   if (corrupt) corrupted_ = true;
   if (crc_) {
