@@ -175,6 +175,53 @@ TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {
   EXPECT_FALSE(fs::exists(Path("part.bin")));
 }
 
+// As the programmer's READ: a transfer that had to try again is taken only when another
+// read of the part agrees with it byte for byte; read and compare alike.
+TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
+  using test::ReadFault;
+  const std::string image = Image(Radio7370, "factory.bin", 5, 1);
+  peer.eprom = ReadBytes(image);
+  struct Case {
+    const char* what;
+    std::vector<ReadFault> reads;
+    int readsMade;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a clean line: one read", {}, 1, true},
+      {"a retry, the second read agrees", {{true, 0}}, 2, true},
+      {"a retry and a wrong block, two good reads", {{true, 1}}, 3, true},
+      {"a retry, a wrong second read, the third agrees with the first",
+       {{true, 0}, {false, 2}},
+       3,
+       true},
+      {"three reads, no two alike", {{true, 1}, {false, 2}, {true, 3}}, 3, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"read", "compare"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      fs::remove(Path("part.bin"));
+      test::ScriptReads(peer, c.reads);
+      const int readsBefore = peer.reads;
+      const ToolRun r = std::string(command) == "read"
+                            ? Run({"read", "--model", "7370", "-o", Path("part.bin")})
+                            : Run({"compare", image, "--model", "7370"});
+      EXPECT_EQ(peer.reads - readsBefore, c.readsMade);
+      EXPECT_EQ(r.status, c.taken ? 0 : 1) << r.err;
+      if (std::string(command) == "read") {
+        if (c.taken)
+          EXPECT_EQ(ReadBytes(Path("part.bin")), peer.eprom);
+        else
+          EXPECT_FALSE(fs::exists(Path("part.bin")));
+      } else if (c.taken) {
+        EXPECT_NE(r.out.find("identical to the part"), std::string::npos) << r.out;
+      }
+      EXPECT_EQ(r.err.find("3 reads of the part disagree") != std::string::npos, !c.taken) << r.err;
+      EXPECT_EQ(r.err.find("needed 1 retries") != std::string::npos, c.readsMade > 1) << r.err;
+    }
+  }
+}
+
 // The simulator program with a part in its socket, on a pseudo-terminal.
 TEST_F(ToolTest, ProbeReadAndCompareAgainstTheSimulatorProgram) {
   const std::string image = Image(Radio7340, "factory.bin", 4, 1);

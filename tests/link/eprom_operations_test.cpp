@@ -485,6 +485,77 @@ TEST_F(Operations, ACorruptedBlockIsSentAgain) {
   EXPECT_EQ(Head(h.state.image), peer.eprom);
 }
 
+// Block checks can pass a wrong block: a transfer that had to try again is believed only
+// when another read of the part agrees with it byte for byte.
+TEST_F(Operations, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
+  using test::ReadFault;
+  struct Case {
+    const char* what;
+    std::vector<ReadFault> reads;
+    int readsMade;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a clean line: one read", {}, 1, true},
+      {"a retry, the second read agrees", {{true, 0}}, 2, true},
+      {"a retry and a wrong block, two good reads", {{true, 1}}, 3, true},
+      {"a retry, a wrong second read, the third agrees with the first",
+       {{true, 0}, {false, 2}},
+       3,
+       true},
+      {"both retries agree", {{true, 0}, {true, 0}}, 2, true},
+      {"three reads, no two alike", {{true, 1}, {false, 2}, {true, 3}}, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(Radio7370);
+    p.eprom = Image(Radio7370, 3);
+    test::ScriptReads(p, c.reads);
+    Sightings seen2;
+    Watch(hh, seen2);
+    // The operator's work and the last read, which a failed read leaves as they were.
+    const auto earlier = Image(Radio7370, 99);
+    std::copy(earlier.begin(), earlier.end(), hh.state.image.begin());
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", WholeDevice(earlier));
+    ChannelNode* at = hh.state.workingList.head();
+    InsertAfter(at, Radio7370);
+    at->record.channelNumber = 42;
+    hh.state.currentFileName = "WORK.737";
+    const auto imageBefore = hh.state.image;
+    hh.keys.Enter();
+    if (!c.taken) hh.keys.Key(' ');
+    ReadEprom(hh.state, hh.sv(), true);
+    EXPECT_EQ(p.reads, c.readsMade);
+    EXPECT_EQ(
+        p.CommandTrail(), std::string("DS I2 8000 I5 7FFF") + [&] {
+          std::string trail;
+          for (int i = 0; i < c.readsMade; ++i) trail += " LB R";
+          return trail;
+        }());
+    EXPECT_EQ(hh.keys.Remaining(), 0u);
+    ASSERT_EQ(hh.state.linkOk, c.taken);
+    EXPECT_EQ(hh.state.imageLoaded, c.taken);
+    EXPECT_EQ(seen2.linkError, !c.taken);
+    // Never the image with the flipped bits.
+    if (c.taken) {
+      EXPECT_EQ(Head(hh.state.image), p.eprom);
+      EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), p.eprom);
+    } else {
+      EXPECT_EQ(seen2.errorRow, "") << "no text of the programmer's to show";
+      EXPECT_EQ(hh.state.image, imageBefore);
+      EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), WholeDevice(earlier));
+      EXPECT_FALSE(fs::exists(hh.DriveRoot('C') / kReceivedFile));
+      ASSERT_NE(hh.state.workingList.first(), nullptr);
+      EXPECT_EQ(hh.state.workingList.first()->record.channelNumber, 42);
+      EXPECT_EQ(hh.state.workingList.first()->next, nullptr);
+      EXPECT_EQ(hh.state.currentFileName, "WORK.737");
+    }
+  }
+}
+
 TEST_F(Operations, AWholeDeviceFromTheProgrammerIsLoadedFromItsUpperHalf) {
   auto device = Image(Radio7370, 1);
   const auto upper = Image(Radio7370, 2);
