@@ -397,20 +397,35 @@ TEST_F(Operations, ADataFileThatCannotBeCreatedFailsTheRead) {
 }
 
 TEST_F(Operations, AShortTransferIsNoImage) {
-  peer.sendBlocks = 100;
-  const auto earlier = Image(Radio7370, 99);
-  SetImage(earlier);
-  test::WriteFile(C("eprom.dat"), earlier);
-  h.keys.Enter();
-  h.keys.Key(' ');
-  ReadEprom(h.state, h.sv(), true);
-  EXPECT_FALSE(h.state.linkOk);
-  EXPECT_FALSE(h.state.imageLoaded);
-  EXPECT_TRUE(Saw(" Read past end of file - possible incompatible file"));
-  EXPECT_FALSE(seen.linkError);
-  EXPECT_EQ(Head(h.state.image), earlier);
-  EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier);
-  EXPECT_FALSE(fs::exists(C(kReceivedFile)));
+  // Far short of an image, and one block short of it.
+  for (const int blocks : {100, 255}) {
+    SCOPED_TRACE(blocks);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(Radio7370);
+    p.eprom = Image(Radio7370, 7);
+    p.sendBlocks = blocks;
+    Sightings seen2;
+    Watch(hh, seen2);
+    const auto earlier = Image(Radio7370, 99);
+    std::copy(earlier.begin(), earlier.end(), hh.state.image.begin());
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", earlier);
+    hh.keys.Enter();
+    hh.keys.Key(' ');
+    ReadEprom(hh.state, hh.sv(), true);
+    EXPECT_FALSE(hh.state.linkOk);
+    EXPECT_FALSE(hh.state.imageLoaded);
+    bool pastEnd = false;
+    for (const auto& screen : seen2.screens)
+      pastEnd = pastEnd || screen.find(" Read past end of file - possible incompatible file") !=
+                               std::string::npos;
+    EXPECT_TRUE(pastEnd);
+    EXPECT_FALSE(seen2.linkError);
+    EXPECT_EQ(Head(hh.state.image), earlier);
+    EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), earlier);
+    EXPECT_FALSE(fs::exists(hh.DriveRoot('C') / kReceivedFile));
+  }
 }
 
 TEST_F(Operations, MoreThanAnImageButLessThanTheWholeDeviceIsNoImage) {

@@ -157,6 +157,29 @@ TEST(XmodemReceive, NoiseBeforeAnErrorTextNeverCrowdsTheTextOut) {
   }
 }
 
+TEST(XmodemReceive, AnOpenTextWithoutThePromptIsNoiseWhenTheLineGoesQuiet) {
+  // An apostrophe and letters before the first block, never closed and with no '+' behind
+  // them, then a quiet line: noise, not the programmer's answer. The file that follows
+  // arrives whole.
+  VirtualClock clock;
+  MemoryLine line(clock);
+  std::vector<uint8_t> got;
+  auto r = MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got);
+  r->SetCheckMode(XferCheck::Checksum);
+  r->Step();             // the first request
+  line.a.inbox.clear();  // lost: the sender starts on the next one
+  line.b.Inject({'\'', 'E', 'R', 'R'});
+  const uint64_t start = clock.NowMs();
+  while (clock.NowMs() - start < 2500 && r->Step() == XferState::Running) {
+  }
+  ASSERT_EQ(r->State(), XferState::Running) << r->ErrorNumber();
+  std::vector<uint8_t> data = Pattern(3 * 128);
+  auto s = MakeMemoryTransfer(line.a, clock, XferDirection::Send, data);
+  RunPair(*r, *s);
+  ASSERT_EQ(r->State(), XferState::Completed) << r->ErrorNumber();
+  EXPECT_EQ(got, data);
+}
+
 TEST(XmodemReceive, SilentLineTimesOutAfterTenRequests) {
   VirtualClock clock;
   MemoryLine line(clock);
