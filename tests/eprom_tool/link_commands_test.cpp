@@ -249,5 +249,97 @@ TEST_F(ToolTest, ProbeReadAndCompareAgainstTheSimulatorProgram) {
   ::close(null);
 }
 
+// A port whose waits for the line last at most a millisecond: the transfer counts each
+// fruitless wait as a whole poll interval, so a drain of a noisy line passes quickly while
+// the simulator, on the other end of the pseudo-terminal, answers at once.
+class HurriedPort : public SerialPort {
+ public:
+  HurriedPort(std::unique_ptr<SerialPort> inner, int& readCommands)
+      : inner_(std::move(inner)), readCommands_(readCommands) {}
+  int GetOptions(LineOptions& o) override { return inner_->GetOptions(o); }
+  int SetOptions(const LineOptions& o) override { return inner_->SetOptions(o); }
+  int FlushInput() override { return inner_->FlushInput(); }
+  int FlushOutput() override { return inner_->FlushOutput(); }
+  int Write(const uint8_t* data, size_t length) override {
+    for (size_t i = 0; i < length; ++i) {
+      if (data[i] == '\r' && line_ == "R") ++readCommands_;
+      if (data[i] == '\r' || data[i] == '\n')
+        line_.clear();
+      else
+        line_.push_back(static_cast<char>(data[i]));
+    }
+    return inner_->Write(data, length);
+  }
+  bool ReadByte(uint8_t& byte) override { return inner_->ReadByte(byte); }
+  bool WaitReadable(int ms) override { return inner_->WaitReadable(std::min(ms, 1)); }
+
+ private:
+  std::unique_ptr<SerialPort> inner_;
+  int& readCommands_;
+  std::string line_;
+};
+
+// A measurement, not part of the suite (it takes minutes): NOISY_READS=N reads of a 7340
+// part through the simulator program with 0.5 % of its bytes corrupted (NOISY_RATE to
+// change it), each with a simulator of its own seed. No read may give a wrong image.
+TEST_F(ToolTest, NoisyLineMeasurement) {
+  const char* count = std::getenv("NOISY_READS");
+  if (count == nullptr) GTEST_SKIP() << "set NOISY_READS to run it";
+  const char* rate = std::getenv("NOISY_RATE");
+  const std::string image = Image(Radio7340, "factory.bin", 40, 3);
+  const auto part = ReadBytes(image);
+  int reads = 0;  // R commands sent
+  openDevice = [&reads](const std::string& path, int& error) -> std::unique_ptr<SerialPort> {
+    auto port = PosixSerialPort::OpenDevice(path, error);
+    if (!port) return port;
+    return std::make_unique<HurriedPort>(std::move(port), reads);
+  };
+  SystemClock clock;
+  int taken = 0, refused = 0, broken = 0, wrong = 0;
+  const int n = std::atoi(count);
+  for (int i = 1; i <= n; ++i) {
+    fs::remove(Path("com1"));
+    fs::copy_file(image, Path("socket.bin"), fs::copy_options::overwrite_existing);
+    const int null = ::open("/dev/null", O_RDWR);
+    tavir::testing::Child sim(
+        {MA1000_SIM_PROGRAM, "--eprom", Path("socket.bin"), "--link", Path("com1"), "--corrupt",
+         rate ? rate : "0.005", "--seed", std::to_string(i)},
+        null, Path("sim.err"));
+    for (int w = 0; w < 500 && !fs::exists(Path("com1")); ++w) clock.Pause(1);
+    ASSERT_TRUE(fs::exists(Path("com1")));
+    fs::remove(Path("part.bin"));
+    const int readsBefore = reads;
+    const ToolRun r = Run({"read", "--port", Path("com1"), "-o", Path("part.bin")}, &clock);
+    size_t at = 0;
+    int made = 0;
+    while ((at = r.err.find(" of the part needed ", at)) != std::string::npos) {
+      ++made;
+      ++at;
+    }
+    const bool disagreed = r.err.find("reads of the part disagree") != std::string::npos;
+    if (fs::exists(Path("part.bin"))) {
+      ++taken;
+      if (ReadBytes(Path("part.bin")) != part) ++wrong;
+    } else if (disagreed) {
+      ++refused;
+    } else {
+      ++broken;
+    }
+    std::printf("read %2d: %s, %d transfers, %d of them needed retries\n", i,
+                fs::exists(Path("part.bin")) ? "taken"
+                : disagreed                  ? "refused (reads disagree)"
+                                             : "failed (the link)",
+                reads - readsBefore, made);
+    ::kill(sim.pid(), SIGTERM);
+    sim.Wait(5000);
+    ::close(null);
+  }
+  std::printf(
+      "%d reads at %s corruption: %d taken (%d wrong), %d refused as disagreeing, %d "
+      "failed on the link; %d transfers\n",
+      n, rate ? rate : "0.005", taken, wrong, refused, broken, reads);
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace tavir::tool::testing
