@@ -330,6 +330,7 @@ TEST_F(ToolTest, NoisyLineMeasurement) {
                 : disagreed                  ? "refused (reads disagree)"
                                              : "failed (the link)",
                 reads - readsBefore, made);
+    std::fflush(stdout);
     ::kill(sim.pid(), SIGTERM);
     sim.Wait(5000);
     ::close(null);
