@@ -279,6 +279,18 @@ class HurriedPort : public SerialPort {
   std::string line_;
 };
 
+// A clock whose pauses last at most a millisecond, for the same reason: a lost
+// acknowledgement is waited for poll by poll, and the simulator answers at once.
+class HurriedClock : public Clock {
+ public:
+  uint32_t NowCs() override { return inner_.NowCs(); }
+  void Pause(int milliseconds) override { inner_.Pause(std::min(milliseconds, 1)); }
+  DateTime Now() override { return inner_.Now(); }
+
+ private:
+  SystemClock inner_;
+};
+
 // A measurement, not part of the suite (it takes minutes): NOISY_READS=N reads of a 7340
 // part through the simulator program with 0.5 % of its bytes corrupted (NOISY_RATE to
 // change it), each with a simulator of its own seed. No read may give a wrong image.
@@ -294,10 +306,12 @@ TEST_F(ToolTest, NoisyLineMeasurement) {
     if (!port) return port;
     return std::make_unique<HurriedPort>(std::move(port), reads);
   };
-  SystemClock clock;
+  HurriedClock clock;
   int taken = 0, refused = 0, broken = 0, wrong = 0;
   const int n = std::atoi(count);
-  for (int i = 1; i <= n; ++i) {
+  const char* first = std::getenv("NOISY_FIRST_SEED");
+  const int firstSeed = first ? std::atoi(first) : 1;
+  for (int i = firstSeed; i < firstSeed + n; ++i) {
     fs::remove(Path("com1"));
     fs::copy_file(image, Path("socket.bin"), fs::copy_options::overwrite_existing);
     const int null = ::open("/dev/null", O_RDWR);
