@@ -344,6 +344,7 @@ TEST_F(ToolTest, NoisyLineMeasurement) {
                 : disagreed                  ? "refused (reads disagree)"
                                              : "failed (the link)",
                 reads - readsBefore, made);
+    if (!fs::exists(Path("part.bin")) && !disagreed) std::printf("  %s", r.err.c_str());
     std::fflush(stdout);
     ::kill(sim.pid(), SIGTERM);
     sim.Wait(5000);
