@@ -12,6 +12,7 @@
 #include "eprom_tool/archive_store.h"
 #include "eprom_tool/commands.h"
 #include "eprom_tool/json_reports.h"
+#include "link/agreed_read.h"
 #include "link/line_conversation.h"
 #include "link/serial_settings.h"
 #include "platform/drives.h"
@@ -245,15 +246,7 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
         !Step(c, context, command, {"I5", "7FFF"}, 800, false))
       return false;
   }
-  if (!Step(c, context, command, {"LB"}, 1000, false)) return false;
-  bool linkOk = true;
-  SendCommandOn(*c.line, "R", linkOk);
-  if (!linkOk) {
-    context.err << "eprom-tool " << command
-                << ": R: no echo or acknowledgement: Reset MA1000, check cables and try again\n";
-    return false;
-  }
-  // The transfer goes into a file of a fresh private directory of its own.
+  // The transfers go into a file of a fresh private directory of their own.
   std::error_code ec;
   const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-");
   if (dir.empty()) {
@@ -266,33 +259,61 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
   Drives drives(roots, dir.string());
   // The bar spans the part's blocks when the model tells its size, else 32 KiB.
   const int totalBlocks = 8 * (model ? EpromSizeKiB(*model) : 32);
-  int cells = 0;
-  TransferWatch watch;
-  if (context.outIsTerminal) {
-    watch.onBlock = [&](int block) {
-      while (ProgressCellDue(block, totalBlocks, cells)) ++cells;
-      context.out << "\r[" << std::string(cells, '#') << std::string(kProgressCells - cells, ' ')
-                  << "] " << block << std::flush;
-    };
-  }
-  TransferOutcome outcome;
-  std::string reply;
-  const bool received =
-      TransferOn(*c.line, drives, XferDirection::Receive, "part.bin", watch, outcome, reply);
-  const std::string trouble = reply.empty() ? outcome.trouble : outcome.trouble + ": " + reply;
-  if (context.outIsTerminal) context.out << "\n";
-  std::vector<uint8_t> bytes;
-  const bool loaded = received && ReadFileBytes((dir / "part.bin").string(), bytes, error);
+  int reads = 0;
+  // One load and transfer of the part, its trouble on err.
+  auto readOnce = [&]() {
+    PartRead read;
+    ++reads;
+    if (!Step(c, context, command, {"LB"}, 1000, false)) return read;
+    bool linkOk = true;
+    SendCommandOn(*c.line, "R", linkOk);
+    if (!linkOk) {
+      context.err << "eprom-tool " << command
+                  << ": R: no echo or acknowledgement: Reset MA1000, check cables and try again\n";
+      return read;
+    }
+    int cells = 0;
+    TransferWatch watch;
+    if (context.outIsTerminal) {
+      watch.onBlock = [&](int block) {
+        while (ProgressCellDue(block, totalBlocks, cells)) ++cells;
+        context.out << "\r[" << std::string(cells, '#') << std::string(kProgressCells - cells, ' ')
+                    << "] " << block << std::flush;
+      };
+    }
+    TransferOutcome outcome;
+    std::string reply;
+    const bool received =
+        TransferOn(*c.line, drives, XferDirection::Receive, "part.bin", watch, outcome, reply);
+    const std::string trouble = reply.empty() ? outcome.trouble : outcome.trouble + ": " + reply;
+    if (context.outIsTerminal) context.out << "\n";
+    if (!received) {
+      context.err << "eprom-tool " << command << ": " << trouble
+                  << ": the transfer broke off: Reset MA1000, check cables and try again\n";
+      return read;
+    }
+    if (!ReadFileBytes((dir / "part.bin").string(), read.bytes, error)) {
+      context.err << "eprom-tool " << command << ": " << error << "\n";
+      return read;
+    }
+    read.ok = true;
+    read.clean = outcome.retries == 0;
+    if (!read.clean)
+      context.err << "eprom-tool " << command << ": read " << reads << " of the part needed "
+                  << outcome.retries
+                  << " retries: it is taken only when another read agrees with it\n";
+    return read;
+  };
+  AgreedRead agreed = ReadUntilAgreed(readOnce);
   std::filesystem::remove_all(dir, ec);
-  if (!received) {
-    context.err << "eprom-tool " << command << ": " << trouble
-                << ": the transfer broke off: Reset MA1000, check cables and try again\n";
+  if (agreed.outcome == AgreedOutcome::Failed) return false;
+  if (agreed.outcome == AgreedOutcome::Disagreed) {
+    context.err << "eprom-tool " << command << ": " << agreed.reads
+                << " reads of the part disagree, no two alike (the line is noisy): Reset "
+                   "MA1000, check cables and try again\n";
     return false;
   }
-  if (!loaded) {
-    context.err << "eprom-tool " << command << ": " << error << "\n";
-    return false;
-  }
+  std::vector<uint8_t> bytes = std::move(agreed.bytes);
   // XMODEM pads the last block; the part is 32 or 64 KiB.
   const size_t size = bytes.size() > static_cast<size_t>(kImageSize) ? 2 * kImageSize : kImageSize;
   if (bytes.size() < size) {

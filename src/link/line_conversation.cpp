@@ -199,6 +199,7 @@ bool TransferOn(LineSession& line, Drives& drives, XferDirection direction,
       state = ft->State();
     }
   } while (state == XferState::Running);
+  outcome.retries = ft->Retries();
   if (state == XferState::Aborted) {
     if (ft->ErrorNumber() == kXferPeerMessage) {
       reply = ft->PeerText();

@@ -74,6 +74,7 @@ struct TransferWatch {
 struct TransferOutcome {
   std::string trouble;
   int fileError = 0;
+  int retries = 0;  // the transfer's Retries(): 0 for a clean run
 };
 bool TransferOn(LineSession& line, Drives& drives, XferDirection direction,
                 const std::string& fileName, const TransferWatch& watch, TransferOutcome& outcome,

@@ -227,6 +227,12 @@ bool TakeReceivedDataFile(ProgramState& s, Services& sv) {
   return false;
 }
 
+bool ReadReceivedDataFile(ProgramState& s, Services& sv, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  return Check(sv, s.epromDataFileName,
+               sv.drives.ReadAll(ReceivedDataFileName(s.epromDataFileName), bytes));
+}
+
 void DiscardReceivedDataFile(ProgramState& s, Services& sv) {
   sv.drives.Erase(ReceivedDataFileName(s.epromDataFileName));
 }

@@ -44,6 +44,9 @@ bool WriteDataFile(ProgramState& s, Services& sv);
 std::string ReceivedDataFileName(const std::string& dataFileName);
 bool TakeReceivedDataFile(ProgramState& s, Services& sv);
 void DiscardReceivedDataFile(ProgramState& s, Services& sv);
+// The bytes of the received file, to hold one read against another. False after its file
+// notice.
+bool ReadReceivedDataFile(ProgramState& s, Services& sv, std::vector<uint8_t>& bytes);
 
 // Writes the 32 KiB image to a file of its own (created anew). False after a file notice.
 bool WriteImageFile(ProgramState& s, Services& sv, const std::string& fileName);

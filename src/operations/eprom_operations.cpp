@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "eprom/image_archive.h"
+#include "link/agreed_read.h"
 #include "operations/data_file.h"
 #include "screens/files/file_notices.h"
 #include "screens/link/link_screens.h"
@@ -47,17 +48,36 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
     link.OpenLink();
     link.WakeProgrammer(s.linkOk);
     if (s.linkOk) link.SelectEpromType(s.linkOk, false);
-    ui.ClearWindow();
-    ui.CursorOff();
-    ui.ShowAt(" Reading EPROM ! ", 30, 12, true);
-    ui.ShowAt(" Loading EPROM  !  ", 30, 20, true);
-    link.SendCommand("LB", s.linkOk);
-    link.WaitReply(s.linkOk, reply, reply_timeout::kLoadForRead);
-    ui.ShowAt("   Downloading  !  ", 30, 20, true);
-    link.SendCommand("R", s.linkOk);
-    // The data file of the last read stays whole until this one has arrived complete.
-    if (s.linkOk) link.ReceiveFile(ReceivedDataFileName(s.epromDataFileName), 32, s.linkOk, reply);
-    if (!s.linkOk) {
+    bool fileNoticeShown = false;
+    // One load and transfer of the part; the data file of the last read stays whole until
+    // a read has been taken.
+    auto readOnce = [&]() {
+      PartRead read;
+      ui.ClearWindow();
+      ui.CursorOff();
+      ui.ShowAt(" Reading EPROM ! ", 30, 12, true);
+      ui.ShowAt(" Loading EPROM  !  ", 30, 20, true);
+      link.SendCommand("LB", s.linkOk);
+      link.WaitReply(s.linkOk, reply, reply_timeout::kLoadForRead);
+      ui.ShowAt("   Downloading  !  ", 30, 20, true);
+      link.SendCommand("R", s.linkOk);
+      if (s.linkOk)
+        link.ReceiveFile(ReceivedDataFileName(s.epromDataFileName), 32, s.linkOk, reply);
+      read.clean = link.LastTransferClean();
+      if (s.linkOk && !ReadReceivedDataFile(s, sv, read.bytes)) {
+        fileNoticeShown = true;
+        s.linkOk = false;
+      }
+      read.ok = s.linkOk;
+      return read;
+    };
+    // A transfer that had to try again may hold a block whose check passed wrongly: it is
+    // taken only when another read agrees with it.
+    const AgreedRead agreed = ReadUntilAgreed(readOnce);
+    if (agreed.outcome == AgreedOutcome::Disagreed) {
+      s.linkOk = false;
+      ShowLinkError(ui, "", link.OpenReport());
+    } else if (!s.linkOk && !fileNoticeShown) {
       // A disk that refused the data is reported as such, not as trouble with the cable.
       if (link.FileError() != 0)
         ShowFileError(ui, s.epromDataFileName, link.FileError());

@@ -123,6 +123,7 @@ class TransferBase : public FileTransfer {
   XferState State() const override { return state_; }
   int BlockNumber() const override { return blockNumber_; }
   int ErrorNumber() const override { return error_; }
+  int Retries() const override { return retries_; }
   void Cancel() override {
     if (state_ == XferState::Running) Abort(kXferStopped, true);
   }
@@ -183,7 +184,8 @@ class TransferBase : public FileTransfer {
   }
   bool SendByte(uint8_t byte) { return Send(&byte, 1); }
   // Counts a bad block, a refusal or a silence; true when the transfer has given up.
-  bool CountError(int error) {
+  bool CountError(int error, bool retry = true) {
+    if (retry) ++retries_;
     if (++errors_ >= kRetries) {
       Abort(error, true);
       return true;
@@ -220,6 +222,7 @@ class TransferBase : public FileTransfer {
   int blockNumber_ = 0;
   int error_ = kXferOk;
   int errors_ = 0;
+  int retries_ = 0;
   bool lastWasCan_ = false;
   std::string peerText_;
   bool inMessage_ = false;
@@ -284,10 +287,14 @@ class Receiver : public TransferBase {
       }
       inMessage_ = false;
       if (CancelSeen(byte)) return;
-      if (byte == kCan) continue;
+      if (byte == kCan) {
+        ++retries_;  // a lone CAN is noise
+        continue;
+      }
       if (byte == kSoh || byte == kStx) {
         blockSize_ = byte == kSoh ? 128 : 1024;
         block_.clear();
+        if (eotSeen_) ++retries_;  // the EOT refused was noise
         eotSeen_ = false;
         started_ = true;
         phase_ = Phase::InBlock;
@@ -542,7 +549,10 @@ class Sender : public TransferBase {
         return;
       }
       if (byte == kNak || (byte == kCrcRequest && next_ == 1)) {
-        if (CountError(kXferTooManyErrors)) return;
+        // A receiver may refuse the first EOT on purpose, to hear it again.
+        const bool firstEotRefused = AllSent() && !eotRefused_;
+        eotRefused_ = eotRefused_ || AllSent();
+        if (CountError(kXferTooManyErrors, !firstEotRefused)) return;
         phase_ = Phase::SendBlock;
         return;
       }
@@ -558,6 +568,7 @@ class Sender : public TransferBase {
   std::vector<uint8_t> frame_;
   Phase phase_ = Phase::AwaitStart;
   int next_ = 1;  // block to send; one past the last means EOT
+  bool eotRefused_ = false;
 };
 
 }  // namespace

@@ -175,6 +175,53 @@ TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {
   EXPECT_FALSE(fs::exists(Path("part.bin")));
 }
 
+// As the programmer's READ: a transfer that had to try again is taken only when another
+// read of the part agrees with it byte for byte; read and compare alike.
+TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
+  using test::ReadFault;
+  const std::string image = Image(Radio7370, "factory.bin", 5, 1);
+  peer.eprom = ReadBytes(image);
+  struct Case {
+    const char* what;
+    std::vector<ReadFault> reads;
+    int readsMade;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a clean line: one read", {}, 1, true},
+      {"a retry, the second read agrees", {{true, 0}}, 2, true},
+      {"a retry and a wrong block, two good reads", {{true, 1}}, 3, true},
+      {"a retry, a wrong second read, the third agrees with the first",
+       {{true, 0}, {false, 2}},
+       3,
+       true},
+      {"three reads, no two alike", {{true, 1}, {false, 2}, {true, 3}}, 3, false},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"read", "compare"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      fs::remove(Path("part.bin"));
+      test::ScriptReads(peer, c.reads);
+      const int readsBefore = peer.reads;
+      const ToolRun r = std::string(command) == "read"
+                            ? Run({"read", "--model", "7370", "-o", Path("part.bin")})
+                            : Run({"compare", image, "--model", "7370"});
+      EXPECT_EQ(peer.reads - readsBefore, c.readsMade);
+      EXPECT_EQ(r.status, c.taken ? 0 : 2) << r.err;
+      if (std::string(command) == "read") {
+        if (c.taken)
+          EXPECT_EQ(ReadBytes(Path("part.bin")), peer.eprom);
+        else
+          EXPECT_FALSE(fs::exists(Path("part.bin")));
+      } else if (c.taken) {
+        EXPECT_NE(r.out.find("identical to the part"), std::string::npos) << r.out;
+      }
+      EXPECT_EQ(r.err.find("3 reads of the part disagree") != std::string::npos, !c.taken) << r.err;
+      EXPECT_EQ(r.err.find("needed 1 retries") != std::string::npos, c.readsMade > 1) << r.err;
+    }
+  }
+}
+
 // The simulator program with a part in its socket, on a pseudo-terminal.
 TEST_F(ToolTest, ProbeReadAndCompareAgainstTheSimulatorProgram) {
   const std::string image = Image(Radio7340, "factory.bin", 4, 1);
@@ -200,6 +247,114 @@ TEST_F(ToolTest, ProbeReadAndCompareAgainstTheSimulatorProgram) {
   ::kill(sim.pid(), SIGTERM);
   sim.Wait(5000);
   ::close(null);
+}
+
+// A port whose waits for the line last at most a millisecond: the transfer counts each
+// fruitless wait as a whole poll interval, so a drain of a noisy line passes quickly while
+// the simulator, on the other end of the pseudo-terminal, answers at once.
+class HurriedPort : public SerialPort {
+ public:
+  HurriedPort(std::unique_ptr<SerialPort> inner, int& readCommands)
+      : inner_(std::move(inner)), readCommands_(readCommands) {}
+  int GetOptions(LineOptions& o) override { return inner_->GetOptions(o); }
+  int SetOptions(const LineOptions& o) override { return inner_->SetOptions(o); }
+  int FlushInput() override { return inner_->FlushInput(); }
+  int FlushOutput() override { return inner_->FlushOutput(); }
+  int Write(const uint8_t* data, size_t length) override {
+    for (size_t i = 0; i < length; ++i) {
+      if (data[i] == '\r' && line_ == "R") ++readCommands_;
+      if (data[i] == '\r' || data[i] == '\n')
+        line_.clear();
+      else
+        line_.push_back(static_cast<char>(data[i]));
+    }
+    return inner_->Write(data, length);
+  }
+  bool ReadByte(uint8_t& byte) override { return inner_->ReadByte(byte); }
+  bool WaitReadable(int ms) override { return inner_->WaitReadable(std::min(ms, 1)); }
+
+ private:
+  std::unique_ptr<SerialPort> inner_;
+  int& readCommands_;
+  std::string line_;
+};
+
+// A clock whose pauses last at most a millisecond, for the same reason: a lost
+// acknowledgement is waited for poll by poll, and the simulator answers at once.
+class HurriedClock : public Clock {
+ public:
+  uint32_t NowCs() override { return inner_.NowCs(); }
+  void Pause(int milliseconds) override { inner_.Pause(std::min(milliseconds, 1)); }
+  DateTime Now() override { return inner_.Now(); }
+
+ private:
+  SystemClock inner_;
+};
+
+// A measurement, not part of the suite (it takes minutes): NOISY_READS=N reads of a 7340
+// part through the simulator program with 0.5 % of its bytes corrupted (NOISY_RATE to
+// change it), each with a simulator of its own seed. No read may give a wrong image.
+TEST_F(ToolTest, NoisyLineMeasurement) {
+  const char* count = std::getenv("NOISY_READS");
+  if (count == nullptr) GTEST_SKIP() << "set NOISY_READS to run it";
+  const char* rate = std::getenv("NOISY_RATE");
+  const std::string image = Image(Radio7340, "factory.bin", 40, 3);
+  const auto part = ReadBytes(image);
+  int reads = 0;  // R commands sent
+  openDevice = [&reads](const std::string& path, int& error) -> std::unique_ptr<SerialPort> {
+    auto port = PosixSerialPort::OpenDevice(path, error);
+    if (!port) return port;
+    return std::make_unique<HurriedPort>(std::move(port), reads);
+  };
+  HurriedClock clock;
+  int taken = 0, refused = 0, broken = 0, wrong = 0;
+  const int n = std::atoi(count);
+  const char* first = std::getenv("NOISY_FIRST_SEED");
+  const int firstSeed = first ? std::atoi(first) : 1;
+  for (int i = firstSeed; i < firstSeed + n; ++i) {
+    fs::remove(Path("com1"));
+    fs::copy_file(image, Path("socket.bin"), fs::copy_options::overwrite_existing);
+    const int null = ::open("/dev/null", O_RDWR);
+    tavir::testing::Child sim(
+        {MA1000_SIM_PROGRAM, "--eprom", Path("socket.bin"), "--link", Path("com1"), "--corrupt",
+         rate ? rate : "0.005", "--seed", std::to_string(i)},
+        null, Path("sim.err"));
+    for (int w = 0; w < 500 && !fs::exists(Path("com1")); ++w) clock.Pause(1);
+    ASSERT_TRUE(fs::exists(Path("com1")));
+    fs::remove(Path("part.bin"));
+    const int readsBefore = reads;
+    const ToolRun r = Run({"read", "--port", Path("com1"), "-o", Path("part.bin")}, &clock);
+    size_t at = 0;
+    int made = 0;
+    while ((at = r.err.find(" of the part needed ", at)) != std::string::npos) {
+      ++made;
+      ++at;
+    }
+    const bool disagreed = r.err.find("reads of the part disagree") != std::string::npos;
+    if (fs::exists(Path("part.bin"))) {
+      ++taken;
+      if (ReadBytes(Path("part.bin")) != part) ++wrong;
+    } else if (disagreed) {
+      ++refused;
+    } else {
+      ++broken;
+    }
+    std::printf("read %2d: %s, %d transfers, %d of them needed retries\n", i,
+                fs::exists(Path("part.bin")) ? "taken"
+                : disagreed                  ? "refused (reads disagree)"
+                                             : "failed (the link)",
+                reads - readsBefore, made);
+    if (!fs::exists(Path("part.bin")) && !disagreed) std::printf("  %s", r.err.c_str());
+    std::fflush(stdout);
+    ::kill(sim.pid(), SIGTERM);
+    sim.Wait(5000);
+    ::close(null);
+  }
+  std::printf(
+      "%d reads at %s corruption: %d taken (%d wrong), %d refused as disagreeing, %d "
+      "failed on the link; %d transfers\n",
+      n, rate ? rate : "0.005", taken, wrong, refused, broken, reads);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

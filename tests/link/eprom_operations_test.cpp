@@ -399,20 +399,35 @@ TEST_F(Operations, ADataFileThatCannotBeCreatedFailsTheRead) {
 }
 
 TEST_F(Operations, AShortTransferIsNoImage) {
-  peer.sendBlocks = 100;
-  const auto earlier = Image(Radio7370, 99);
-  SetImage(earlier);
-  test::WriteFile(C("eprom.dat"), earlier);
-  h.keys.Enter();
-  h.keys.Key(' ');
-  ReadEprom(h.state, h.sv(), true);
-  EXPECT_FALSE(h.state.linkOk);
-  EXPECT_FALSE(h.state.imageLoaded);
-  EXPECT_TRUE(Saw(" Read past end of file - possible incompatible file"));
-  EXPECT_FALSE(seen.linkError);
-  EXPECT_EQ(Head(h.state.image), earlier);
-  EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier);
-  EXPECT_FALSE(fs::exists(C(kReceivedFile)));
+  // Far short of an image, and one block short of it.
+  for (const int blocks : {100, 255}) {
+    SCOPED_TRACE(blocks);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(Radio7370);
+    p.eprom = Image(Radio7370, 7);
+    p.sendBlocks = blocks;
+    Sightings seen2;
+    Watch(hh, seen2);
+    const auto earlier = Image(Radio7370, 99);
+    std::copy(earlier.begin(), earlier.end(), hh.state.image.begin());
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", earlier);
+    hh.keys.Enter();
+    hh.keys.Key(' ');
+    ReadEprom(hh.state, hh.sv(), true);
+    EXPECT_FALSE(hh.state.linkOk);
+    EXPECT_FALSE(hh.state.imageLoaded);
+    bool pastEnd = false;
+    for (const auto& screen : seen2.screens)
+      pastEnd = pastEnd || screen.find(" Read past end of file - possible incompatible file") !=
+                               std::string::npos;
+    EXPECT_TRUE(pastEnd);
+    EXPECT_FALSE(seen2.linkError);
+    EXPECT_EQ(Head(hh.state.image), earlier);
+    EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), earlier);
+    EXPECT_FALSE(fs::exists(hh.DriveRoot('C') / kReceivedFile));
+  }
 }
 
 TEST_F(Operations, MoreThanAnImageButLessThanTheWholeDeviceIsNoImage) {
@@ -485,6 +500,77 @@ TEST_F(Operations, ACorruptedBlockIsSentAgain) {
   ReadEprom(h.state, h.sv(), true);
   EXPECT_TRUE(h.state.linkOk);
   EXPECT_EQ(Head(h.state.image), peer.eprom);
+}
+
+// Block checks can pass a wrong block: a transfer that had to try again is believed only
+// when another read of the part agrees with it byte for byte.
+TEST_F(Operations, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
+  using test::ReadFault;
+  struct Case {
+    const char* what;
+    std::vector<ReadFault> reads;
+    int readsMade;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a clean line: one read", {}, 1, true},
+      {"a retry, the second read agrees", {{true, 0}}, 2, true},
+      {"a retry and a wrong block, two good reads", {{true, 1}}, 3, true},
+      {"a retry, a wrong second read, the third agrees with the first",
+       {{true, 0}, {false, 2}},
+       3,
+       true},
+      {"both retries agree", {{true, 0}, {true, 0}}, 2, true},
+      {"three reads, no two alike", {{true, 1}, {false, 2}, {true, 3}}, 3, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(Radio7370);
+    p.eprom = Image(Radio7370, 3);
+    test::ScriptReads(p, c.reads);
+    Sightings seen2;
+    Watch(hh, seen2);
+    // The operator's work and the last read, which a failed read leaves as they were.
+    const auto earlier = Image(Radio7370, 99);
+    std::copy(earlier.begin(), earlier.end(), hh.state.image.begin());
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", WholeDevice(earlier));
+    ChannelNode* at = hh.state.workingList.head();
+    InsertAfter(at, Radio7370);
+    at->record.channelNumber = 42;
+    hh.state.currentFileName = "WORK.737";
+    const auto imageBefore = hh.state.image;
+    hh.keys.Enter();
+    if (!c.taken) hh.keys.Key(' ');
+    ReadEprom(hh.state, hh.sv(), true);
+    EXPECT_EQ(p.reads, c.readsMade);
+    EXPECT_EQ(
+        p.CommandTrail(), std::string("DS I2 8000 I5 7FFF") + [&] {
+          std::string trail;
+          for (int i = 0; i < c.readsMade; ++i) trail += " LB R";
+          return trail;
+        }());
+    EXPECT_EQ(hh.keys.Remaining(), 0u);
+    ASSERT_EQ(hh.state.linkOk, c.taken);
+    EXPECT_EQ(hh.state.imageLoaded, c.taken);
+    EXPECT_EQ(seen2.linkError, !c.taken);
+    // Never the image with the flipped bits.
+    if (c.taken) {
+      EXPECT_EQ(Head(hh.state.image), p.eprom);
+      EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), p.eprom);
+    } else {
+      EXPECT_EQ(seen2.errorRow, "") << "no text of the programmer's to show";
+      EXPECT_EQ(hh.state.image, imageBefore);
+      EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), WholeDevice(earlier));
+      EXPECT_FALSE(fs::exists(hh.DriveRoot('C') / kReceivedFile));
+      ASSERT_NE(hh.state.workingList.first(), nullptr);
+      EXPECT_EQ(hh.state.workingList.first()->record.channelNumber, 42);
+      EXPECT_EQ(hh.state.workingList.first()->next, nullptr);
+      EXPECT_EQ(hh.state.currentFileName, "WORK.737");
+    }
+  }
 }
 
 TEST_F(Operations, AWholeDeviceFromTheProgrammerIsLoadedFromItsUpperHalf) {

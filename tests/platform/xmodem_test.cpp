@@ -92,6 +92,8 @@ TEST_P(XmodemRoundTrip, ReceiverGetsTheDataPaddedToWholeBlocks) {
   const int blocks = static_cast<int>((c.size + c.blockSize - 1) / c.blockSize);
   EXPECT_EQ(sender->BlockNumber(), blocks);
   EXPECT_EQ(receiver->BlockNumber(), blocks);
+  EXPECT_EQ(receiver->Retries(), 0) << "a clean run";
+  EXPECT_EQ(sender->Retries(), 0);
   EXPECT_EQ(line.b.SentBytes().front(), c.mode == XferCheck::Crc16 ? 'C' : kNak);
   // Each 128-byte block carries one or two check bytes as the receiver asked.
   const size_t frame = 3 + static_cast<size_t>(c.blockSize) + (c.mode == XferCheck::Crc16 ? 2 : 1);
@@ -153,6 +155,29 @@ TEST(XmodemReceive, NoiseBeforeAnErrorTextNeverCrowdsTheTextOut) {
     EXPECT_EQ(kept.substr(kept.size() - text.size()), text);
     EXPECT_TRUE(got.empty());
   }
+}
+
+TEST(XmodemReceive, AnOpenTextWithoutThePromptIsNoiseWhenTheLineGoesQuiet) {
+  // An apostrophe and letters before the first block, never closed and with no '+' behind
+  // them, then a quiet line: noise, not the programmer's answer. The file that follows
+  // arrives whole.
+  VirtualClock clock;
+  MemoryLine line(clock);
+  std::vector<uint8_t> got;
+  auto r = MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got);
+  r->SetCheckMode(XferCheck::Checksum);
+  r->Step();             // the first request
+  line.a.inbox.clear();  // lost: the sender starts on the next one
+  line.b.Inject({'\'', 'E', 'R', 'R'});
+  const uint64_t start = clock.NowMs();
+  while (clock.NowMs() - start < 2500 && r->Step() == XferState::Running) {
+  }
+  ASSERT_EQ(r->State(), XferState::Running) << r->ErrorNumber();
+  std::vector<uint8_t> data = Pattern(3 * 128);
+  auto s = MakeMemoryTransfer(line.a, clock, XferDirection::Send, data);
+  RunPair(*r, *s);
+  ASSERT_EQ(r->State(), XferState::Completed) << r->ErrorNumber();
+  EXPECT_EQ(got, data);
 }
 
 TEST(XmodemReceive, SilentLineTimesOutAfterTenRequests) {
@@ -554,6 +579,10 @@ TEST_P(XmodemLineFault, RecoversWithTheRightData) {
   ASSERT_EQ(r->State(), XferState::Completed) << r->ErrorNumber();
   EXPECT_EQ(s->State(), c.senderCompletes ? XferState::Completed : XferState::Aborted);
   EXPECT_EQ(got, Padded(data, 128));
+  // The receiver tells that it had to try again (unless the fault came after its end).
+  if (c.senderCompletes) {
+    EXPECT_GT(r->Retries(), 0);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

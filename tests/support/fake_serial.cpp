@@ -1,6 +1,8 @@
 #include "support/fake_serial.h"
 
 #include <algorithm>
+#include <memory>
+#include <set>
 #include <stdexcept>
 
 namespace tavir::test {
@@ -262,6 +264,7 @@ void FakeMa1000::OnCommand(const std::string& line) {
   }
   if (line == "R") {
     readRequests.clear();
+    ++reads;
     mode_ = Mode::SendAwaitStart;
     totalBlocks_ = static_cast<int>((eprom.size() + kBlock - 1) / kBlock);
     if (sendBlocks >= 0) totalBlocks_ = std::min(totalBlocks_, sendBlocks);
@@ -299,10 +302,12 @@ void FakeMa1000::SendBlock() {
   for (int i = 0; i < kBlock; ++i) {
     const size_t at = static_cast<size_t>(block_ - 1) * kBlock + static_cast<size_t>(i);
     data[i] = at < eprom.size() ? eprom[at] : 0x1A;
-    frame.push_back(static_cast<char>(data[i]));
   }
-  const bool corrupt = block_ == corruptBlock && !corrupted_;
+  const bool spoilt = alterBlock && alterBlock(reads, block_, data);
+  for (uint8_t b : data) frame.push_back(static_cast<char>(b));
+  bool corrupt = block_ == corruptBlock && !corrupted_;
   if (corrupt) corrupted_ = true;
+  corrupt = corrupt || spoilt;
   if (crc_) {
     uint16_t crc = Crc16(data, kBlock);
     if (corrupt) crc ^= 0x5555;
@@ -364,6 +369,21 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
     Emit(std::string(1, static_cast<char>(kNak)), 1);
   }
   rx_.clear();
+}
+
+void ScriptReads(FakeMa1000& peer, std::vector<ReadFault> reads) {
+  auto retried = std::make_shared<std::set<int>>();
+  const int before = peer.reads;
+  peer.alterBlock = [reads = std::move(reads), retried, before](int r, int block, uint8_t* data) {
+    const int read = r - before;
+    if (read < 1 || read > static_cast<int>(reads.size())) return false;
+    const ReadFault& f = reads[static_cast<size_t>(read - 1)];
+    if (block == kFlipBlock && f.flips > 0) {
+      data[4 * f.flips] ^= 0x80;
+      data[4 * f.flips + 32] ^= 0x80;
+    }
+    return block == kRetryBlock && f.retry && retried->insert(read).second;
+  };
 }
 
 }  // namespace tavir::test

@@ -98,6 +98,10 @@ class FakeMa1000 {
   int sendBlocks = -1;       // blocks sent before EOT (-1: the whole contents)
   int cancelSendAfter = -1;  // CAN CAN instead of this block number (-1: never)
   int corruptBlock = -1;     // this block goes out once with a wrong check byte
+  // Called with the number of the "R" transfer (from 1), the block number and its 128 data
+  // bytes each time a block goes out, before its check bytes are made: a block altered
+  // here passes its check. True sends the block with a wrong check byte instead.
+  std::function<bool(int, int, uint8_t*)> alterBlock;
 
   // The file received after "W" and the shape of that transfer.
   bool requestCrc = true;       // false: a receiver that asks with NAK only
@@ -112,6 +116,7 @@ class FakeMa1000 {
   // --- observations ------------------------------------------------------------------------
   std::string written;                // every byte the program wrote
   std::string readRequests;           // what the program sent to start the last "R" transfer
+  int reads = 0;                      // "R" transfers started
   bool receivedWithCrc = false;       // the mode of the last "W" transfer
   std::vector<std::string> commands;  // each command line up to its CR
   int opens = 0;
@@ -170,5 +175,18 @@ class FakeMa1000 {
   bool noiseOn_ = false;
   std::mt19937 rng_{12345};
 };
+
+// What each "R" transfer of a peer from now on does to the part, by read (from 1; reads past the
+// list are clean): whether block kRetryBlock first goes out with a wrong check byte, so that the
+// transfer needs a retry, and which pair of even offsets of block kFlipBlock go out with
+// bit 7 flipped (0: none). Two such flips pass both the 8-bit block sum and the image's sum
+// of big-endian words: only another read can show them.
+struct ReadFault {
+  bool retry = false;
+  int flips = 0;
+};
+inline constexpr int kRetryBlock = 5;
+inline constexpr int kFlipBlock = 9;
+void ScriptReads(FakeMa1000& peer, std::vector<ReadFault> reads);
 
 }  // namespace tavir::test

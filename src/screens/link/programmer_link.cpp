@@ -76,6 +76,7 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
                               bool& linkOk, std::string& reply) {
   Ui& ui = sv_.ui;
   fileError_ = 0;
+  lastRetries_ = -1;
   if (Stopped() || !port_) {
     linkOk = false;
     return;
@@ -97,7 +98,9 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
   };
   LineSession line = Session();
   TransferOutcome outcome;
-  if (!TransferOn(line, sv_.drives, direction, fileName, watch, outcome, reply)) {
+  const bool transferred = TransferOn(line, sv_.drives, direction, fileName, watch, outcome, reply);
+  lastRetries_ = outcome.retries;
+  if (!transferred) {
     fileError_ = outcome.fileError;
     ui.Write(outcome.trouble);
     // An incomplete file is never taken for the EPROM's contents, nor programmed.

@@ -68,6 +68,9 @@ class ProgrammerLink {
   // The DOS I/O code with which the last transfer failed on its file (the file could not be
   // created, or a write to it failed), 0 when the file was not at fault.
   int FileError() const { return fileError_; }
+  // Whether the last transfer ran without a single retry (no bad or repeated block, no
+  // time-out, no refusal, no stray byte).
+  bool LastTransferClean() const { return lastRetries_ == 0; }
 
   // Whether an ESC of the operator abandoned this conversation.
   bool Abandoned() const { return abandoned_; }
@@ -92,6 +95,7 @@ class ProgrammerLink {
   void ReportOpenError(const std::string& text);
   std::string openReport_;
   int fileError_ = 0;
+  int lastRetries_ = -1;
   void SendRow(const EpromTypeRow& row, bool& linkOk);
 
   ProgramState& s_;
