@@ -175,20 +175,6 @@ FieldCheck CheckOptions(std::string_view text, ChannelRecord& record, const Fiel
 
 }  // namespace
 
-int CellColumn(EntryField field) {
-  switch (field) {
-    case ChanField:
-      return 2;
-    case TxRxField:
-      return 8;
-    case RxField:
-      return 17;
-    case OptionsField:
-      return 26;
-  }
-  return 2;
-}
-
 int CellWidth(EntryField field) {
   switch (field) {
     case ChanField:

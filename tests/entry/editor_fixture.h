@@ -8,6 +8,7 @@
 #include <string>
 
 #include "channels/channel_fields.h"
+#include "screens/entry/cell_columns.h"
 #include "screens/entry/channel_editor.h"
 #include "support/harness.h"
 

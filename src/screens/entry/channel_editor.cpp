@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "screens/entry/cell_columns.h"
 #include "screens/entry/entry_help.h"
 
 namespace tavir {
