@@ -22,7 +22,7 @@ enum EntryField : uint8_t { ChanField = 0, TxRxField = 1, RxField = 2, OptionsFi
 inline constexpr uint16_t kBlankKHz = 0xFFFF;
 inline constexpr uint8_t kBlankTenHz = 0xFF;
 
-// The width of a field's text and how much of it is typed.
+// The width of a field's cell text, and how much of it typing fills and the cursor reaches.
 int CellWidth(EntryField field);                    // 4, 8, 8, 16
 int TypingWidth(EntryField field, RadioType type);  // Chan 2 (7340 family) or 4; 8, 8, 16
 int MaxCursor(EntryField field, RadioType type);    // Chan 3 or 4; 8, 8, 16

@@ -12,6 +12,9 @@
 #include "screens/channels/channel_data.h"
 #include "screens/config/configuration_menu.h"
 #include "screens/entry/channel_entry.h"
+#include "screens/eprom/decoding.h"
+#include "screens/eprom/information.h"
+#include "screens/eprom/programming.h"
 #include "screens/files/file_dialog.h"
 #include "screens/print/print_channels.h"
 #include "state/main_menu_items.h"
@@ -168,9 +171,19 @@ void ReadPart(ProgramState& s, Services& sv, bool force) {
 
 }  // namespace
 
+EpromDecode DecodeAndShowInformation(ProgramState& s, Services& sv) {
+  ShowDecodingPleaseWait(sv.ui);
+  const EpromDecode decode = DecodeEprom(s, sv);
+  if (decode.decoded) ShowEpromInformation(s, sv, decode.info);
+  return decode;
+}
+
 void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show) {
   VerifyEprom(s, sv, showResult);
-  DecodeEprom(s, sv, show, false);
+  if (show)
+    DecodeAndShowInformation(s, sv);
+  else
+    DecodeEprom(s, sv);
   s.imageDecoded = true;
   s.epromVerified = !s.operationFailed;
 }
@@ -246,9 +259,7 @@ void MainLoop(ProgramState& s, Services& sv) {
           ProgramEprom(s, sv);
           sv.ui.ClearWindow();
           if (!s.operationFailed) {
-            sv.ui.ShowAt("Programming Completed Successfully !", 10, 11, true);
-            sv.ui.ShowAt("      Hit RETURN to continue..      ", 10, 12, true);
-            sv.ui.ReadLine();
+            ShowProgrammingCompleted(sv.ui);
             s.skipBanner = true;
             s.skipTypeQuestion = true;
             ResetState(s, sv);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "operations/decoder.h"
 #include "screen/menu.h"
 #include "screen/services.h"
 #include "state/program_state.h"
@@ -22,6 +23,11 @@ void ShowBanner(ProgramState& s, Services& sv);
 void EnsureEpromKnown(ProgramState& s, Services& sv);
 // The preamble of PROGRAM EPROM: EnsureEpromKnown, after a copy on the part read again.
 void EnsurePartForProgramming(ProgramState& s, Services& sv);
+// READ EPROM's decode: the please-wait notice, DecodeEprom, and the information screen when
+// the image was decoded.
+EpromDecode DecodeAndShowInformation(ProgramState& s, Services& sv);
+// VerifyEprom (its success reported with showResult), then DecodeEprom, with show through
+// DecodeAndShowInformation.
 void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show);
 void MainLoop(ProgramState& s, Services& sv);
 

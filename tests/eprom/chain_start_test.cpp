@@ -132,7 +132,7 @@ TEST_P(ChainStartFromVerification, TheProgramsDecodeAfterVerificationTakesItsSta
     if (part) {
       DecodeEpromPart(h.state, h.sv());
     } else {
-      DecodeEprom(h.state, h.sv(), false, false);
+      DecodeEprom(h.state, h.sv());
       EXPECT_EQ(Records(h.state.workingList), Records(before.working));
     }
     EXPECT_EQ(Records(h.state.epromList), Records(before.eprom));
@@ -218,7 +218,7 @@ TEST(ChainStartInTheProgram, AnImageChangedSinceIsSearchedAgain) {
       SelectTcvrType(h.state, h.sv());
       ASSERT_EQ(h.state.radioType, type);
     }
-    DecodeEprom(h.state, h.sv(), false, false);
+    DecodeEprom(h.state, h.sv());
     EXPECT_EQ(Records(h.state.workingList), Records(expected.working));
   }
 }

@@ -6,6 +6,7 @@
 
 #include "eprom_fixtures.h"
 #include "screens/channels/channel_data.h"
+#include "shell/shell.h"
 #include "support/harness.h"
 
 namespace tavir {
@@ -645,7 +646,7 @@ TEST_F(DecodeScreen, ReadEpromShowsTheNoticeThenTheInformationAndSetsTheNames) {
   h.state.image = mkimage::BuildFactoryImage(plan);
   h.keys.Key('x');
   h.keys.OnRead([&](int) { EXPECT_TRUE(h.ScreenHas(" EPROM Information. ")); });
-  const bool older = DecodeEprom(h.state, h.sv(), true, false);
+  const bool older = DecodeAndShowInformation(h.state, h.sv()).olderFormat;
   EXPECT_EQ(h.keys.ReadCount(), 1);
   EXPECT_FALSE(older);
   EXPECT_EQ(h.state.currentFileName, "PROMFILE.70S");
@@ -665,7 +666,7 @@ TEST_F(DecodeScreen, ProgressNoticeWithoutInformationWhenTheOlderLayoutFails) {
     EXPECT_EQ(h.Text(8, 12, 58), " Not able to decode this EPROM. Hit any key to continue...");
     EXPECT_TRUE(h.IsReverse(8, 12));
   });
-  EXPECT_FALSE(DecodeEprom(h.state, h.sv(), true, false));
+  EXPECT_FALSE(DecodeAndShowInformation(h.state, h.sv()).olderFormat);
   EXPECT_EQ(h.keys.ReadCount(), 1);
   EXPECT_EQ(h.sound.tones.size(), 2u);
   EXPECT_EQ(h.state.currentFileName, "KEEP.40");
@@ -676,7 +677,7 @@ TEST_F(DecodeScreen, OlderLayoutDecodedReturnsTrueAndNamesTheFile) {
   mkimage::OlderSpec plan;
   plan.channels = {OlderCh(4, 3000, 0, 0xFFFF, 0xFF)};
   h.state.image = mkimage::BuildOlderImage(plan);
-  EXPECT_TRUE(DecodeEprom(h.state, h.sv(), false, false));
+  EXPECT_TRUE(DecodeEprom(h.state, h.sv()).olderFormat);
   EXPECT_TRUE(h.state.olderFormatDecoded);
   EXPECT_EQ(h.state.currentFileName, "PROMFILE.40");
   EXPECT_EQ(h.state.epromVersion, "V2.20 ");
@@ -689,7 +690,7 @@ TEST_F(DecodeScreen, GenerationErrorLineAndIllegalRecordDump) {
   image[layout.lastBlock[BlockSelcall]] = 0x3C;
   h.state.image = image;
   h.ui->GotoXY(1, 3);
-  DecodeEprom(h.state, h.sv(), false, false);
+  DecodeEprom(h.state, h.sv());
   EXPECT_EQ(h.Text(1, 3, 2), "\x0C ");
   EXPECT_EQ(h.Text(1, 4, 72), std::string(72, '#'));
   EXPECT_EQ(h.Text(1, 5, 15), "illegal record ");
@@ -704,7 +705,7 @@ TEST_F(DecodeScreen, GenerationErrorLineAndIllegalRecordDump) {
 
   h.state.image[kSignatureLengthByte] = 0;
   h.ui->GotoXY(1, 12);
-  DecodeEprom(h.state, h.sv(), false, false);
+  DecodeEprom(h.state, h.sv());
   EXPECT_EQ(h.Text(1, 12, 34), "  ERROR in GENeration.. try again ");
   EXPECT_EQ(Bells(), 2);
   EXPECT_EQ(h.state.epromVersion, "");
