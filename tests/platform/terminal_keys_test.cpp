@@ -113,7 +113,7 @@ const std::map<std::string, std::string> kIndistinguishable = {
     {"st-keypad-transmit.txt:ctrl+Home", "Home"},
 };
 
-TEST(TerminalKeys, EveryRecordedKeyOfEveryTerminalGivesItsDosCode) {
+TEST(RecordedKeys, EveryRecordedKeyOfEveryTerminalGivesItsDosCode) {
   const std::vector<Recording> recordings = Recordings();
   ASSERT_GE(recordings.size(), 14u);
   int rows = 0, unsent = 0;
@@ -159,7 +159,7 @@ TEST(TerminalKeys, EveryRecordedKeyOfEveryTerminalGivesItsDosCode) {
 
 // The key strings of the entries of the common terminals: each gives its key, and the
 // entries hold the forms the grammar alone would read otherwise.
-TEST(TerminalKeys, TheKeyStringsOfTerminfoEntriesAreTakenFirst) {
+TEST(RecordedKeys, TheKeyStringsOfTerminfoEntriesAreTakenFirst) {
   for (const char* term :
        {"xterm", "xterm-256color", "st-256color", "rxvt-unicode-256color", "linux", "screen",
         "screen-256color", "tmux-256color", "putty", "konsole", "vte", "mlterm"}) {
@@ -184,7 +184,7 @@ TEST(TerminalKeys, TheKeyStringsOfTerminfoEntriesAreTakenFirst) {
 
 // A table handed in directly: its strings win over the grammar, a key without codes is
 // dropped whole, and strings that do not begin with ESC are the grammar's.
-TEST(TerminalKeys, AHandedInTableComesBeforeTheGrammar) {
+TEST(RecordedKeys, AHandedInTableComesBeforeTheGrammar) {
   const KeyStrings keys = {{"\x1b[11~", {0, 60}}, {"\x1b[G", {}}, {"\x7f", {0, 83}}};
   EXPECT_EQ(Shown(Decode(keys, "\x1b[11~")), Shown({0, 60}));
   EXPECT_EQ(Shown(Decode({}, "\x1b[11~")), Shown({0, 59}));
