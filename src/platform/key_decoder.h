@@ -58,6 +58,7 @@ class KeyDecoder {
   }
   // Bytes that came at nowMs (any clock in milliseconds): the escape delay runs from them.
   void Feed(std::string_view bytes, uint64_t nowMs) {
+    if (bytes.empty()) return;  // no bytes: the delay runs on from the last ones
     lastByteMs_ = nowMs;
     Feed(bytes);
   }
