@@ -333,7 +333,7 @@ void KeyDecoder::Feed(uint8_t byte) {
       }
       if (params_.size() > kLongestSequence) {
         params_.resize(kLongestSequence);
-        inters_ = "!";  // far too long for a key: it is dropped at its final byte
+        inters_.assign(1, '!');  // far too long for a key: it is dropped at its final byte
       }
       if (inters_.size() > kLongestSequence) inters_.resize(kLongestSequence);
       return;

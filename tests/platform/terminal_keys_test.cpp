@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -74,6 +73,19 @@ Codes Expected(const std::string& text) {
   return codes;
 }
 
+std::vector<std::string> Columns(const std::string& line) {
+  std::vector<std::string> out;
+  size_t at = 0;
+  while (at < line.size()) {
+    size_t gap = line.find("  ", at);
+    if (gap == std::string::npos) gap = line.size();
+    out.push_back(line.substr(at, gap - at));
+    at = line.find_first_not_of(' ', gap);
+    if (at == std::string::npos) break;
+  }
+  return out;
+}
+
 std::vector<Recording> Recordings() {
   const std::filesystem::path dir = std::filesystem::path(__FILE__).parent_path() / "terminal_keys";
   std::vector<Recording> all;
@@ -87,15 +99,14 @@ std::vector<Recording> Recordings() {
     if (line.rfind("TERM=", 0) == 0) r.term = line.substr(5);
     // key, bytes, the old decoder's codes, the expected codes, ok or MISMATCH; the columns
     // are set apart by two blanks or more.
-    static const std::regex kRow(R"(^(.+?)\s{2,}(.+?)\s{2,}(.+?)\s{2,}(\S+)\s{2,}(ok|MISMATCH)$)");
     while (std::getline(in, line)) {
-      std::smatch m;
-      if (!std::regex_match(line, m, kRow)) continue;
+      const std::vector<std::string> m = Columns(line);
+      if (m.size() != 5 || (m[4] != "ok" && m[4] != "MISMATCH")) continue;
       Row row;
-      row.key = m[1];
-      row.sent = m[2] != "(nothing)";
-      if (row.sent) row.bytes = Bytes(m[2]);
-      row.expected = Expected(m[4]);
+      row.key = m[0];
+      row.sent = m[1] != "(nothing)";
+      if (row.sent) row.bytes = Bytes(m[1]);
+      row.expected = Expected(m[3]);
       r.rows.push_back(row);
     }
     all.push_back(r);
