@@ -213,20 +213,24 @@ void KeyDecoder::Named(int key, int modifiers) {
 void KeyDecoder::Plain(uint8_t byte) {
   if (byte == kEsc) {
     state_ = State::Escape;
-    alt_ = false;
+    seq_.assign(1, static_cast<char>(kEsc));
     return;
   }
   if (byte >= 0x80) {
-    // The first byte of a UTF-8 character: the whole character is read and dropped. A byte
+    // The first byte of a UTF-8 character: the whole character is read (see Feed). A byte
     // that cannot begin one is dropped alone.
-    if (byte >= 0xC2 && byte <= 0xDF)
+    if (byte >= 0xC2 && byte <= 0xDF) {
       utf8Left_ = 1;
-    else if (byte >= 0xE0 && byte <= 0xEF)
+      utf8Cp_ = byte & 0x1Fu;
+    } else if (byte >= 0xE0 && byte <= 0xEF) {
       utf8Left_ = 2;
-    else if (byte >= 0xF0 && byte <= 0xF4)
+      utf8Cp_ = byte & 0x0Fu;
+    } else if (byte >= 0xF0 && byte <= 0xF4) {
       utf8Left_ = 3;
-    else
+      utf8Cp_ = byte & 0x07u;
+    } else {
       return;
+    }
     state_ = State::Utf8;
     return;
   }
@@ -246,22 +250,49 @@ void KeyDecoder::Plain(uint8_t byte) {
 }
 
 void KeyDecoder::AltKey(uint8_t byte) {
+  if (byte == ' ') {
+    codes_.push_back(' ');  // Alt+Space is a space, as DOS gave it
+    return;
+  }
   const int scan = AltScan(byte);
   if (scan != 0) Extended(scan);
 }
 
+void KeyDecoder::SetKeyStrings(KeyStrings keys) {
+  keys_.clear();
+  for (KeyString& k : keys)
+    if (k.bytes.size() >= 2 && static_cast<uint8_t>(k.bytes[0]) == kEsc)
+      keys_.push_back(std::move(k));
+}
+
+bool KeyDecoder::FromKeyStrings() {
+  if (!keypadTransmit_ && seq_.size() == 3 && seq_[1] == 'O' && seq_[2] >= 'A' && seq_[2] <= 'D')
+    return false;  // see SetKeypadTransmit
+  for (const KeyString& k : keys_) {
+    if (k.bytes != seq_) continue;
+    codes_.insert(codes_.end(), k.codes.begin(), k.codes.end());
+    state_ = State::Ground;
+    seq_.clear();
+    return true;
+  }
+  return false;
+}
+
 void KeyDecoder::Feed(uint8_t byte) {
+  if (state_ != State::Ground && state_ != State::Utf8) {
+    if (seq_.size() < kLongestSequence + 2) seq_.push_back(static_cast<char>(byte));
+    if (!keys_.empty() && FromKeyStrings()) return;
+  }
   switch (state_) {
     case State::Ground:
       Plain(byte);
       return;
     case State::Escape:
       if (byte == kEsc) {
-        // ESC ESC: Alt before the next key (rxvt, the Linux console), or ESC pressed twice,
-        // which tmux and screen pass on in one go. A third ESC makes the first a key of its
-        // own; ESC ESC with nothing behind it is two ESCs (see Expire).
-        if (alt_) codes_.push_back(kEsc);
-        alt_ = true;
+        // ESC ESC: the first is the ESC key (pressed twice, or passed on by tmux or screen
+        // together with the key that followed it); the second starts anew.
+        codes_.push_back(kEsc);
+        seq_.assign(1, static_cast<char>(kEsc));
         return;
       }
       params_.clear();
@@ -275,14 +306,14 @@ void KeyDecoder::Feed(uint8_t byte) {
         return;
       }
       state_ = State::Ground;
-      if (byte >= 0x80) {
-        Plain(byte);  // Alt and a UTF-8 character: dropped whole
-      } else if (alt_) {
-        // Alt+Esc followed by a key: no DOS key
+      if (byte >= 0x20 && byte < 0x7F) {
+        AltKey(byte);  // Alt and a printable character
       } else {
-        AltKey(byte);
+        // ESC and then a key that is no printable character (Enter, Tab, a control key, a
+        // UTF-8 character): two keys.
+        codes_.push_back(kEsc);
+        Plain(byte);
       }
-      alt_ = false;
       return;
     case State::Csi:
       if (byte >= 0x30 && byte <= 0x3F) {
@@ -298,24 +329,21 @@ void KeyDecoder::Feed(uint8_t byte) {
       } else {
         // A byte no sequence can hold: the sequence is dropped and the byte read anew.
         state_ = State::Ground;
-        alt_ = false;
         Feed(byte);
       }
       if (params_.size() > kLongestSequence) {
         params_.resize(kLongestSequence);
-        inters_ = "!";  // far too long for a key: it is dropped at its final byte
+        inters_.assign(1, '!');  // far too long for a key: it is dropped at its final byte
       }
       if (inters_.size() > kLongestSequence) inters_.resize(kLongestSequence);
       return;
     case State::CsiLinuxF:
       state_ = State::Ground;
       if (byte >= 'A' && byte <= 'E') {
-        Named(kF1 + (byte - 'A'), alt_ ? kAlt : 0);
+        Named(kF1 + (byte - 'A'), 0);
       } else if (byte < 0x40 || byte > 0x7E) {
-        alt_ = false;
         Feed(byte);
       }
-      alt_ = false;
       return;
     case State::Ss3:
       if (byte >= 0x30 && byte <= 0x3F) {
@@ -324,13 +352,18 @@ void KeyDecoder::Feed(uint8_t byte) {
         FinishSs3(byte);
       } else {
         state_ = State::Ground;
-        alt_ = false;
         Feed(byte);
       }
       return;
     case State::Utf8:
       if (byte >= 0x80 && byte <= 0xBF) {
-        if (--utf8Left_ == 0) state_ = State::Ground;
+        utf8Cp_ = (utf8Cp_ << 6) | (byte & 0x3Fu);
+        if (--utf8Left_ == 0) {
+          state_ = State::Ground;
+          // U+00A0 to U+00FF: a key with the eighth bit set by Alt (xterm's eightBitInput,
+          // sent as UTF-8). Every other character has no DOS code.
+          if (utf8Cp_ >= 0xA0 && utf8Cp_ <= 0xFF) AltKey(static_cast<uint8_t>(utf8Cp_ - 0x80));
+        }
         return;
       }
       state_ = State::Ground;  // a character cut short: what came of it is dropped
@@ -341,12 +374,22 @@ void KeyDecoder::Feed(uint8_t byte) {
 
 void KeyDecoder::FinishCsi(uint8_t final) {
   state_ = State::Ground;
-  const bool alt = alt_;
-  alt_ = false;
   if (!inters_.empty()) return;  // no key has intermediates (or a sequence too long)
   if (!params_.empty() && std::strchr("<=>?", params_[0]) != nullptr) return;  // private
   const std::vector<int> n = Numbers(params_);
-  int modifiers = ModifierBits(n.size() > 1 ? n[1] : 1) | (alt ? kAlt : 0);
+  int modifiers = ModifierBits(n.size() > 1 ? n[1] : 1);
+  // st's keys with the keypad out of transmit mode: the editing sequences of its screen.
+  if (params_.empty() || params_ == "2" || params_ == "4") {
+    const std::string form = params_ + static_cast<char>(final);
+    if (form == "P") return Named(kDel, 0);         // Delete
+    if (form == "2K") return Named(kDel, kShift);   // Shift+Delete
+    if (form == "4h") return Named(kIns, 0);        // Insert
+    if (form == "4l") return Named(kIns, kShift);   // Shift+Insert
+    if (form == "L") return Named(kIns, kCtrl);     // Ctrl+Insert
+    if (form == "J") return Named(kEnd, kCtrl);     // Ctrl+End
+    if (form == "K") return Named(kEnd, kShift);    // Shift+End
+    if (form == "2J") return Named(kHome, kShift);  // Shift+Home
+  }
   switch (final) {
     case 'Z':
       Extended(15);  // Shift+Tab
@@ -375,13 +418,20 @@ void KeyDecoder::FinishCsi(uint8_t final) {
 
 void KeyDecoder::FinishSs3(uint8_t final) {
   state_ = State::Ground;
-  const bool alt = alt_;
-  alt_ = false;
   const std::vector<int> n = Numbers(params_);
-  const int modifiers = ModifierBits(n.back()) | (alt ? kAlt : 0);
-  static const char kKeypad[] = "*+,-./0123456789";  // ESC O j .. ESC O y
+  const int modifiers = ModifierBits(n.back());
+  // The keypad in transmit mode, ESC O j .. ESC O y. With NumLock on every terminal sends
+  // the digits themselves; these forms come with NumLock off, where the keys are the
+  // cursor keys printed on them (terminfo's ka1, ka3, kb2, kc1 and kc3 say the same).
+  static const int kKeypad[] = {'*',   '+',   ',',   '-', kDel,   '/',   kIns, kEnd,
+                                kDown, kPgDn, kLeft, -1,  kRight, kHome, kUp,  kPgUp};
   if (final >= 'j' && final <= 'y') {
-    codes_.push_back(kKeypad[final - 'j']);
+    const int k = kKeypad[final - 'j'];
+    if (k == -1) return;  // the middle key has no cursor meaning
+    if (k >= 0x20)
+      codes_.push_back(k);
+    else
+      Named(k, modifiers);
     return;
   }
   switch (final) {
@@ -412,29 +462,41 @@ void KeyDecoder::FinishSs3(uint8_t final) {
       Named(kF5 + (final == '[' ? 7 : final - 'T'), modifiers);
       return;
     default:
-      Named(LetterKey(final), modifiers);
+      if (!keypadTransmit_ && params_.empty() && final >= 'A' && final <= 'D')
+        Named(LetterKey(final), kCtrl);  // see SetKeypadTransmit
+      else
+        Named(LetterKey(final), modifiers);
   }
 }
 
 void KeyDecoder::Expire() {
-  const bool alt = alt_;
   switch (state_) {
     case State::Escape:
-      // A lone ESC, or ESC pressed twice (Alt+Esc means nothing to any screen).
-      codes_.push_back(kEsc);
-      if (alt) codes_.push_back(kEsc);
+      codes_.push_back(kEsc);  // a lone ESC
       break;
     case State::Csi:
-      if (params_.empty() && inters_.empty() && !alt) AltKey('[');
+      if (params_.empty() && inters_.empty()) AltKey('[');
       break;
     case State::Ss3:
-      if (params_.empty() && !alt) AltKey('O');
+      if (params_.empty()) AltKey('O');
       break;
     default:
       break;  // a sequence or character cut short is dropped
   }
   state_ = State::Ground;
-  alt_ = false;
+  seq_.clear();
+}
+
+int KeyDecoder::MsToExpiry(uint64_t nowMs) const {
+  if (!Unfinished()) return -1;
+  const uint64_t due = lastByteMs_ + kEscapeDelayMs;
+  return nowMs >= due ? 0 : static_cast<int>(due - nowMs);
+}
+
+bool KeyDecoder::ExpireIfDue(uint64_t nowMs) {
+  if (MsToExpiry(nowMs) != 0) return false;
+  Expire();
+  return true;
 }
 
 int KeyDecoder::TakeCode() {
@@ -446,7 +508,7 @@ int KeyDecoder::TakeCode() {
 void KeyDecoder::Clear() {
   codes_.clear();
   state_ = State::Ground;
-  alt_ = false;
+  seq_.clear();
 }
 
 }  // namespace tavir

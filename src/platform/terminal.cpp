@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <term.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -81,6 +82,93 @@ void TakeLeaveStringFromTerminfo() {
   gLeaveLength = static_cast<sig_atomic_t>(leave.size());
 }
 
+// The terminfo key capabilities the program has a use for, and the DOS codes of each.
+struct KeyCap {
+  const char* name;
+  int code0, code1;  // code1 -1: a one-code key; code0 -1: a key with no DOS code
+};
+constexpr KeyCap kKeyCaps[] = {
+    {"kcuu1", 0, 72},
+    {"kcud1", 0, 80},
+    {"kcub1", 0, 75},
+    {"kcuf1", 0, 77},
+    {"khome", 0, 71},
+    {"kend", 0, 79},
+    {"kpp", 0, 73},
+    {"knp", 0, 81},
+    {"kich1", 0, 82},
+    {"kdch1", 0, 83},
+    {"kcbt", 0, 15},
+    {"kf1", 0, 59},
+    {"kf2", 0, 60},
+    {"kf3", 0, 61},
+    {"kf4", 0, 62},
+    {"kf5", 0, 63},
+    {"kf6", 0, 64},
+    {"kf7", 0, 65},
+    {"kf8", 0, 66},
+    {"kf9", 0, 67},
+    {"kf10", 0, 68},
+    {"kf11", 0, 133},
+    {"kf12", 0, 134},
+    // the keypad's corners, middle and Enter
+    {"ka1", 0, 71},
+    {"ka3", 0, 73},
+    {"kb2", -1, -1},
+    {"kc1", 0, 79},
+    {"kc3", 0, 81},
+    {"kent", 13, -1},
+    // Shift with a cursor key is the key itself on DOS
+    {"kLFT", 0, 75},
+    {"kRIT", 0, 77},
+    {"kHOM", 0, 71},
+    {"kEND", 0, 79},
+    {"kPRV", 0, 73},
+    {"kNXT", 0, 81},
+    {"kIC", 0, 82},
+    {"kDC", 0, 83},
+    {"kri", 0, 72},
+    {"kind", 0, 80},
+    // Ctrl (the extended names of xterm-like entries)
+    {"kLFT5", 0, 115},
+    {"kRIT5", 0, 116},
+    {"kUP5", 0, 141},
+    {"kDN5", 0, 145},
+    {"kHOM5", 0, 119},
+    {"kEND5", 0, 117},
+    {"kPRV5", 0, 132},
+    {"kNXT5", 0, 118},
+    {"kIC5", 0, 146},
+    {"kDC5", 0, 147},
+};
+
+// The key strings of the entry ncurses has loaded (cur_term).
+KeyStrings KeyStringsOfLoadedEntry() {
+  KeyStrings keys;
+  for (const KeyCap& cap : kKeyCaps) {
+    const char* value = tigetstr(const_cast<char*>(cap.name));
+    if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') continue;
+    KeyString k{value, {}};
+    if (cap.code0 >= 0) k.codes.push_back(cap.code0);
+    if (cap.code1 >= 0) k.codes.push_back(cap.code1);
+    // An entry may give two caps one string (a plain and a shifted form): the first wins.
+    bool seen = false;
+    for (const KeyString& other : keys) seen = seen || other.bytes == k.bytes;
+    if (!seen) keys.push_back(std::move(k));
+  }
+  return keys;
+}
+
+// The keypad in transmit mode, and out of it, as the entry says.
+// False when the entry has no such capability.
+bool WriteCap(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') return false;
+  ssize_t ignored = write(STDOUT_FILENO, value, std::strlen(value));
+  (void)ignored;
+  return true;
+}
+
 uint64_t MonotonicMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -88,6 +176,21 @@ uint64_t MonotonicMs() {
 }
 
 }  // namespace
+
+std::optional<KeyStrings> TerminfoKeyStrings(const std::string& term) {
+  TERMINAL* before = cur_term;
+  const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int err = 0;
+  const bool found = setupterm(term.c_str(), fd >= 0 ? fd : STDOUT_FILENO, &err) == OK && err == 1;
+  if (fd >= 0) close(fd);
+  std::optional<KeyStrings> keys;
+  if (found) {
+    keys = KeyStringsOfLoadedEntry();
+    del_curterm(cur_term);
+  }
+  set_curterm(before);
+  return keys;
+}
 
 Terminal::Terminal(Console& console) : console_(console) {}
 
@@ -118,8 +221,12 @@ bool Terminal::Start() {
   if (initscr() == nullptr) return false;
   started_ = true;
   TakeLeaveStringFromTerminfo();
-  // Raw input: no signal keys, no flow control, CR as it comes. The keypad stays off: the
-  // keys are decoded here from the bytes, whatever the terminfo entry lists.
+  // The keys are decoded here from the bytes, the entry's key strings first; ncurses's own
+  // key reading stays off. The keypad goes into transmit mode, so that the terminal sends
+  // those strings (the leave string takes it out again).
+  decoder_.SetKeyStrings(KeyStringsOfLoadedEntry());
+  decoder_.SetKeypadTransmit(WriteCap("smkx"));
+  // Raw input: no signal keys, no flow control, CR as it comes.
   raw();
   noecho();
   nonl();
@@ -144,6 +251,7 @@ void Terminal::Stop() {
   started_ = false;
   curs_set(1);
   endwin();
+  WriteCap("rmkx");
   if (gHaveSavedTermios) tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTermios);
 }
 
@@ -221,17 +329,14 @@ bool Terminal::Pump(int milliseconds, int lineFd, bool& lineReady) {
     if (decoder_.HasCode()) return true;
     const uint64_t now = MonotonicMs();
     // The escape delay runs from the last byte of an unfinished sequence.
-    if (decoder_.Unfinished() && now >= lastByteMs_ + KeyDecoder::kEscapeDelayMs) {
-      decoder_.Expire();
+    if (decoder_.ExpireIfDue(now)) {
       if (TooSmall()) decoder_.Clear();
       continue;
     }
     int timeout = -1;
     if (milliseconds >= 0) timeout = now >= end ? 0 : static_cast<int>(end - now);
-    if (decoder_.Unfinished()) {
-      const int escape = static_cast<int>(lastByteMs_ + KeyDecoder::kEscapeDelayMs - now);
-      if (timeout < 0 || escape < timeout) timeout = escape;
-    }
+    const int escape = decoder_.MsToExpiry(now);
+    if (escape >= 0 && (timeout < 0 || escape < timeout)) timeout = escape;
     pollfd p[3] = {{STDIN_FILENO, POLLIN, 0}, {gWakePipe[0], POLLIN, 0}, {lineFd, POLLIN, 0}};
     const int r = poll(p, lineFd >= 0 ? 3 : 2, timeout);
     if (r < 0) {
@@ -248,8 +353,8 @@ bool Terminal::Pump(int milliseconds, int lineFd, bool& lineReady) {
       const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
       if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) throw InputClosed();
       if (n > 0) {
-        lastByteMs_ = MonotonicMs();
-        decoder_.Feed(std::string_view(reinterpret_cast<char*>(bytes), static_cast<size_t>(n)));
+        decoder_.Feed(std::string_view(reinterpret_cast<char*>(bytes), static_cast<size_t>(n)),
+                      MonotonicMs());
         // Keys typed at a screen nobody can see are dropped.
         if (TooSmall())
           while (decoder_.HasCode()) decoder_.TakeCode();

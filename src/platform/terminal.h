@@ -2,16 +2,20 @@
 // model is drawn at the top left of the terminal whenever the program waits (Present).
 //
 // Input is raw: no signal, flow-control or line keys, so Ctrl+C, Ctrl+\, Ctrl+S, Ctrl+Q and
-// Ctrl+Z are plain codes. The terminal's bytes are read here and decoded by KeyDecoder; the
-// ncurses keypad stays off, so ncurses only draws. A resize (SIGWINCH) is noticed by every
+// Ctrl+Z are plain codes. The terminal's bytes are read here and decoded by KeyDecoder;
+// ncurses only draws. A resize (SIGWINCH) is noticed by every
 // wait that presents the screen, key waits and the clock and serial waits alike, and the
 // screen is then drawn whole, or the size message shown.
-// The terminal is restored on every exit path: a normal end, end of input, SIGINT, SIGTERM,
-// SIGHUP and the crash signals.
+// The keypad is put in transmit mode (smkx) at start, as curses programs do, so that the
+// terminal sends the key strings its terminfo entry lists; they are taken first.
+// The terminal is restored on every exit path (the keypad out of transmit mode among the
+// rest): a normal end, end of input, SIGINT, SIGTERM, SIGHUP and the crash signals.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <optional>
+#include <string>
 
 #include "platform/console.h"
 #include "platform/key_decoder.h"
@@ -19,6 +23,11 @@
 #include "platform/sound.h"
 
 namespace tavir {
+
+// The key strings of the terminfo entry of term and their DOS codes (the cursor, editing,
+// function and keypad keys, the back tab and the shifted and Ctrl forms the entry has), for
+// KeyDecoder; nothing when there is no such entry.
+std::optional<KeyStrings> TerminfoKeyStrings(const std::string& term);
 
 class Terminal : public Keyboard, public Sound {
  public:
@@ -55,8 +64,7 @@ class Terminal : public Keyboard, public Sound {
 
   Console& console_;
   KeyDecoder decoder_;
-  std::deque<int> held_;     // codes taken from the decoder during a wait, delivered first
-  uint64_t lastByteMs_ = 0;  // when the last keyboard byte came, for the escape delay
+  std::deque<int> held_;  // codes taken from the decoder during a wait, delivered first
   bool started_ = false;
   bool colour_ = false;
   short pairs_[256] = {};

@@ -1,6 +1,9 @@
 # The end-to-end tests drive the real binaries.
 add_dependencies(${name}_tests programmer update mkimage ma1000-sim)
-# Each end-to-end test runs a second time with the programs under TERM=tmux-256color (the
-# first run, discovered with the other folders, is under xterm-256color).
-gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_SUFFIX "@tmux-256color"
-  PROPERTIES ENVIRONMENT "PROGRAMMER_BUILD_DIR=${CMAKE_BINARY_DIR};PROGRAMMER_E2E_TERM=tmux-256color")
+# Each end-to-end test runs twice more, with the programs under TERM=tmux-256color and
+# st-256color (the first run, discovered with the other folders, is under xterm-256color).
+# st-256color comes with ncurses-term (scripts/install-deps).
+foreach(e2e_term tmux-256color st-256color)
+  gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_SUFFIX "@${e2e_term}"
+    PROPERTIES ENVIRONMENT "PROGRAMMER_BUILD_DIR=${CMAKE_BINARY_DIR};PROGRAMMER_E2E_TERM=${e2e_term}")
+endforeach()

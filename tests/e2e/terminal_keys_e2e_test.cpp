@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -125,22 +126,79 @@ TEST_F(TerminalKeys, ForeignSequencesAndControlKeysLeaveEveryScreenAsItWas) {
 
   // PRINT CHANNELS, the order number: each key as DOS gave it. The field takes the code of
   // an extended key as a character, as it always did: Ctrl+Left (0,115) is S, Ctrl+Right
-  // (0,116) T, VT220 Home (0,71) G and End (0,79) O; the keypad digits are digits; nothing else is
-  // typed.
+  // (0,116) T, VT220 Home (0,71) G and End (0,79) O; the keypad's End and PgUp in transmit mode
+  // (NumLock off) O and I; nothing else is typed.
   t.Literal("p");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("Enter Order No.:")) << t.Screen();
   Storm(t, "Enter Order No.:");
-  t.Bytes("\x1bOq\x1bOy");  // keypad 1 and 9 in application mode
+  t.Bytes("\x1bOq\x1bOy");  // keypad End and PgUp in transmit mode
   t.Bytes("\x1bOM");        // keypad Enter is RETURN
   ASSERT_TRUE(t.WaitFor("Enter Serial No.:")) << t.Screen();
   t.Literal("7");
   t.Keys("Enter");
   ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
   const std::string sheet = ReadText(sim.PrinterPath());
-  EXPECT_NE(sheet.find("Order Number   : STGO19              \r\n"), std::string::npos) << sheet;
+  EXPECT_NE(sheet.find("Order Number   : STGOOI              \r\n"), std::string::npos) << sheet;
 
   // A lone ESC is still ESC: the main menu ends the program.
+  t.Keys("Escape");
+  EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+}
+
+// CHANNEL ENTRY under the keys as st sends them and as tmux and screen pass them on: st's
+// Delete without the keypad in transmit mode (ESC [ P) and with it (ESC [ 3 ~) deletes the
+// channel, and ESC with Down in one read is the ESC key (the entry ends).
+TEST_F(TerminalKeys, StsDeleteDeletesAChannelAndEscWithDownInOneReadLeavesTheEntry) {
+  SCOPED_TRACE("TERM=" + TestTerm());
+  SimRig sim(work_.str(), "7340", {"--channels", "0"});
+  ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
+  TmuxSession t(BuildDir() + "/programmer", work_.str(), sim.ProgrammerEnv());
+  ASSERT_TRUE(t.ToMainMenu("Right Enter")) << t.Screen();  // 7340
+  t.Literal("c");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Hit Return when ready..")) << t.Screen();
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Options Enabled")) << t.Screen();
+  t.Literal("10");
+  t.Keys("Tab");
+  t.Literal("4125");
+  t.Keys("Enter");
+  t.Literal("20");
+  t.Keys("Tab");
+  t.Literal("6215");
+  t.Keys("Enter");
+  t.Literal("30");
+  t.Keys("Tab");
+  t.Literal("8291");
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Channels:4")) << t.Screen();  // and the blank row for the next
+  // A fourth channel typed and deleted with Delete as st sends it with the keypad out of
+  // transmit mode (read as F1 once, which opened the help).
+  t.Literal("40");
+  t.Keys("Tab");
+  t.Literal("2000");
+  ASSERT_TRUE(t.WaitFor("   40  2000")) << t.Screen();
+  t.Bytes("\x1b[P");
+  ASSERT_TRUE(t.WaitFor("Channels:3")) << t.Screen();
+  EXPECT_EQ(t.Screen().find("   40"), std::string::npos) << t.Screen();
+  EXPECT_EQ(t.Screen().find("SELECT TYPE OF HELP"), std::string::npos) << t.Screen();
+  // And with it in transmit mode: the cursor is on channel 30 now, which goes.
+  t.Bytes("\x1b[3~");
+  ASSERT_TRUE(t.WaitFor("Channels:2")) << t.Screen();
+  EXPECT_EQ(t.Screen().find("   30"), std::string::npos) << t.Screen();
+  EXPECT_NE(t.Screen().find("   20   6215.0"), std::string::npos) << t.Screen();
+  // ESC and Down as tmux passes them on: the ESC ends the entry (read as Alt+Down once, both
+  // keys were lost). The Down is decoded too, but SAVE FILE TO discards the keys typed before
+  // it shows, as every menu does. ESC there: nothing saved.
+  t.Bytes("\x1b\x1b[B");
+  ASSERT_TRUE(t.WaitFor("SAVE FILE TO")) << t.Screen();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  t.Keys("Escape");
+  ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
+  EXPECT_EQ(t.Screen().find("ENTER FILE NAME"), std::string::npos) << t.Screen();
+  for (const auto& entry : std::filesystem::directory_iterator(work_.str()))
+    EXPECT_NE(entry.path().extension(), ".40") << entry.path();
   t.Keys("Escape");
   EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
 }
@@ -168,16 +226,23 @@ TEST_P(SignalExit, LeavesTheTerminalAsANormalExitDoes) {
     for (int i = 0; i < 4; ++i) normal[i] = t.PaneFlag(kFlags[i]);
   }
   EXPECT_EQ(normal[0], "0");
+  EXPECT_EQ(normal[1], "0");
   EXPECT_EQ(normal[2], "1");
   EXPECT_EQ(normal[3], "0");
 
   TmuxSession t(BuildDir() + "/programmer", work.str());
   ASSERT_TRUE(t.ToMainMenu("Enter")) << t.Screen();
+  // While it runs the keypad is in transmit mode (smkx sets one flag or both, by the entry).
+  EXPECT_TRUE(t.PaneFlag("keypad_flag") == "1" || t.PaneFlag("keypad_cursor_flag") == "1")
+      << "keypad_flag " << t.PaneFlag("keypad_flag") << ", keypad_cursor_flag "
+      << t.PaneFlag("keypad_cursor_flag");
   const int pid = t.Pid("programmer");
   ASSERT_GT(pid, 0);
   kill(pid, GetParam().signal);
   EXPECT_EQ(t.WaitExit(), 128 + GetParam().signal) << t.Screen();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(t.PaneFlag(kFlags[i]), normal[i]) << kFlags[i];
+  EXPECT_EQ(t.PaneFlag("keypad_flag"), "0");
+  EXPECT_EQ(t.PaneFlag("keypad_cursor_flag"), "0");
   // The line discipline is back as it was: what is typed now is echoed.
   t.Literal("typed-after-the-end");
   EXPECT_TRUE(t.WaitFor("typed-after-the-end")) << t.Screen();

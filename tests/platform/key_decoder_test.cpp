@@ -107,16 +107,19 @@ const std::vector<Case>& KeyTable() {
       {"xterm", "window size report", "\x1b[8;25;80t", kNone},
       {"xterm", "F13", "\x1b[25~", kNone},
       {"xterm", "sub-parameters", "\x1b[1;5:1A", X(141)},
-      // keypad in application mode (xterm, VTE, konsole, rxvt, Linux console, tmux, PuTTY)
+      // keypad in application mode (xterm, VTE, konsole, rxvt, Linux console, tmux, PuTTY);
+      // the digit forms come with NumLock off (with it on the digits come as digits), so
+      // they are the cursor keys printed on the keypad, as terminfo's ka1 .. kc3 say
       {"keypad app", "Enter", "\x1bOM", {13}},
-      {"keypad app", "0", "\x1bOp", {'0'}},
-      {"keypad app", "1", "\x1bOq", {'1'}},
-      {"keypad app", "5", "\x1bOu", {'5'}},
-      {"keypad app", "9", "\x1bOy", {'9'}},
+      {"keypad app", "0 / Ins", "\x1bOp", X(82)},
+      {"keypad app", "1 / End", "\x1bOq", X(79)},
+      {"keypad app", "5", "\x1bOu", kNone},
+      {"keypad app", "8 / Up (st)", "\x1bOx", X(72)},
+      {"keypad app", "9 / PgUp", "\x1bOy", X(73)},
       {"keypad app", "*", "\x1bOj", {'*'}},
       {"keypad app", "+", "\x1bOk", {'+'}},
       {"keypad app", "-", "\x1bOm", {'-'}},
-      {"keypad app", ".", "\x1bOn", {'.'}},
+      {"keypad app", ". / Del", "\x1bOn", X(83)},
       {"keypad app", "/", "\x1bOo", {'/'}},
       {"keypad app", "5 (no NumLock)", "\x1bOE", kNone},
       // VTE (gnome-terminal) and konsole forms not listed above
@@ -150,9 +153,11 @@ const std::vector<Case>& KeyTable() {
       {"rxvt", "Shift+PgDn", "\x1b[6$", X(81)},
       {"rxvt", "Ctrl+F1", "\x1b[11^", X(94)},
       {"rxvt", "Ctrl+Shift+F2", "\x1b[12@", X(95)},
-      {"rxvt", "Alt+Up", "\x1b\x1b[A", X(152)},
-      {"rxvt", "Alt+Right", "\x1b\x1bOC", X(157)},
-      {"rxvt", "Alt+Home", "\x1b\x1b[7~", X(151)},
+      // ESC before a whole key is ESC and that key: tmux and screen pass ESC and the next
+      // key so, which outweighs rxvt's Alt with a cursor key (sent the same way)
+      {"tmux, screen", "ESC then Up", "\x1b\x1b[A", Codes{27, 0, 72}},
+      {"tmux, screen", "ESC then Right", "\x1b\x1bOC", Codes{27, 0, 77}},
+      {"tmux, screen", "ESC then Home", "\x1b\x1b[7~", Codes{27, 0, 71}},
       // the Linux console
       {"linux", "F1", "\x1b[[A", X(59)},
       {"linux", "F2", "\x1b[[B", X(60)},
@@ -160,7 +165,14 @@ const std::vector<Case>& KeyTable() {
       {"linux", "F4", "\x1b[[D", X(62)},
       {"linux", "F5", "\x1b[[E", X(63)},
       {"linux", "keypad 5 (no NumLock)", "\x1b[G", kNone},
-      {"linux", "Alt+F1", "\x1b\x1b[[A", X(104)},
+      {"linux", "ESC then F1", "\x1b\x1b[[A", Codes{27, 0, 59}},
+      // st with the keypad out of transmit mode
+      {"st", "Delete", "\x1b[P", X(83)},
+      {"st", "Insert", "\x1b[4h", X(82)},
+      {"st", "Ctrl+End", "\x1b[J", X(117)},
+      {"st", "Shift+End", "\x1b[K", X(79)},
+      {"st", "Ctrl+Insert", "\x1b[L", X(146)},
+      {"st", "Shift+Delete", "\x1b[2K", X(83)},
       // PuTTY's VT100+ function keys
       {"PuTTY VT100+", "F5", "\x1bOT", X(63)},
       {"PuTTY VT100+", "F10", "\x1bOY", X(68)},
@@ -186,14 +198,20 @@ const std::vector<Case>& KeyTable() {
        "0",
        X(129)},
       {"any", "Alt+=", "\x1b=", X(131)},
-      {"any", "Alt+Backspace", "\x1b\x7f", X(14)},
-      {"any", "Alt+Enter", "\x1b\r", X(28)},
-      {"any", "Alt+Tab", "\x1b\t", X(165)},
+      // ESC before a key that is no printable character is ESC and that key
+      {"tmux, screen", "ESC then Backspace", "\x1b\x7f", Codes{27, 8}},
+      {"tmux, screen", "ESC then Enter", "\x1b\r", Codes{27, 13}},
+      {"tmux, screen", "ESC then Tab", "\x1b\t", Codes{27, 9}},
+      {"tmux, screen", "ESC then Ctrl+C", "\x1b\x03", Codes{27, 3}},
       {"any", "Alt+!", "\x1b!", kNone},
       {"any", "Alt+] (would be ESC)", "\x1b]", kNone},
-      {"any", "Alt+Space", "\x1b ", kNone},
-      {"any", "Alt+Ctrl+A", "\x1b\x01", kNone},
-      {"any", "Alt+e acute", "\x1b\xc3\xa9", kNone},
+      {"any", "Alt+Space", "\x1b ", {32}},
+      {"any", "ESC then euro", "\x1b\xe2\x82\xac", {27}},
+      // Alt in 8-bit mode, sent as UTF-8 (xterm, mlterm, tmux and screen in xterm)
+      {"xterm 8-bit", "Alt+x", "\xc3\xb8", X(45)},
+      {"xterm 8-bit", "Alt+f", "\xc3\xa6", X(33)},
+      {"xterm 8-bit", "Alt+Space", "\xc2\xa0", {32}},
+      {"xterm 8-bit", "Alt+1", "\xc2\xb1", X(120)},
       {"tmux, screen", "ESC pressed twice, passed on in one go", "\x1b\x1b", Codes{27, 27}},
       {"tmux, screen", "ESC pressed three times", "\x1b\x1b\x1b", Codes{27, 27, 27}},
       {"any", "Alt+O alone", "\x1bO", X(24)},
@@ -212,7 +230,8 @@ const std::vector<Case>& KeyTable() {
       {"any", "Ctrl+Q", "\x11", {17}},
       {"any", "Ctrl+Z", "\x1a", {26}},
       {"any", "letter", "a", {'a'}},
-      {"any", "e acute (UTF-8)", "\xc3\xa9", kNone},
+      {"any", "e acute (UTF-8), as Alt+i in 8-bit mode", "\xc3\xa9", X(23)},
+      {"any", "Greek alpha (UTF-8)", "\xce\xb1", kNone},
       {"any", "euro (UTF-8)", "\xe2\x82\xac", kNone},
       {"any", "emoji (UTF-8)", "\xf0\x9f\x98\x80", kNone},
       {"any", "Latin-1 byte", "\xe9", kNone},
@@ -276,6 +295,44 @@ TEST(KeyDecoder, ALoneEscIsEscOnlyWhenTheDelayPassesWithNothingMore) {
   d.Feed("\x1b");
   d.Expire();
   EXPECT_EQ(Shown({d.TakeCode(), d.TakeCode()}), Shown({27, 27}));
+}
+
+// The escape delay on a clock of the test's own: a lone ESC acts well within a keystroke's
+// time (200 ms at most), and a sequence whose rest comes within the delay is never cut.
+TEST(KeyDecoder, ALoneEscActsWithinTheEscapeDelayAndNotBefore) {
+  KeyDecoder d;
+  uint64_t now = 50'000;
+  EXPECT_EQ(d.MsToExpiry(now), -1) << "nothing to wait for";
+  d.Feed("\x1b", now);
+  const int wait = d.MsToExpiry(now);
+  ASSERT_GT(wait, 0);
+  EXPECT_LE(wait, 200) << "a lone ESC must act within about 200 ms";
+  // Until the delay is over the ESC is held; a rest that comes then makes a key of it.
+  now += static_cast<uint64_t>(wait - 1);
+  EXPECT_FALSE(d.ExpireIfDue(now));
+  EXPECT_FALSE(d.HasCode());
+  EXPECT_EQ(d.MsToExpiry(now), 1);
+  d.Feed("[B", now);
+  EXPECT_EQ(Shown({d.TakeCode(), d.TakeCode()}), Shown(X(80)));
+  EXPECT_FALSE(d.HasCode());
+  // The delay runs from the last bytes: ESC [ 1 ; 5 in two reads is one unfinished key.
+  d.Feed("\x1b[1", now);
+  now += static_cast<uint64_t>(wait - 1);
+  d.Feed(";5", now);
+  now += static_cast<uint64_t>(wait - 1);
+  EXPECT_FALSE(d.ExpireIfDue(now));
+  d.Feed("D", now);
+  EXPECT_EQ(Shown({d.TakeCode(), d.TakeCode()}), Shown(X(115)));
+  // A lone ESC: nothing comes, and once the delay is over it is the ESC key.
+  d.Feed("\x1b", now);
+  now += static_cast<uint64_t>(wait);
+  EXPECT_EQ(d.MsToExpiry(now), 0);
+  EXPECT_TRUE(d.ExpireIfDue(now));
+  ASSERT_TRUE(d.HasCode());
+  EXPECT_EQ(d.TakeCode(), 27);
+  EXPECT_EQ(d.MsToExpiry(now), -1);
+  EXPECT_FALSE(d.ExpireIfDue(now + 1000));
+  EXPECT_FALSE(d.HasCode());
 }
 
 TEST(KeyDecoder, ASequenceCutShortIsDroppedWholeNeverDeliveredAsEsc) {
