@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "eprom_fixtures.h"
+#include "support/eprom_fixtures.h"
 
 namespace tavir {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "eprom/image_layout.h"
-#include "eprom_fixtures.h"
+#include "support/eprom_fixtures.h"
 
 namespace tavir {
 namespace {

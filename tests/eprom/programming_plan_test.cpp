@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "eprom_fixtures.h"
+#include "support/eprom_fixtures.h"
 
 namespace tavir {
 namespace {

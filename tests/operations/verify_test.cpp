@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "eprom_fixtures.h"
+#include "support/eprom_fixtures.h"
 #include "support/harness.h"
 
 namespace tavir {

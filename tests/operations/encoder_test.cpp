@@ -6,11 +6,11 @@
 #include <set>
 
 #include "eprom/image_builder.h"
-#include "eprom_fixtures.h"
 #include "operations/decoder.h"
 #include "operations/verify.h"
 #include "screens/channels/channel_data.h"
 #include "shell/shell.h"
+#include "support/eprom_fixtures.h"
 #include "support/harness.h"
 
 namespace tavir {
@@ -42,7 +42,7 @@ std::vector<Block> BlocksAfter(const EpromImage& image, int lastHeader) {
   return out;
 }
 
-class Programming : public ::testing::Test {
+class Encoding : public ::testing::Test {
  protected:
   test::Harness h;
   mkimage::FactoryLayout layout;
@@ -120,7 +120,7 @@ class Programming : public ::testing::Test {
   int HistorySize() const { return h.state.descriptors[BlockHistory].itemSize; }
 };
 
-TEST_F(Programming, NothingChangedWritesOnlyTheHistorySlotAndTheTerminator) {
+TEST_F(Encoding, NothingChangedWritesOnlyTheHistorySlotAndTheTerminator) {
   Load(FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 20, 1)));
   const BlockDescriptor history = h.state.descriptors[BlockHistory];
   Program();
@@ -153,7 +153,7 @@ TEST_F(Programming, NothingChangedWritesOnlyTheHistorySlotAndTheTerminator) {
   EXPECT_EQ(dialogs, 1);
 }
 
-TEST_F(Programming, OneChangedChannelGetsABlockOfItsOwn) {
+TEST_F(Encoding, OneChangedChannelGetsABlockOfItsOwn) {
   for (RadioType type : test::kAllModels) {
     Fresh();
     Load(FactoryOf(type, mkimage::SampleChannels(type, 10, 2)));
@@ -185,7 +185,7 @@ std::vector<uint8_t> Seq(int n, uint8_t from) {
   return v;
 }
 
-TEST_F(Programming, AGlobalConfigurationFileSuppliesTheRecordsInOrder) {
+TEST_F(Encoding, AGlobalConfigurationFileSuppliesTheRecordsInOrder) {
   std::vector<uint8_t> file = {0x00, 0x16, 0x16};
   for (auto& r : {GlobalRecord(2, Seq(36, 0xA0)), GlobalRecord(4, Seq(20, 0x00)),
                   GlobalRecord(5, Seq(10, 0x30)), GlobalRecord(6, Seq(4, 0x40)),
@@ -235,7 +235,7 @@ TEST_F(Programming, AGlobalConfigurationFileSuppliesTheRecordsInOrder) {
   EXPECT_EQ(h.state.fileDialogMode, DialogSelectFile);
 }
 
-TEST_F(Programming, MissingFileRecordsAreReportedAndDefaultsUsed) {
+TEST_F(Encoding, MissingFileRecordsAreReportedAndDefaultsUsed) {
   test::WriteFile(h.DriveRoot('C') / "EMPTY.GCF", GlobalRecord(9, Seq(4, 1)));
   chosenFile = "EMPTY.GCF";
   Load(FactoryOf(Radio7340));
@@ -259,7 +259,7 @@ TEST_F(Programming, MissingFileRecordsAreReportedAndDefaultsUsed) {
   EXPECT_EQ(BlocksAfter(sent[0], lastHeaderBefore), want);
 }
 
-TEST_F(Programming, ThreeHundredChangedChannelsGoInTwoBlocksInOrder) {
+TEST_F(Encoding, ThreeHundredChangedChannelsGoInTwoBlocksInOrder) {
   Load(FactoryOf(Radio7370));
   const std::vector<ChannelRecord> list = mkimage::SampleChannels(Radio7370, 300, 4, 1000);
   ChannelNode* n = h.state.workingList.head();
@@ -287,7 +287,7 @@ TEST_F(Programming, ThreeHundredChangedChannelsGoInTwoBlocksInOrder) {
   }
 }
 
-TEST_F(Programming, AFullHistoryStartsANewHistoryBlock) {
+TEST_F(Encoding, AFullHistoryStartsANewHistoryBlock) {
   mkimage::FactoryPlan plan = FactoryOf(Radio7340B);
   for (int i = 0; i < 7; ++i) plan.runs.push_back(mkimage::ProgrammingRun{});
   Load(plan);
@@ -303,7 +303,7 @@ TEST_F(Programming, AFullHistoryStartsANewHistoryBlock) {
   EXPECT_EQ(DecodeSent().out.info.dateCount, 9);
 }
 
-TEST_F(Programming, TheLastFreeHistorySlotTakesTheDateInTheBlockItHas) {
+TEST_F(Encoding, TheLastFreeHistorySlotTakesTheDateInTheBlockItHas) {
   mkimage::FactoryPlan plan = FactoryOf(Radio7340B);
   for (int i = 0; i < 6; ++i) plan.runs.push_back(mkimage::ProgrammingRun{});
   Load(plan);
@@ -322,7 +322,7 @@ TEST_F(Programming, TheLastFreeHistorySlotTakesTheDateInTheBlockItHas) {
   EXPECT_EQ(DecodeSent().out.info.dateCount, 8);
 }
 
-TEST_F(Programming, CompensationWordAtEvenAndOddOffsets) {
+TEST_F(Encoding, CompensationWordAtEvenAndOddOffsets) {
   std::set<int> parities;
   for (int runs = 0; runs < 2; ++runs) {
     Fresh();
@@ -347,7 +347,7 @@ TEST_F(Programming, CompensationWordAtEvenAndOddOffsets) {
   EXPECT_EQ(parities, (std::set<int>{0, 1}));
 }
 
-TEST_F(Programming, ATerminatorOnProgrammedBytesIsEpromFull) {
+TEST_F(Encoding, ATerminatorOnProgrammedBytesIsEpromFull) {
   // A byte of the blank area already programmed, under one of the terminator's bytes
   // (00 20 FF ... FF): any value but FF is full, also one that the terminator byte could
   // still be burnt over.
@@ -382,7 +382,7 @@ TEST_F(Programming, ATerminatorOnProgrammedBytesIsEpromFull) {
   }
 }
 
-TEST_F(Programming, ARunThatWouldPassTheImageEndStopsAsEpromFull) {
+TEST_F(Encoding, ARunThatWouldPassTheImageEndStopsAsEpromFull) {
   mkimage::FactoryPlan plan = FactoryOf(Radio7370);
   plan.chainStart = 0x7A00;
   Load(plan);
@@ -400,7 +400,7 @@ TEST_F(Programming, ARunThatWouldPassTheImageEndStopsAsEpromFull) {
   EXPECT_EQ(h.state.image, before);
 }
 
-TEST_F(Programming, AnsweringNoToTheDeletionLeavesEverythingAsItWas) {
+TEST_F(Encoding, AnsweringNoToTheDeletionLeavesEverythingAsItWas) {
   Load(FactoryOf(Radio7340S, mkimage::SampleChannels(Radio7340S, 6, 7)));
   Delete(2);
   h.keys.Key('x').Key('n');
@@ -419,7 +419,7 @@ TEST_F(Programming, AnsweringNoToTheDeletionLeavesEverythingAsItWas) {
   EXPECT_TRUE(h.ScreenHas(" Please Wait... "));
 }
 
-TEST_F(Programming, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenOnlyWhenItDiffers) {
+TEST_F(Encoding, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenOnlyWhenItDiffers) {
   const std::vector<ChannelRecord> list = mkimage::SampleChannels(Radio7370, 6, 8);
   for (const bool retuned : {false, true}) {
     SCOPED_TRACE(retuned ? "entered again retuned" : "entered again as it was");
@@ -456,7 +456,7 @@ TEST_F(Programming, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenOnlyWhen
   }
 }
 
-TEST_F(Programming, TheHistoryIsDatedWhenTheRunGetsThereAfterTheQuestionBeforeIt) {
+TEST_F(Encoding, TheHistoryIsDatedWhenTheRunGetsThereAfterTheQuestionBeforeIt) {
   Load(FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 5, 1)));
   Delete(2);
   const DateTime answered{2026, 12, 24, 23, 5, 40};
@@ -471,7 +471,7 @@ TEST_F(Programming, TheHistoryIsDatedWhenTheRunGetsThereAfterTheQuestionBeforeIt
   EXPECT_EQ(d.out.info.dates.back(), DateText(answered));
 }
 
-TEST_F(Programming, EveryDeletionIsAskedAboutButOnlyLiveChannelsAreMarked) {
+TEST_F(Encoding, EveryDeletionIsAskedAboutButOnlyLiveChannelsAreMarked) {
   // The part as a run that deleted channel 2 left it, the operator's list still recording
   // the deletion; and a blank row inserted and deleted again, which deletes no channel.
   const std::vector<ChannelRecord> list = mkimage::SampleChannels(Radio7340, 4, 12);
@@ -493,7 +493,7 @@ TEST_F(Programming, EveryDeletionIsAskedAboutButOnlyLiveChannelsAreMarked) {
   }
 }
 
-TEST_F(Programming, AChainWithoutABlockToCopyIsNotProgrammed) {
+TEST_F(Encoding, AChainWithoutABlockToCopyIsNotProgrammed) {
   struct Case {
     BlockType omitted;
     const char* line;
@@ -527,7 +527,7 @@ TEST_F(Programming, AChainWithoutABlockToCopyIsNotProgrammed) {
   }
 }
 
-TEST_F(Programming, ALinkFailureRestoresTheImageAndAReadFollowsOnlyWhenThePartWasReached) {
+TEST_F(Encoding, ALinkFailureRestoresTheImageAndAReadFollowsOnlyWhenThePartWasReached) {
   for (const bool reached : {false, true}) {
     SCOPED_TRACE(reached ? "after the program command" : "before the program command");
     Fresh();
@@ -550,7 +550,7 @@ TEST_F(Programming, ALinkFailureRestoresTheImageAndAReadFollowsOnlyWhenThePartWa
   }
 }
 
-TEST_F(Programming, AnImageThatWouldNeedABitSetIsRefused) {
+TEST_F(Encoding, AnImageThatWouldNeedABitSetIsRefused) {
   Load(FactoryOf(Radio7370));
   const BlockDescriptor history = h.state.descriptors[BlockHistory];
   h.state.image[history.blockPos + 6 + history.itemSize] = 0x00;  // slot 1's first byte
@@ -563,7 +563,7 @@ TEST_F(Programming, AnImageThatWouldNeedABitSetIsRefused) {
   EXPECT_EQ(h.state.image, before);
 }
 
-TEST_F(Programming, NothingHappensWhenTheOperationHasFailedAlready) {
+TEST_F(Encoding, NothingHappensWhenTheOperationHasFailedAlready) {
   Load(FactoryOf(Radio7370));
   h.state.operationFailed = true;
   ProgramEpromWith(h.state, h.sv(),

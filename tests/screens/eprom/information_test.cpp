@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "eprom_fixtures.h"
+#include "support/eprom_fixtures.h"
 #include "support/harness.h"
 
 namespace tavir {

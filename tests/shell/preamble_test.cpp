@@ -1,7 +1,7 @@
 // The preamble of the main loop decodes an image once per acquisition.
 #include <gtest/gtest.h>
 
-#include "eprom_fixtures.h"
+#include "support/eprom_fixtures.h"
 #include "shell/shell.h"
 #include "support/harness.h"
 

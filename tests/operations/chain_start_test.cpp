@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "eprom_fixtures.h"
+#include "support/eprom_fixtures.h"
 #include "operations/data_file.h"
 #include "operations/decoder.h"
 #include "operations/verify.h"

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "eprom/image_builder.h"
-#include "eprom_fixtures.h"
+#include "support/eprom_fixtures.h"
 #include "operations/encoder.h"
 #include "screens/channels/channel_data.h"
 #include "shell/shell.h"

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "eprom_fixtures.h"
+#include "support/eprom_fixtures.h"
 #include "screens/channels/channel_data.h"
 #include "shell/shell.h"
 #include "support/harness.h"

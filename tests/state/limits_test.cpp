@@ -1,0 +1,36 @@
+// The limits of the program state follow the model and option H of the configuration.
+#include "state/limits.h"
+
+#include <gtest/gtest.h>
+
+namespace tavir {
+namespace {
+
+TEST(ApplyLimits, TakesTheModelAndOptionHOfTheState) {
+  for (const RadioModel& m : AllModels()) {
+    for (bool optionH : {false, true}) {
+      ProgramState s;
+      s.radioType = m.type;
+      s.configuration.optionH = optionH;
+      ApplyLimits(s);
+      const RadioLimits want = LimitsFor(m.type, optionH);
+      EXPECT_EQ(s.limits.maxChannels, want.maxChannels) << m.name;
+      EXPECT_EQ(s.limits.maxChannelNumber, want.maxChannelNumber) << m.name;
+      EXPECT_EQ(s.limits.txMinKHz, want.txMinKHz) << m.name;
+      EXPECT_EQ(s.limits.txMaxKHz, want.txMaxKHz) << m.name << " H " << optionH;
+      EXPECT_EQ(s.limits.rxMinKHz, want.rxMinKHz) << m.name;
+      EXPECT_EQ(s.limits.rxMaxKHz, want.rxMaxKHz) << m.name;
+      EXPECT_EQ(s.limits.modelId, want.modelId) << m.name;
+    }
+  }
+  // Option H lowers the transmit limit of the models that have it: the table above is not
+  // the same limits twice.
+  ProgramState h;
+  h.radioType = Radio7370;
+  h.configuration.optionH = true;
+  ApplyLimits(h);
+  EXPECT_EQ(h.limits.txMaxKHz, 23000);
+}
+
+}  // namespace
+}  // namespace tavir
