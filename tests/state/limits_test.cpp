@@ -25,11 +25,11 @@ TEST(ApplyLimits, TakesTheModelAndOptionHOfTheState) {
   }
   // Option H lowers the transmit limit of the models that have it: the table above is not
   // the same limits twice.
-  ProgramState h;
-  h.radioType = Radio7370;
-  h.configuration.optionH = true;
-  ApplyLimits(h);
-  EXPECT_EQ(h.limits.txMaxKHz, 23000);
+  ProgramState ps;
+  ps.radioType = Radio7370;
+  ps.configuration.optionH = true;
+  ApplyLimits(ps);
+  EXPECT_EQ(ps.limits.txMaxKHz, 23000);
 }
 
 }  // namespace
