@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <istream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -33,6 +34,9 @@ struct ToolContext {
   // The working directory: its serial.437 gives the port and baud rate that --port and
   // --baud do not, as it does for programmer. Empty: COM1 at 9600 baud.
   std::string workDir;
+  // Standard input, and whether it is a terminal the program question can be asked on.
+  std::istream* in = nullptr;
+  bool inIsTerminal = false;
 };
 
 int Run(const std::vector<std::string>& args, ToolContext& context);
