@@ -1,5 +1,5 @@
 # The end-to-end tests drive the real binaries.
-add_dependencies(${name}_tests programmer update mkimage ma1000-sim)
+add_dependencies(${name}_tests programmer update eprom-tool mkimage ma1000-sim)
 # Each end-to-end test runs a second time with the programs under TERM=tmux-256color (the
 # first run, discovered with the other folders, is under xterm-256color).
 gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_SUFFIX "@tmux-256color"
