@@ -113,15 +113,17 @@ ImageCheck CheckImage(const std::string& name, const std::vector<uint8_t>& file,
   const bool partBlank = IsBlank(part);
   const bool part64 = part.size() == static_cast<size_t>(2 * kImageSize);
   if (part64 && EpromSizeKiB(burn.type) != 64)
-    return refuse("a " + std::string(ModelName(burn.type)) + " image, but the part is a 64 KiB EPROM");
+    return refuse("a " + std::string(ModelName(burn.type)) +
+                  " image, but the part is a 64 KiB EPROM");
   if (!part64 && file.size() > part.size())
     return refuse("64 KiB, but the programmer sent " + std::to_string(part.size()) + " bytes");
   if (!partBlank) {
     const EpromImage partImage(part.end() - kImageSize, part.end());
     const uint16_t sum = ImageWordSum(ImageView(partImage.data(), kImageSize));
     if (sum != ModelIdOf(burn.type))
-      return refuse("a " + std::string(ModelName(burn.type)) + " image, but the part's checksum is " +
-                    Hex4(sum) + ", not that of a " + ModelName(burn.type) + " EPROM");
+      return refuse("a " + std::string(ModelName(burn.type)) +
+                    " image, but the part's checksum is " + Hex4(sum) + ", not that of a " +
+                    ModelName(burn.type) + " EPROM");
   }
   if (EpromSizeKiB(burn.type) == 64 && partBlank && file.size() == static_cast<size_t>(kImageSize))
     return refuse(
@@ -151,7 +153,8 @@ ImageCheck CheckImage(const std::string& name, const std::vector<uint8_t>& file,
                   ? std::string("nothing changed")
                   : std::to_string(changed) + " bytes in " + Hex4(first) + "-" + Hex4(last);
   context.out << name << ": a " << ModelName(burn.type) << " image of "
-              << RecordsOf(fileReport.channels).size() << " channels over the part: " << burn.what << "\n";
+              << RecordsOf(fileReport.channels).size() << " channels over the part: " << burn.what
+              << "\n";
   if (changed == 0) {
     context.out << "nothing to program: the part holds " << name << " already\n";
     return ImageCheck::Holds;
