@@ -70,6 +70,34 @@ class Socket {
   size_t last_ = 0xFFFF;
 };
 
+// The host's end of the line with a fault on what the host sends: filter decides the fate of
+// each byte by its index (false loses it; it may alter it).
+class HostLineFault : public SerialPort {
+ public:
+  using Filter = std::function<bool(size_t index, uint8_t& byte)>;
+  HostLineFault(std::unique_ptr<SerialPort> inner, Filter filter)
+      : inner_(std::move(inner)), filter_(std::move(filter)) {}
+  int GetOptions(LineOptions& o) override { return inner_->GetOptions(o); }
+  int SetOptions(const LineOptions& o) override { return inner_->SetOptions(o); }
+  int FlushInput() override { return inner_->FlushInput(); }
+  int FlushOutput() override { return inner_->FlushOutput(); }
+  int Write(const uint8_t* data, size_t length) override {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < length; ++i) {
+      uint8_t b = data[i];
+      if (filter_(sent_++, b)) out.push_back(b);
+    }
+    return out.empty() ? 0 : inner_->Write(out.data(), out.size());
+  }
+  bool ReadByte(uint8_t& byte) override { return inner_->ReadByte(byte); }
+  bool WaitReadable(int ms) override { return inner_->WaitReadable(ms); }
+
+ private:
+  std::unique_ptr<SerialPort> inner_;
+  Filter filter_;
+  size_t sent_ = 0;
+};
+
 class ProgramTest : public ToolTest {
  public:
   // The tool with standard input: answers, and whether it is a terminal.
@@ -367,6 +395,99 @@ TEST_F(ProgramTest, TransferFaultsAndTheProgrammersErrorTextAreTroubleAndSaySo) 
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     EXPECT_EQ(peer.eprom != ReadBytes(Path("part.bin")), c.changed);
     EXPECT_EQ(r.out.find("programmed: "), std::string::npos);
+  }
+}
+
+// Faults on the data the host sends after W, in the programming conversation (the second
+// port opened): a corrupt or lost block is sent again and the part burnt whole; a block
+// altered so that its checksum still passes is burnt wrong and the read-back says so.
+TEST_F(ProgramTest, ABlockCorruptOrLostIsSentAgainAndOneThatLiesIsCaughtByTheReadBack) {
+  UsedPart(Radio7340);
+  Run({"diff", Path("part.bin"), pair, "-o", Path("burn.bin")});
+  const std::vector<uint8_t> planned = ReadBytes(Path("burn.bin"));
+  const std::vector<uint8_t> part = peer.eprom;
+  ASSERT_EQ(planned.size(), part.size());
+  struct Case {
+    const char* what;
+    HostLineFault::Filter filter;
+    int status;
+  };
+  // The block that holds the first changed byte of the run, and a block of blank bytes.
+  size_t changed = 0;
+  while (planned[changed] == part[changed]) ++changed;
+  size_t blank = 0;
+  while (!std::all_of(&planned[blank * 128], &planned[blank * 128 + 128], [](uint8_t b) {
+    return b == 0xFF;
+  }) || !std::equal(&planned[blank * 128], &planned[blank * 128 + 128], &part[blank * 128]))
+    ++blank;
+  ASSERT_LT(blank, 256u);
+  // Found on the line of a clean run: where the SOH of each of the two blocks lies.
+  size_t soh = 0, blankSoh = 0;
+  std::vector<uint8_t> line;
+  const Case cases[] = {
+      {"a corrupt block",
+       [&](size_t i, uint8_t& b) {
+         if (i == soh + 3 + changed % 128) b ^= 0x10;
+         return true;
+       },
+       0},
+      {"a lost block", [&](size_t i, uint8_t&) { return i < soh || i >= soh + 132; }, 0},
+      {"a block that lies: its checksum passes",
+       [&](size_t i, uint8_t& b) {
+         // Two blank bytes as FE and 00: the same 8-bit sum, and both can be burnt.
+         if (i == blankSoh + 3) b = 0xFE;
+         if (i == blankSoh + 4) b = 0x00;
+         return true;
+       },
+       1},
+  };
+  peer.requestCrc = false;  // a programmer that asks for the 8-bit checksum
+  // Where the block starts: SOH, its number and complement, seen on a clean run.
+  {
+    const auto toPeer = kit.factory;
+    int opens = 0;
+    kit.factory = [&](int com, int& e) -> std::unique_ptr<SerialPort> {
+      auto p = toPeer(com, e);
+      if (!p || ++opens != 2) return p;
+      return std::make_unique<HostLineFault>(std::move(p), [&](size_t, uint8_t& b) {
+        line.push_back(b);
+        return true;
+      });
+    };
+    ASSERT_EQ(RunWith({"program", Path("burn.bin"), "--yes"}).status, 0);
+    kit.factory = toPeer;
+    auto sohOf = [&](size_t block) {
+      const uint8_t number = static_cast<uint8_t>(block + 1);
+      size_t at = 0;
+      while (at + 132 < line.size() && !(line[at] == 0x01 && line[at + 1] == number &&
+                                         line[at + 2] == static_cast<uint8_t>(~number)))
+        ++at;
+      return at;
+    };
+    soh = sohOf(changed / 128);
+    blankSoh = sohOf(blank);
+    ASSERT_LT(soh + 132, line.size());
+    ASSERT_LT(blankSoh + 132, line.size());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    peer.eprom = part;
+    const auto toPeer = kit.factory;
+    int opens = 0;
+    kit.factory = [&](int com, int& e) -> std::unique_ptr<SerialPort> {
+      auto p = toPeer(com, e);
+      if (!p || ++opens != 2) return p;
+      return std::make_unique<HostLineFault>(std::move(p), c.filter);
+    };
+    const ToolRun r = RunWith({"program", Path("burn.bin"), "--yes"});
+    kit.factory = toPeer;
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(peer.eprom, planned);
+    } else {
+      EXPECT_NE(r.err.find("the part reads back otherwise: 2 bytes differ"), std::string::npos)
+          << r.err;
+    }
   }
 }
 
