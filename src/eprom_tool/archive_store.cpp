@@ -24,13 +24,13 @@ bool ListArchive(const std::string& dir, std::vector<ArchiveEntry>& entries, std
 }
 
 std::string ArchiveImage(ToolContext& context, const EpromImage& image, RadioType type,
-                         std::string& error) {
+                         std::string& error, ArchiveKind kind) {
   error.clear();
   const auto path = HostArchiveDirectory::PathFromSetting(context.archiveDir.c_str());
   if (!path) return {};
   HostArchiveDirectory directory(*path);
   ImageArchive archive(directory, context.clock);
-  const std::string name = archive.Keep(image, type, ArchiveKind::Read);
+  const std::string name = archive.Keep(image, type, kind);
   error = archive.Problem();
   return name;
 }

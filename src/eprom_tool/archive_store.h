@@ -13,11 +13,11 @@
 
 namespace tavir::tool {
 
-// Keeps the 32 KiB image read from a part. The name stored, or empty when the archive is off
-// or holds that image already as its newest (error empty), or when it could not be written
-// (error says why).
+// Keeps the 32 KiB image read from a part (or, of kind Burn, about to be burnt into one).
+// The name stored, or empty when the archive is off or holds that image already as its
+// newest (error empty), or when it could not be written (error says why).
 std::string ArchiveImage(ToolContext& context, const EpromImage& image, RadioType type,
-                         std::string& error);
+                         std::string& error, ArchiveKind kind = ArchiveKind::Read);
 
 // The archive's entries, newest first; false with the reason when the directory cannot be
 // listed (a listing never creates it).

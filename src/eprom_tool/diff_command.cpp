@@ -13,6 +13,7 @@
 #include "eprom_tool/commands.h"
 #include "eprom_tool/configuration_report.h"
 #include "eprom_tool/json_writer.h"
+#include "eprom_tool/programming_report.h"
 
 namespace tavir::tool {
 namespace {
@@ -152,31 +153,7 @@ bool PassesValidation(const ChannelList& working, const ConfigurationRecords& c,
   return pass;
 }
 
-// A configuration record the run writes, and how the part's configuration changes with it.
-struct RecordWritten {
-  BlockType type = BlockGeneral;
-  int length = 0;
-  long at = 0;  // on the part
-  bool fromGlobalFile = false;
-  std::vector<ConfigurationChange> changes;
-};
-
-// What PROGRAM EPROM of the pair over an image would do.
-struct ProgrammingReport {
-  std::vector<std::string> messages;  // where loading stops, refusals, records not found
-  bool burns = false;
-  std::vector<ChannelRecord> written;
-  std::vector<uint16_t> marked;
-  std::vector<RecordWritten> records;
-  ShownConfiguration after;  // the part's configuration after the run
-  std::string date;
-  long historySlot = 0;
-  long base = 0;  // where the image lies on the part
-  int bytesUsed = 0;
-  long writeFrom = 0, writeTo = 0;
-  int bytesChanged = 0;
-  long firstChanged = 0, lastChanged = 0;
-};
+}  // namespace
 
 // What PROGRAM EPROM of the pair over the image writes, from the programmer's planning of
 // the run. planned gets the image to burn; false when nothing would be burnt.
@@ -290,6 +267,8 @@ void PrintProgramming(std::ostream& out, const ProgrammingReport& p) {
   if (p.bytesChanged > 0) out << " in " << Hex4(p.firstChanged) << "-" << Hex4(p.lastChanged);
   out << "\n";
 }
+
+namespace {
 
 void ChannelJson(JsonWriter& json, const ChannelRecord& r) {
   const auto f = ChannelFields(r);

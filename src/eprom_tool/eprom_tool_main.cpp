@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   tavir::tool::ToolContext context{std::cout, std::cerr, serial, clock, false, {}, "archive", {}};
   context.outIsTerminal = isatty(STDOUT_FILENO) == 1;
   context.in = &std::cin;
+  context.inIsTerminal = isatty(STDIN_FILENO) == 1;
   context.openDevice = [](const std::string& path,
                           int& error) -> std::unique_ptr<tavir::SerialPort> {
     return tavir::PosixSerialPort::OpenDevice(path, error);

@@ -12,6 +12,7 @@
 #include "eprom_tool/archive_store.h"
 #include "eprom_tool/commands.h"
 #include "eprom_tool/json_reports.h"
+#include "eprom_tool/part_link.h"
 #include "link/agreed_read.h"
 #include "link/line_conversation.h"
 #include "link/serial_settings.h"
@@ -160,8 +161,8 @@ struct Conversation {
   int openError = 0;
 };
 
-bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
-                 bool verbose) {
+bool OpenPort(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
+              bool verbose) {
   const uint32_t t0 = context.clock.NowCs();
   c.opened = OpenProgrammerPort(*link.kit, link.comPort, link.baud);
   for (const OpenTrouble& t : c.opened.troubles)
@@ -177,6 +178,12 @@ bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& comman
   if (verbose)
     context.out << "open " << link.portName << " at " << link.baud << " baud: ok ("
                 << Seconds(context.clock.NowCs() - t0) << ")\n";
+  return true;
+}
+
+bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
+                 bool verbose) {
+  if (!OpenPort(link, context, command, c, verbose)) return false;
   c.line = std::make_unique<LineSession>(LineSession{c.opened.port.get(), context.clock,
                                                      [&context, command](const std::string& text) {
                                                        context.err << "eprom-tool " << command
@@ -336,6 +343,28 @@ std::optional<RadioType> ModelArg(const Args& a, bool& bad) {
 }
 
 }  // namespace
+
+bool ReadThePart(const Args& a, ToolContext& context, const std::string& command,
+                 std::vector<uint8_t>& part, std::optional<RadioType> model) {
+  return ReadPart(a, context, command, part, model);
+}
+
+bool OpenThePort(const Args& a, ToolContext& context, const std::string& command,
+                 OpenedPort& opened, std::string& portName) {
+  LinkArgs link;
+  std::string error;
+  if (!ParseLinkArgs(a, context, link, error)) return false;
+  Conversation c;
+  if (!OpenPort(link, context, command, c, false)) return false;
+  opened = std::move(c.opened);
+  portName = link.portName;
+  return true;
+}
+
+bool LinkArgsValid(const Args& a, ToolContext& context, std::string& error) {
+  LinkArgs link;
+  return ParseLinkArgs(a, context, link, error);
+}
 
 int ProbeCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;

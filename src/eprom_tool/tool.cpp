@@ -24,6 +24,7 @@ const char kUsage[] =
     "  probe [--port P] [--baud N]          is the MA1000 there?\n"
     "  read [--port P] [--model M] -o FILE  READ EPROM into FILE\n"
     "  compare FILE [--port P]              the part compared with FILE\n"
+    "  program FILE [--yes] [--port P]      PROGRAM EPROM with a pair or an image\n"
     "  archive [DIR]                        the archived images, newest first\n"
     "\n"
     "Each command takes --help; info, channels, diff, probe, compare and archive take\n"
@@ -40,9 +41,10 @@ struct Entry {
   Command run;
 };
 constexpr Entry kCommands[] = {
-    {"info", InfoCommand},     {"channels", ChannelsCommand}, {"export", ExportCommand},
-    {"import", ImportCommand}, {"diff", DiffCommand},         {"probe", ProbeCommand},
-    {"read", ReadCommand},     {"compare", CompareCommand},   {"archive", ArchiveCommand},
+    {"info", InfoCommand},       {"channels", ChannelsCommand}, {"export", ExportCommand},
+    {"import", ImportCommand},   {"diff", DiffCommand},         {"probe", ProbeCommand},
+    {"read", ReadCommand},       {"compare", CompareCommand},   {"archive", ArchiveCommand},
+    {"program", ProgramCommand},
 };
 
 }  // namespace

@@ -36,8 +36,10 @@ struct ToolContext {
   // The working directory: its serial.437 gives the port and baud rate that --port and
   // --baud do not, as it does for programmer. Empty: COM1 at 9600 baud.
   std::string workDir;
-  // Standard input, read where "-" is given as the one file a command reads.
+  // Standard input, read where "-" is given as the one file a command reads, and whether it
+  // is a terminal the program question can be asked on.
   std::istream* in = nullptr;
+  bool inIsTerminal = false;
 };
 
 int Run(const std::vector<std::string>& args, ToolContext& context);

@@ -5,6 +5,7 @@
 
 #include "eprom/image_archive.h"
 #include "link/agreed_read.h"
+#include "link/programming_run.h"
 #include "operations/data_file.h"
 #include "screens/files/file_notices.h"
 #include "screens/link/link_screens.h"
@@ -31,6 +32,52 @@ void ShowWholeDeviceNeeded(Ui& ui) {
   ui.ShowAt(" Nothing was programmed. Hit a key to continue...      ", 12, 11, true);
   ui.WaitKey();
 }
+
+// The screens of a programming run around the device steps they share with eprom-tool.
+class ProgramDeviceScreens : public ProgrammingRunHooks {
+ public:
+  ProgramDeviceScreens(ProgramState& s, Services& sv, ProgrammerLink& link)
+      : s_(s), sv_(sv), link_(link) {}
+  bool SelectType(bool& linkOk) override { return link_.SelectEpromType(linkOk, false); }
+  void TypeSettled() override { sv_.ui.ShowPleaseWait(); }
+  void WholeDeviceNeeded() override { ShowWholeDeviceNeeded(sv_.ui); }
+  bool BeforeWrite(bool wholeDevice) override {
+    if (!wholeDevice && !WriteImageFile(s_, sv_, kWindowImageFile)) {
+      fileFailed = true;
+      return false;
+    }
+    if (sv_.archive != nullptr) sv_.archive->Keep(s_.image, s_.radioType, ArchiveKind::Burn);
+    return true;
+  }
+  void Sending(bool wholeDevice) override {
+    sv_.ui.CursorOff();
+    sv_.ui.ShowAt(
+        wholeDevice ? "  Sending 64k data to MA1000...   " : "  Sending 32k data to MA1000...   ",
+        12, 10, true);
+  }
+  bool Send(LineSession&, Drives&, const std::string& fileName, int sizeKiB,
+            std::string& reply) override {
+    bool linkOk = true;
+    link_.SendFile(fileName, sizeKiB, linkOk, reply);
+    return linkOk;
+  }
+  void AfterSend() override { sv_.ui.CursorOn(); }
+  void BeforeProgram() override {
+    sv_.ui.ClearWindow();
+    sv_.ui.ShowAt("       Programming EPROM...     ", 12, 10, true);
+    // From here on the part may change, whatever the programmer answers, and the
+    // programmer's answer is always waited for.
+    s_.partReached = true;
+    link_.AllowEscape(false);
+  }
+
+  bool fileFailed = false;  // "tempy" could not be written: its notice was shown
+
+ private:
+  ProgramState& s_;
+  Services& sv_;
+  ProgrammerLink& link_;
+};
 
 }  // namespace
 
@@ -113,77 +160,23 @@ void ProgramDevice(ProgramState& s, Services& sv) {
   ShowInsertionPicture(ui);
   ui.ShowPleaseWait();
 
-  bool linkOk = true;
-  bool fileFailed = false;
-  bool refused = false;  // a failure the program reported itself: no link error screen
-  std::string reply;
   ProgrammerLink link(s, sv);
   link.OpenLink();
-  link.WakeProgrammer(linkOk);
-  bool showErrorScreen = true;
-  if (linkOk && !s.epromTypeSet) {
-    // Leaving the menu with ESC is the operator's own choice, not a fault of the link.
-    if (link.SelectEpromType(linkOk, false)) showErrorScreen = false;
-  }
-  ui.ShowPleaseWait();
-  if (linkOk) {
-    link.SendCommand("DB", linkOk);
-    bool epromBlank = true;
-    std::string blankReply;
-    link.WaitReply(epromBlank, blankReply, reply_timeout::kBlankTest);
-    linkOk = true;
-    if (epromBlank && Is64KiBClass(s.radioType) && !DataFileIsWholeDevice(s, sv)) {
-      refused = true;
-      linkOk = false;
-      ShowWholeDeviceNeeded(ui);
-    } else if (epromBlank && Is64KiBClass(s.radioType)) {
-      link.SendCommand("I2", linkOk);
-      link.SendCommand("0000", linkOk);
-      link.WaitReply(linkOk, reply, reply_timeout::kWindow);
-      link.SendCommand("I5", linkOk);
-      link.SendCommand("FFFF", linkOk);
-      link.WaitReply(linkOk, reply, reply_timeout::kWindow);
-      if (linkOk && sv.archive != nullptr)
-        sv.archive->Keep(s.image, s.radioType, ArchiveKind::Burn);
-      link.SendCommand("W", linkOk);
-      ui.CursorOff();
-      ui.ShowAt("  Sending 64k data to MA1000...   ", 12, 10, true);
-      if (linkOk) link.SendFile(s.epromDataFileName, 64, linkOk, reply);
-    } else {
-      ui.CursorOff();
-      ui.ShowAt("  Sending 32k data to MA1000...   ", 12, 10, true);
-      if (!WriteImageFile(s, sv, kWindowImageFile)) {
-        fileFailed = true;
-        linkOk = false;
-      }
-      if (linkOk && sv.archive != nullptr)
-        sv.archive->Keep(s.image, s.radioType, ArchiveKind::Burn);
-      link.SendCommand("W", linkOk);
-      if (linkOk) link.SendFile(kWindowImageFile, 32, linkOk, reply);
-    }
-    ui.CursorOn();
-    if (linkOk) {
-      link.SendCommand("I9", linkOk);
-      link.SendCommand("N", linkOk);
-      link.WaitReply(linkOk, reply, reply_timeout::kWindow);
-      if (linkOk) {
-        ui.ClearWindow();
-        ui.ShowAt("       Programming EPROM...     ", 12, 10, true);
-        // From here on the part may change, whatever the programmer answers, and the
-        // programmer's answer is always waited for.
-        s.partReached = true;
-        link.AllowEscape(false);
-        link.SendCommand("PB", linkOk);
-        link.WaitReply(linkOk, reply, reply_timeout::kProgram);
-      }
-    }
-  }
+  ProgramDeviceScreens screens(s, sv, link);
+  LineSession line = link.Session();
+  const ProgrammingRunInput input{
+      Is64KiBClass(s.radioType) ? 64 : 32, kWindowImageFile,
+      Is64KiBClass(s.radioType) && DataFileIsWholeDevice(s, sv) ? s.epromDataFileName : "",
+      s.epromTypeSet};
+  const ProgrammingRunResult run = RunProgramming(line, sv.drives, input, screens);
   link.CloseLink();
-  if (!linkOk && showErrorScreen && !fileFailed && !refused) {
+  // Leaving the type menu with ESC is the operator's own choice, not a fault of the link; a
+  // file that could not be made and a blank part refused have had their own notices.
+  if (!run.ok && !run.typeLeft && !screens.fileFailed && !run.wholeDeviceNeeded) {
     s.epromTypeSet = false;
-    ShowLinkError(ui, reply, link.OpenReport());
+    ShowLinkError(ui, run.reply, link.OpenReport());
   }
-  s.operationFailed = !linkOk;
+  s.operationFailed = !run.ok;
 }
 
 void CopyEprom(ProgramState& s, Services& sv) {

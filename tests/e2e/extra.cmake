@@ -1,5 +1,5 @@
 # The end-to-end tests drive the real binaries.
-add_dependencies(${name}_tests programmer update mkimage ma1000-sim)
+add_dependencies(${name}_tests programmer update eprom-tool mkimage ma1000-sim)
 # Each end-to-end test runs twice more, with the programs under TERM=tmux-256color and
 # st-256color (the first run, discovered with the other folders, is under xterm-256color).
 # st-256color comes with ncurses-term (scripts/install-deps).

@@ -85,11 +85,13 @@ class ProgrammerLink {
 
   // The port, for the copy monitor; null while closed.
   SerialPort* port() { return port_.get(); }
+  // The conversation on the open port as the link's own steps hold it: its notices written
+  // at the cursor, the operator's ESC abandoning it while allowed.
+  LineSession Session();
 
  private:
   void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB, bool& linkOk,
                 std::string& reply);
-  LineSession Session();
   // Looks for the operator's ESC; true once the conversation is abandoned.
   bool Stopped();
   void ReportOpenError(const std::string& text);

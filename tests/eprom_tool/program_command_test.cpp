@@ -1,0 +1,509 @@
+// eprom-tool program against the in-process MA1000 with a part in its socket that the run
+// changes as a real one: a pair and an image burnt and read back, the refusals that send
+// nothing, the question, faults in the transfer, the programmer's error text, a read-back
+// that differs.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "channels/tones.h"
+#include "eprom_tool/tool_common.h"
+#include "tool_fixture.h"
+
+namespace tavir::tool::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The socket of the fake programmer as a real part behaves: the blank test answers from the
+// part's bytes, and PB programs the file received after W from the first device address
+// (I2) on, up to the last block address (I5) past it, each byte only clearing bits; the
+// first byte that cannot be reached fails with "PROG FAIL AT xxxx".
+class Socket {
+ public:
+  explicit Socket(test::FakeMa1000& peer) : peer_(peer) {
+    peer_.onCommand = [this](const std::string& line) { OnLine(line); };
+  }
+  bool programs = true;  // false: a PB that answers '+' and changes nothing
+  int programmed = 0;    // PB commands that changed the part
+
+ private:
+  void OnLine(const std::string& line) {
+    if (pending_ == "I2" || pending_ == "I5") {
+      // An address beyond the part is refused and not taken.
+      const size_t value = std::stoul(line, nullptr, 16);
+      if (value >= peer_.eprom.size())
+        peer_.Once(line, test::ErrorText("BAD ADDRESS"));
+      else
+        (pending_ == "I2" ? first_ : last_) = value;
+    }
+    pending_ = line == "I2" || line == "I5" ? line : "";
+    if (line == "DB") {
+      bool blank = true;
+      for (uint8_t b : peer_.eprom) blank = blank && b == 0xFF;
+      peer_.Once("DB", blank ? test::Prompt() : test::ErrorText("NOT BLANK"));
+    }
+    if (line == "PB" && programs) Program();
+  }
+  void Program() {
+    std::vector<uint8_t>& part = peer_.eprom;
+    const size_t end = std::min<size_t>(first_ + last_ + 1, part.size());
+    bool changed = false;
+    for (size_t i = 0; first_ + i < end && i < peer_.received.size(); ++i) {
+      const size_t a = first_ + i;
+      const uint8_t v = part[a] & peer_.received[i];
+      changed = changed || v != part[a];
+      part[a] = v;
+      if (v != peer_.received[i]) {
+        char text[32];
+        std::snprintf(text, sizeof text, "PROG FAIL AT %04zX", a);
+        peer_.Once("PB", test::ErrorText(text));
+        break;
+      }
+    }
+    if (changed) ++programmed;
+  }
+
+  test::FakeMa1000& peer_;
+  std::string pending_;
+  size_t first_ = 0;
+  size_t last_ = 0xFFFF;
+};
+
+// The host's end of the line with a fault on what the host sends: filter decides the fate of
+// each byte by its index (false loses it; it may alter it).
+class HostLineFault : public SerialPort {
+ public:
+  using Filter = std::function<bool(size_t index, uint8_t& byte)>;
+  HostLineFault(std::unique_ptr<SerialPort> inner, Filter filter)
+      : inner_(std::move(inner)), filter_(std::move(filter)) {}
+  int GetOptions(LineOptions& o) override { return inner_->GetOptions(o); }
+  int SetOptions(const LineOptions& o) override { return inner_->SetOptions(o); }
+  int FlushInput() override { return inner_->FlushInput(); }
+  int FlushOutput() override { return inner_->FlushOutput(); }
+  int Write(const uint8_t* data, size_t length) override {
+    std::vector<uint8_t> out;
+    for (size_t i = 0; i < length; ++i) {
+      uint8_t b = data[i];
+      if (filter_(sent_++, b)) out.push_back(b);
+    }
+    return out.empty() ? 0 : inner_->Write(out.data(), out.size());
+  }
+  bool ReadByte(uint8_t& byte) override { return inner_->ReadByte(byte); }
+  bool WaitReadable(int ms) override { return inner_->WaitReadable(ms); }
+
+ private:
+  std::unique_ptr<SerialPort> inner_;
+  Filter filter_;
+  size_t sent_ = 0;
+};
+
+class ProgramTest : public ToolTest {
+ public:
+  // The tool with standard input: answers, and whether it is a terminal.
+  ToolRun RunWith(std::vector<std::string> args, const std::string& answers = "",
+                  bool inTerminal = false) {
+    std::ostringstream out, err;
+    std::istringstream in(answers);
+    ToolContext context{out,      err,        kit,        vclock,
+                        terminal, openDevice, archiveDir, dir.path().string()};
+    context.in = &in;
+    context.inIsTerminal = inTerminal;
+    ToolRun r;
+    r.status = tavir::tool::Run(args, context);
+    r.out = out.str();
+    r.err = err.str();
+    return r;
+  }
+  // A used part of the model in the socket and its pair exported beside it.
+  void UsedPart(RadioType type) {
+    peer.eprom = ReadBytes(Image(type, "part.bin", 6, 1));
+    ASSERT_EQ(Run({"export", Path("part.bin"), "-o", Path("RADIO")}).status, 0);
+    pair = Path(std::string("RADIO.") + ModelExtension(type));
+  }
+  // Changes the records of the pair's channel file.
+  void EditPair(const std::function<void(std::vector<ChannelRecord>&)>& edit) {
+    const std::vector<uint8_t> bytes = ReadBytes(pair);
+    std::vector<ChannelRecord> records;
+    for (size_t p = 0; p + kChannelRecordSize <= bytes.size(); p += kChannelRecordSize)
+      records.push_back(ChannelRecord::FromBytes(bytes.data() + p));
+    edit(records);
+    std::vector<uint8_t> out;
+    for (const ChannelRecord& r : records) {
+      const auto b = r.ToBytes();
+      out.insert(out.end(), b.begin(), b.end());
+    }
+    WriteBytes(pair, out);
+  }
+  // What the part now holds, as the cores make of it.
+  std::unique_ptr<ImageReport> PartNow(RadioType type) {
+    EpromImage image;
+    std::string error;
+    EXPECT_TRUE(ImageOfDataFile(peer.eprom, image, error)) << error;
+    auto report = std::make_unique<ImageReport>();
+    Examine(image, type, *report);
+    return report;
+  }
+  std::vector<uint8_t> UpperHalf() const {
+    return {peer.eprom.end() - kImageSize, peer.eprom.end()};
+  }
+
+  Socket socket{peer};
+  std::string pair;
+};
+
+constexpr const char* kRead64 = "DS I2 8000 I5 7FFF LB R";
+
+TEST_F(ProgramTest, APairIsBurntAsDiffPlansItArchivedAndReadBack) {
+  UsedPart(Radio7370);
+  archiveDir = Path("archive");
+  EditPair([](std::vector<ChannelRecord>& r) {
+    r[1].rxKHz = 5432;
+    r.push_back(mkimage::SampleChannels(Radio7370, 1, 77, 60)[0]);
+  });
+  const ToolRun plan = Run({"diff", Path("part.bin"), pair});
+  const ToolRun r = RunWith({"program", pair, "--yes"});
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(peer.CommandTrail(), std::string(kRead64) + " DB W I9 N PB " + kRead64);
+  EXPECT_EQ(socket.programmed, 1);
+  // The plan printed is diff's, and the part holds what it says.
+  const size_t at = plan.out.find("PROGRAM EPROM would write 2 channel records: 2 60");
+  ASSERT_NE(at, std::string::npos) << plan.out;
+  EXPECT_NE(r.out.find("PROGRAM EPROM would write 2 channel records: 2 60"), std::string::npos)
+      << r.out;
+  const auto after = PartNow(Radio7370);
+  EXPECT_EQ(after->verification.failedStep, 0);
+  bool found60 = false, retuned = false;
+  for (const ChannelRecord& c : RecordsOf(after->channels)) {
+    found60 = found60 || c.channelNumber == 60;
+    retuned = retuned || (c.channelNumber == 2 && c.rxKHz == 5432);
+  }
+  EXPECT_TRUE(found60);
+  EXPECT_TRUE(retuned);
+  EXPECT_NE(r.out.find("programmed: 2 channel records, the programming date "), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("; the part reads back as burnt\n"), std::string::npos);
+  // The archive: the part as read, then the image burnt.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(archiveDir)) names.push_back(e.path().filename());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 2u);
+  const std::string burnt = names[0].find("burn") != std::string::npos ? names[0] : names[1];
+  EXPECT_EQ(ReadBytes(Path("archive/" + burnt)), UpperHalf());
+}
+
+TEST_F(ProgramTest, AnImageIsBurntOnlyWhenItClearsBitsHasTheModelsSumAndVerifies) {
+  UsedPart(Radio7340);
+  EditPair([](std::vector<ChannelRecord>& r) { r[0].rxKHz = 7777; });
+  ASSERT_EQ(Run({"diff", Path("part.bin"), pair, "-o", Path("burn.bin")}).status, 1);
+  const std::vector<uint8_t> planned = ReadBytes(Path("burn.bin"));
+  const std::vector<uint8_t> before = peer.eprom;
+
+  // Each refusal is made after the read: nothing more goes to the programmer.
+  // A byte of the part's free space already programmed where the image keeps it blank (the
+  // part's sum kept: a word from FFFF to 0000 adds one, another from FFFF to FFFE takes it
+  // back).
+  peer.eprom[0x7F00] = peer.eprom[0x7F01] = 0x00;
+  peer.eprom[0x7F11] = 0xFE;
+  ASSERT_EQ(PartNow(Radio7340)->verification.failedStep, 0);
+  const ToolRun up = RunWith({"program", Path("burn.bin"), "--yes"});
+  EXPECT_EQ(up.status, 1) << up.out << up.err;
+  EXPECT_NE(up.err.find("byte 7F00 would need a bit from 0 to 1 (the part holds 00, the file FF)"),
+            std::string::npos)
+      << up.err;
+  EXPECT_EQ(peer.CommandTrail(), "DS LB R");
+  peer.eprom = before;
+  // A checksum that is no model's, or a chain that does not verify: nothing read at all.
+  std::vector<uint8_t> sum = planned;
+  sum[0x7FF0] ^= 0x01;
+  WriteBytes(Path("sum.bin"), sum);
+  peer.commands.clear();
+  const ToolRun s = RunWith({"program", Path("sum.bin"), "--yes"});
+  EXPECT_EQ(s.status, 1);
+  EXPECT_NE(s.err.find("is the identification word of no model"), std::string::npos) << s.err;
+  EXPECT_TRUE(peer.commands.empty());
+
+  peer.commands.clear();
+  const ToolRun r = RunWith({"program", Path("burn.bin"), "--yes"});
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(peer.CommandTrail(), "DS LB R DB W I9 N PB DS LB R");
+  EXPECT_EQ(peer.eprom, planned);
+  EXPECT_NE(r.out.find("programmed: "), std::string::npos) << r.out;
+  // Once burnt, the part holds it: nothing to program.
+  peer.commands.clear();
+  const ToolRun again = RunWith({"program", Path("burn.bin"), "--yes"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.out.find("nothing to program"), std::string::npos) << again.out;
+  EXPECT_EQ(peer.CommandTrail(), "DS LB R");
+}
+
+TEST_F(ProgramTest, RefusalsByTheRulesAndTheQuestionSendNothing) {
+  UsedPart(Radio7370);
+  const std::vector<uint8_t> before = peer.eprom;
+  const std::vector<uint8_t> records = ReadBytes(pair);
+  struct Case {
+    const char* what;
+    std::function<void()> setup;
+    std::vector<std::string> options;
+    std::string answers;
+    bool inTerminal;
+    int status;
+    const char* trail;
+    const char* says;  // on standard output or error
+  };
+  const Case cases[] = {
+      {"a channel outside the model's limits",
+       [&] { EditPair([](std::vector<ChannelRecord>& r) { r[3].rxKHz = 31000; }); },
+       {"--yes"},
+       "",
+       false,
+       1,
+       kRead64,
+       "PROGRAM EPROM would refuse channel 4: its number or a frequency lies outside the limits"},
+      {"a two-tone pair without tones",
+       [&] {
+         EditPair([](std::vector<ChannelRecord>& r) {
+           r[0].twoToneOff = 0;
+           r[0].twoTonePair = TonePairCode(2);  // T3, which has no tones
+           r[0] = mkimage::Canonical(r[0], Radio7370);
+         });
+       },
+       {"--yes"},
+       "",
+       false,
+       1,
+       kRead64,
+       "uses two-tone pair T3, which has no tones"},
+      {"answered no", [] {}, {}, "n\n", true, 1, kRead64, "nothing was programmed"},
+      {"no answer at all", [] {}, {}, "", true, 1, kRead64, "nothing was programmed"},
+      {"no terminal and no --yes", [] {}, {}, "y\n", false, 2, "", "give --yes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(pair, records);
+    c.setup();
+    peer.commands.clear();
+    std::vector<std::string> args = {"program", pair};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const ToolRun r = RunWith(args, c.answers, c.inTerminal);
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_EQ(peer.CommandTrail(), c.trail);
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(peer.eprom, before);
+    if (c.inTerminal) {
+      EXPECT_NE(r.out.find("Program the EPROM in the MA1000? [y/N] "), std::string::npos);
+    }
+  }
+  // Answered yes, it goes.
+  WriteBytes(pair, records);
+  const ToolRun yes = RunWith({"program", pair}, "y\n", true);
+  EXPECT_EQ(yes.status, 0) << yes.err;
+  EXPECT_EQ(socket.programmed, 1);
+}
+
+TEST_F(ProgramTest, ABlankOrFullPartIsRefusedWithTheProgrammersReason) {
+  // The image half of a 7370 over a 7340B's part: another model.
+  peer.eprom = ReadBytes(Image(Radio7340B, "other-part.bin", 4, 1));
+  const std::vector<uint8_t> other = ReadBytes(Image(Radio7370, "other.bin", 4, 1));
+  WriteBytes(Path("other.bin"), std::vector<uint8_t>(other.end() - kImageSize, other.end()));
+  peer.commands.clear();
+  const ToolRun model = RunWith({"program", Path("other.bin"), "--yes"});
+  EXPECT_EQ(model.status, 1);
+  EXPECT_NE(model.err.find("a 7370 image, but the part's checksum is "), std::string::npos)
+      << model.err;
+  EXPECT_EQ(peer.CommandTrail(), kRead64);
+
+  // A blank 64 KiB part and an image of its upper half only: the radio's program would be
+  // missing; a whole-device image of 64 KiB goes to the whole device.
+  const std::vector<uint8_t> whole = ReadBytes(Image(Radio7370, "whole.bin", 4, 1));
+  WriteBytes(Path("half.bin"), std::vector<uint8_t>(whole.end() - kImageSize, whole.end()));
+  peer.eprom.assign(2 * kImageSize, 0xFF);
+  peer.commands.clear();
+  const ToolRun half = RunWith({"program", Path("half.bin"), "--yes"});
+  EXPECT_EQ(half.status, 1);
+  EXPECT_NE(half.err.find("A blank 64k EPROM needs the whole device"), std::string::npos)
+      << half.err;
+  EXPECT_EQ(peer.CommandTrail(), kRead64);
+  peer.commands.clear();
+  const ToolRun w = RunWith({"program", Path("whole.bin"), "--yes"});
+  ASSERT_EQ(w.status, 0) << w.err;
+  EXPECT_EQ(peer.CommandTrail(7), "DB I2 0000 I5 FFFF W I9 N PB " + std::string(kRead64));
+  EXPECT_EQ(peer.eprom, whole);
+  EXPECT_NE(w.out.find("the part is blank: sending the whole device (64 KiB)"), std::string::npos);
+
+  // A pair over a blank part: it does not verify, as PROGRAM EPROM would not take it.
+  ASSERT_EQ(Run({"export", Path("whole.bin"), "-o", Path("RADIO")}).status, 0);
+  peer.eprom.assign(2 * kImageSize, 0xFF);
+  peer.commands.clear();
+  const ToolRun p = RunWith({"program", Path("RADIO.70"), "--yes"});
+  EXPECT_EQ(p.status, 1);
+  EXPECT_NE(p.out.find("it fails its verification"), std::string::npos) << p.out;
+  EXPECT_EQ(peer.CommandTrail(), kRead64);
+
+  // EPROM FULL: the free space behind the chain already programmed (the sum kept).
+  peer.eprom = whole;
+  const auto report = PartNow(Radio7370);
+  const size_t from = kImageSize + report->writePos + (report->writePos & 1);
+  size_t words = 0;
+  for (size_t a = from; a < 2 * kImageSize - 16; a += 2, ++words)
+    peer.eprom[a] = peer.eprom[a + 1] = 0;
+  // Each word from FFFF to 0000 adds one to the sum: the last free word takes it back.
+  const uint16_t last = static_cast<uint16_t>(0xFFFF - words);
+  peer.eprom[2 * kImageSize - 2] = static_cast<uint8_t>(last >> 8);
+  peer.eprom[2 * kImageSize - 1] = static_cast<uint8_t>(last);
+  ASSERT_EQ(PartNow(Radio7370)->verification.failedStep, 0);
+  const std::vector<uint8_t> full = peer.eprom;
+  peer.commands.clear();
+  const ToolRun f = RunWith({"program", Path("RADIO.70"), "--yes"});
+  EXPECT_EQ(f.status, 1);
+  EXPECT_NE(f.out.find("EPROM FULL !  No channels added."), std::string::npos) << f.out;
+  EXPECT_EQ(peer.CommandTrail(), kRead64);
+  EXPECT_EQ(peer.eprom, full);
+}
+
+TEST_F(ProgramTest, TransferFaultsAndTheProgrammersErrorTextAreTroubleAndSaySo) {
+  UsedPart(Radio7370);
+  const std::vector<uint8_t> records = ReadBytes(pair);
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    const char* trail;  // after the read
+    const char* says;
+    bool changed;
+  };
+  const Case cases[] = {
+      {"the transfer cancelled", [&] { peer.cancelReceiveAfter = 40; }, "DB W",
+       "XMODEM send: Error in xfer", false},
+      {"W refused with a text", [&] { peer.Once("W", test::ErrorText("BUFFER ERROR")); }, "DB W",
+       "the programmer answered \"BUFFER ERROR\"", false},
+      {"I9 without a prompt", [&] { peer.Once("N", test::NoPrompt()); }, "DB W I9 N",
+       "I9 N: no '+' prompt: nothing was programmed", false},
+      {"PB error text", [&] { peer.Once("PB", test::ErrorText("PROG FAIL AT 8123")); },
+       "DB W I9 N PB",
+       "PB: the programmer answered \"PROG FAIL AT 8123\": the part may have changed", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    peer.eprom = ReadBytes(Path("part.bin"));
+    peer.cancelReceiveAfter = -1;
+    peer.commands.clear();
+    WriteBytes(pair, records);
+    c.plant();
+    const ToolRun r = RunWith({"program", pair, "--yes"});
+    EXPECT_EQ(r.status, 2) << r.out << r.err;
+    EXPECT_EQ(peer.CommandTrail(7), c.trail);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(peer.eprom != ReadBytes(Path("part.bin")), c.changed);
+    EXPECT_EQ(r.out.find("programmed: "), std::string::npos);
+  }
+}
+
+// Faults on the data the host sends after W, in the programming conversation (the second
+// port opened): a corrupt or lost block is sent again and the part burnt whole; a block
+// altered so that its checksum still passes is burnt wrong and the read-back says so.
+TEST_F(ProgramTest, ABlockCorruptOrLostIsSentAgainAndOneThatLiesIsCaughtByTheReadBack) {
+  UsedPart(Radio7340);
+  Run({"diff", Path("part.bin"), pair, "-o", Path("burn.bin")});
+  const std::vector<uint8_t> planned = ReadBytes(Path("burn.bin"));
+  const std::vector<uint8_t> part = peer.eprom;
+  ASSERT_EQ(planned.size(), part.size());
+  struct Case {
+    const char* what;
+    HostLineFault::Filter filter;
+    int status;
+  };
+  // The block that holds the first changed byte of the run, and a block of blank bytes.
+  size_t changed = 0;
+  while (planned[changed] == part[changed]) ++changed;
+  size_t blank = 0;
+  while (!std::all_of(&planned[blank * 128], &planned[blank * 128 + 128], [](uint8_t b) {
+    return b == 0xFF;
+  }) || !std::equal(&planned[blank * 128], &planned[blank * 128 + 128], &part[blank * 128]))
+    ++blank;
+  ASSERT_LT(blank, 256u);
+  // Found on the line of a clean run: where the SOH of each of the two blocks lies.
+  size_t soh = 0, blankSoh = 0;
+  std::vector<uint8_t> line;
+  const Case cases[] = {
+      {"a corrupt block",
+       [&](size_t i, uint8_t& b) {
+         if (i == soh + 3 + changed % 128) b ^= 0x10;
+         return true;
+       },
+       0},
+      {"a lost block", [&](size_t i, uint8_t&) { return i < soh || i >= soh + 132; }, 0},
+      {"a block that lies: its checksum passes",
+       [&](size_t i, uint8_t& b) {
+         // Two blank bytes as FE and 00: the same 8-bit sum, and both can be burnt.
+         if (i == blankSoh + 3) b = 0xFE;
+         if (i == blankSoh + 4) b = 0x00;
+         return true;
+       },
+       1},
+  };
+  peer.requestCrc = false;  // a programmer that asks for the 8-bit checksum
+  // Where the block starts: SOH, its number and complement, seen on a clean run.
+  {
+    const auto toPeer = kit.factory;
+    int opens = 0;
+    kit.factory = [&](int com, int& e) -> std::unique_ptr<SerialPort> {
+      auto p = toPeer(com, e);
+      if (!p || ++opens != 2) return p;
+      return std::make_unique<HostLineFault>(std::move(p), [&](size_t, uint8_t& b) {
+        line.push_back(b);
+        return true;
+      });
+    };
+    ASSERT_EQ(RunWith({"program", Path("burn.bin"), "--yes"}).status, 0);
+    kit.factory = toPeer;
+    auto sohOf = [&](size_t block) {
+      const uint8_t number = static_cast<uint8_t>(block + 1);
+      size_t at = 0;
+      while (at + 132 < line.size() && !(line[at] == 0x01 && line[at + 1] == number &&
+                                         line[at + 2] == static_cast<uint8_t>(~number)))
+        ++at;
+      return at;
+    };
+    soh = sohOf(changed / 128);
+    blankSoh = sohOf(blank);
+    ASSERT_LT(soh + 132, line.size());
+    ASSERT_LT(blankSoh + 132, line.size());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    peer.eprom = part;
+    const auto toPeer = kit.factory;
+    int opens = 0;
+    kit.factory = [&](int com, int& e) -> std::unique_ptr<SerialPort> {
+      auto p = toPeer(com, e);
+      if (!p || ++opens != 2) return p;
+      return std::make_unique<HostLineFault>(std::move(p), c.filter);
+    };
+    const ToolRun r = RunWith({"program", Path("burn.bin"), "--yes"});
+    kit.factory = toPeer;
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    if (c.status == 0) {
+      EXPECT_EQ(peer.eprom, planned);
+    } else {
+      EXPECT_NE(r.err.find("the part reads back otherwise: 2 bytes differ"), std::string::npos)
+          << r.err;
+    }
+  }
+}
+
+TEST_F(ProgramTest, APartThatReadsBackOtherwiseFailsTheCheck) {
+  UsedPart(Radio7370);
+  socket.programs = false;  // PB answers '+' and burns nothing
+  const ToolRun r = RunWith({"program", pair, "--yes"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("the part reads back otherwise: "), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("programmed: "), std::string::npos);
+  peer.commands.clear();
+  const ToolRun unchecked = RunWith({"program", pair, "--yes", "--no-verify"});
+  EXPECT_EQ(unchecked.status, 0) << unchecked.err;
+  EXPECT_EQ(peer.CommandTrail(), std::string(kRead64) + " DB W I9 N PB");
+  EXPECT_NE(unchecked.out.find("not read back (--no-verify)"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tavir::tool::testing
