@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "chanfile/channel_file_format.h"
@@ -38,9 +39,6 @@ const char kDiffHelp[] =
     "  --json         one JSON object instead (see eprom-tool(1))\n"
     "Exit status: 0 no difference, 1 differences, 2 bad usage or a file that cannot be\n"
     "read or written.\n";
-
-// The head of a global configuration file that CHOOSE FILE's records are searched in.
-constexpr size_t kGlobalFileSearched = 5000;
 
 struct Side {
   bool image = false;
@@ -322,6 +320,137 @@ void ProgrammingJson(JsonWriter& json, const ProgrammingReport& p) {
 
 }  // namespace
 
+namespace {
+
+struct FieldChange {
+  uint16_t channel;
+  std::string field, from, to;
+};
+
+// The channels of A and B side by side, each difference also written on a line of out.
+struct ChannelDifferences {
+  std::vector<uint16_t> removed;
+  std::vector<uint16_t> kept;  // left out by a pair loaded over an image: SELECT FILE keeps them
+  std::vector<ChannelRecord> added;
+  std::vector<FieldChange> changed;
+  int count = 0;
+};
+
+ChannelDifferences CompareChannels(const Side& A, const Side& B, std::ostream& out) {
+  ChannelDifferences d;
+  // SELECT FILE adds a pair's channels to the EPROM's: one the pair leaves out stays.
+  const bool loadedOver = A.image && !B.image;
+  for (const auto& [number, r] : A.channels) {
+    if (B.channels.count(number) != 0) continue;
+    if (loadedOver) {
+      out << "kept channel " << number << "\n";
+      d.kept.push_back(number);
+    } else {
+      out << "removed channel " << number << "\n";
+      d.removed.push_back(number);
+      ++d.count;
+    }
+  }
+  for (const auto& [number, r] : B.channels) {
+    const auto it = A.channels.find(number);
+    if (it == A.channels.end()) {
+      const auto f = ChannelFields(r);
+      out << "added channel " << number << ": tx " << f[1] << " rx " << f[2] << "\n";
+      d.added.push_back(r);
+      ++d.count;
+      continue;
+    }
+    const auto fa = ChannelFields(it->second);
+    const auto fb = ChannelFields(r);
+    for (size_t i = 1; i < fa.size(); ++i) {
+      if (fa[i] == fb[i]) continue;
+      out << "channel " << number << " " << kCsvColumns[i] << ": \"" << fa[i] << "\" -> \"" << fb[i]
+          << "\"\n";
+      d.changed.push_back({number, kCsvColumns[i], fa[i], fb[i]});
+      ++d.count;
+    }
+  }
+  return d;
+}
+
+void DiffJson(std::ostream& to, const Args& a, const Side& A, const Side& B, int differences,
+              const ChannelDifferences& channels,
+              const std::vector<ConfigurationChange>& configuration,
+              const ProgrammingReport* programming) {
+  JsonWriter json(to);
+  json.BeginObject();
+  json.Member("a", a.positional[0]);
+  json.Member("b", a.positional[1]);
+  json.Member("model_a", ModelName(A.type));
+  json.Member("model_b", ModelName(B.type));
+  json.Member("differences", differences);
+  json.Key("removed").BeginArray();
+  for (uint16_t n : channels.removed) json.Number(n);
+  json.EndArray();
+  json.Key("kept").BeginArray();
+  for (uint16_t n : channels.kept) json.Number(n);
+  json.EndArray();
+  json.Key("added").BeginArray();
+  for (const ChannelRecord& r : channels.added) ChannelJson(json, r);
+  json.EndArray();
+  json.Key("changed").BeginArray();
+  for (const FieldChange& c : channels.changed) {
+    json.BeginObject();
+    json.Member("channel", c.channel);
+    json.Member("field", c.field);
+    json.Member("from", c.from);
+    json.Member("to", c.to);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("configuration_a");
+  ConfigurationJson(json, A.shown);
+  json.Key("configuration_b");
+  ConfigurationJson(json, B.shown);
+  json.Key("configuration_changes").BeginArray();
+  for (const ConfigurationChange& c : configuration) ChangeJson(json, c);
+  json.EndArray();
+  json.Key("programming");
+  if (programming != nullptr) {
+    ProgrammingJson(json, *programming);
+  } else {
+    json.Null();
+  }
+  json.EndObject();
+}
+
+// What PROGRAM EPROM would write with pair B loaded over image A, with -o the image it would
+// burn. An exit status when the command ends here, else nothing; differences counts a run
+// that would be refused.
+std::optional<int> ShowPlanOver(const Args& a, const Side& A, const Side& B, ToolContext& context,
+                                std::ostream& out, ProgrammingReport& programming,
+                                int& differences) {
+  std::string error;
+  std::vector<uint8_t> global;
+  const std::string* globalPath = a.Value("--global");
+  if (globalPath != nullptr && !ReadFileHead(*globalPath, kGlobalFileSearched, global, error)) {
+    context.err << "eprom-tool diff: " << error << "\n";
+    return kExitTrouble;
+  }
+  std::vector<uint8_t> planned;
+  if (!PlanOver(*A.report, *B.pair, globalPath ? &global : nullptr, context, programming, planned))
+    ++differences;
+  PrintProgramming(out, programming);
+  const std::string* output = a.Value("-o");
+  if (output == nullptr) return std::nullopt;
+  if (planned.empty()) {
+    context.err << "eprom-tool diff: " << *output << ": not written, nothing would be burnt\n";
+    return kExitFailed;
+  }
+  if (!WriteFileBytes(*output, planned, error)) {
+    context.err << "eprom-tool diff: " << error << "\n";
+    return kExitTrouble;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
@@ -350,50 +479,12 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   std::ostringstream text;
   std::ostream& out = asJson ? static_cast<std::ostream&>(text) : context.out;
   int differences = 0;
-  std::vector<uint16_t> removed;
-  std::vector<ChannelRecord> added;
-  struct FieldChange {
-    uint16_t channel;
-    std::string field, from, to;
-  };
-  std::vector<FieldChange> changed;
   if (A.type != B.type) {
     out << "model: " << ModelName(A.type) << " -> " << ModelName(B.type) << "\n";
     ++differences;
   }
-  // SELECT FILE adds a pair's channels to the EPROM's: one the pair leaves out stays.
-  const bool loadedOver = A.image && !B.image;
-  std::vector<uint16_t> kept;
-  for (const auto& [number, r] : A.channels) {
-    if (B.channels.count(number) != 0) continue;
-    if (loadedOver) {
-      out << "kept channel " << number << "\n";
-      kept.push_back(number);
-    } else {
-      out << "removed channel " << number << "\n";
-      removed.push_back(number);
-      ++differences;
-    }
-  }
-  for (const auto& [number, r] : B.channels) {
-    const auto it = A.channels.find(number);
-    if (it == A.channels.end()) {
-      const auto f = ChannelFields(r);
-      out << "added channel " << number << ": tx " << f[1] << " rx " << f[2] << "\n";
-      added.push_back(r);
-      ++differences;
-      continue;
-    }
-    const auto fa = ChannelFields(it->second);
-    const auto fb = ChannelFields(r);
-    for (size_t i = 1; i < fa.size(); ++i) {
-      if (fa[i] == fb[i]) continue;
-      out << "channel " << number << " " << kCsvColumns[i] << ": \"" << fa[i] << "\" -> \"" << fb[i]
-          << "\"\n";
-      changed.push_back({number, kCsvColumns[i], fa[i], fb[i]});
-      ++differences;
-    }
-  }
+  const ChannelDifferences channels = CompareChannels(A, B, out);
+  differences += channels.count;
   std::vector<ConfigurationChange> configuration = TwoToneChanges(A.shown, B.shown);
   for (const ConfigurationChange& c : GeneralChanges(A.shown, B.shown)) configuration.push_back(c);
   for (const ConfigurationChange& c : configuration) {
@@ -402,73 +493,13 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   }
   std::unique_ptr<ProgrammingReport> programming;
   if (A.image && !B.image) {
-    std::vector<uint8_t> global;
-    const std::string* globalPath = a.Value("--global");
-    if (globalPath != nullptr && !ReadFileHead(*globalPath, kGlobalFileSearched, global, error)) {
-      context.err << "eprom-tool diff: " << error << "\n";
-      return kExitTrouble;
-    }
-    std::vector<uint8_t> planned;
     programming = std::make_unique<ProgrammingReport>();
-    if (!PlanOver(*A.report, *B.pair, globalPath ? &global : nullptr, context, *programming,
-                  planned))
-      ++differences;
-    PrintProgramming(out, *programming);
-    const std::string* output = a.Value("-o");
-    if (output != nullptr) {
-      if (planned.empty()) {
-        context.err << "eprom-tool diff: " << *output << ": not written, nothing would be burnt\n";
-        return kExitFailed;
-      }
-      if (!WriteFileBytes(*output, planned, error)) {
-        context.err << "eprom-tool diff: " << error << "\n";
-        return kExitTrouble;
-      }
-    }
+    if (const auto status = ShowPlanOver(a, A, B, context, out, *programming, differences))
+      return *status;
   }
   if (differences == 0) out << "no differences\n";
-  if (asJson) {
-    JsonWriter json(context.out);
-    json.BeginObject();
-    json.Member("a", a.positional[0]);
-    json.Member("b", a.positional[1]);
-    json.Member("model_a", ModelName(A.type));
-    json.Member("model_b", ModelName(B.type));
-    json.Member("differences", differences);
-    json.Key("removed").BeginArray();
-    for (uint16_t n : removed) json.Number(n);
-    json.EndArray();
-    json.Key("kept").BeginArray();
-    for (uint16_t n : kept) json.Number(n);
-    json.EndArray();
-    json.Key("added").BeginArray();
-    for (const ChannelRecord& r : added) ChannelJson(json, r);
-    json.EndArray();
-    json.Key("changed").BeginArray();
-    for (const FieldChange& c : changed) {
-      json.BeginObject();
-      json.Member("channel", c.channel);
-      json.Member("field", c.field);
-      json.Member("from", c.from);
-      json.Member("to", c.to);
-      json.EndObject();
-    }
-    json.EndArray();
-    json.Key("configuration_a");
-    ConfigurationJson(json, A.shown);
-    json.Key("configuration_b");
-    ConfigurationJson(json, B.shown);
-    json.Key("configuration_changes").BeginArray();
-    for (const ConfigurationChange& c : configuration) ChangeJson(json, c);
-    json.EndArray();
-    json.Key("programming");
-    if (programming) {
-      ProgrammingJson(json, *programming);
-    } else {
-      json.Null();
-    }
-    json.EndObject();
-  }
+  if (asJson)
+    DiffJson(context.out, a, A, B, differences, channels, configuration, programming.get());
   return differences == 0 ? kExitOk : kExitFailed;
 }
 

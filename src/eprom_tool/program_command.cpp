@@ -267,104 +267,60 @@ int Verify(const Args& a, ToolContext& context, const Burn& burn) {
   return kExitFailed;
 }
 
-}  // namespace
-
-int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
-  Args a;
-  std::string error;
-  if (!ParseArgs(args, {"--port", "--baud", "--global"}, {"--yes", "--no-verify"}, a, error))
-    return Usage(context, "program", error);
-  if (a.help) {
-    context.out << kProgramHelp;
-    return kExitOk;
-  }
-  if (a.positional.size() != 1) return Usage(context, "program", "one FILE is needed");
-  const std::string& name = a.positional[0];
-  const bool isPair = IsChannelFileName(name);
-  if (a.Value("--global") != nullptr && !isPair)
-    return Usage(context, "program", "--global goes with a channel file pair");
-  if (!LinkArgsValid(a, context, error)) return Usage(context, "program", error);
-  // Only a terminal can be asked; a script says --yes.
-  const bool ask = !a.Has("--yes");
-  if (ask && (!context.inIsTerminal || context.in == nullptr)) {
-    context.err << "eprom-tool program: standard input is not a terminal to ask on: give --yes "
-                   "to program without the question; nothing was programmed\n";
-    return kExitTrouble;
-  }
-
-  Burn burn;
+// What program burns, from FILE: a channel file pair (with the global file of --global) or
+// an image that verifies as a model's. An exit status when FILE cannot serve.
+struct BurnSource {
   ChannelPair pair;
   ImageReport fileReport;
   std::vector<uint8_t> file, global;
+};
+
+std::optional<int> LoadBurnSource(const Args& a, ToolContext& context, bool isPair, Burn& burn,
+                                  BurnSource& source) {
+  const std::string& name = a.positional[0];
+  std::string error;
   if (isPair) {
-    if (!LoadChannelPair(name, pair, error)) {
+    if (!LoadChannelPair(name, source.pair, error)) {
       context.err << "eprom-tool program: " << error << "\n";
       return kExitTrouble;
     }
-    burn.type = pair.type;
-    if (const std::string* g = a.Value("--global"); g && !ReadFileBytes(*g, global, error)) {
+    burn.type = source.pair.type;
+    if (const std::string* g = a.Value("--global");
+        g && !ReadFileHead(*g, kGlobalFileSearched, source.global, error)) {
       context.err << "eprom-tool program: " << error << "\n";
       return kExitTrouble;
     }
-  } else {
-    EpromImage image;
-    if (!ReadFileBytes(name, file, error) || !ImageOfDataFile(file, image, error)) {
-      context.err << "eprom-tool program: " << (error.find(name) == 0 ? "" : name + ": ") << error
-                  << "\n";
-      return kExitTrouble;
-    }
-    Examine(image, std::nullopt, fileReport);
-    if (!fileReport.modelFromImage) {
-      context.err << "eprom-tool program: " << name << ": its checksum "
-                  << Hex4(ImageWordSum(ImageView(image.data(), kImageSize)))
-                  << " is the identification word of no model; nothing was programmed\n";
-      return kExitFailed;
-    }
-    if (fileReport.verification.failedStep != 0) {
-      context.err << "eprom-tool program: " << name
-                  << ": its chain does not verify: " << VerificationText(fileReport)
-                  << "; nothing was programmed\n";
-      return kExitFailed;
-    }
-    burn.type = fileReport.type;
+    return std::nullopt;
   }
-
-  // The part as it is now, kept in the archive as read does.
-  std::vector<uint8_t> part;
-  if (!ReadThePart(a, context, "program", part, burn.type)) return kExitTrouble;
-  EpromImage partImage;
-  ImageOfDataFile(part, partImage, error);
-  if (const std::string kept = ArchiveImage(context, partImage, burn.type, error); !kept.empty())
-    context.out << "the part as read archived as " << kept << "\n";
-  if (!error.empty()) context.err << "eprom-tool program: archive: " << error << "\n";
-
-  if (isPair) {
-    ImageReport partReport;
-    Examine(partImage, burn.type, partReport);
-    if (!PlanPair(pair, partReport, a.Value("--global") ? &global : nullptr, context, burn)) {
-      context.err << "eprom-tool program: " << name << ": nothing was programmed\n";
-      return kExitFailed;
-    }
-  } else if (const ImageCheck c = CheckImage(name, file, fileReport, part, context, burn);
-             c != ImageCheck::Burns) {
-    return c == ImageCheck::Holds ? kExitOk : kExitFailed;
+  EpromImage image;
+  if (!ReadFileBytes(name, source.file, error) || !ImageOfDataFile(source.file, image, error)) {
+    context.err << "eprom-tool program: " << (error.find(name) == 0 ? "" : name + ": ") << error
+                << "\n";
+    return kExitTrouble;
   }
-  burn.expected = WithImage(part, burn.image);
-  // A 64 KiB part read whole gives the whole device for a blank part in the socket.
-  if (burn.whole.empty() && part.size() == static_cast<size_t>(2 * kImageSize) && !IsBlank(part))
-    burn.whole = burn.expected;
-
-  if (ask) {
-    context.out << "Program the EPROM in the MA1000? [y/N] " << std::flush;
-    std::string answer;
-    std::getline(*context.in, answer);
-    if (answer != "y" && answer != "Y" && answer != "yes" && answer != "YES") {
-      context.out << "nothing was programmed\n";
-      return kExitFailed;
-    }
+  ImageReport& fileReport = source.fileReport;
+  Examine(image, std::nullopt, fileReport);
+  if (!fileReport.modelFromImage) {
+    context.err << "eprom-tool program: " << name << ": its checksum "
+                << Hex4(ImageWordSum(ImageView(image.data(), kImageSize)))
+                << " is the identification word of no model; nothing was programmed\n";
+    return kExitFailed;
   }
+  if (fileReport.verification.failedStep != 0) {
+    context.err << "eprom-tool program: " << name
+                << ": its chain does not verify: " << VerificationText(fileReport)
+                << "; nothing was programmed\n";
+    return kExitFailed;
+  }
+  burn.type = fileReport.type;
+  return std::nullopt;
+}
 
-  // The files the programmer receives, in a private directory of their own.
+// The programming run itself: the files the programmer receives, in a private directory of
+// their own, the port and the device steps PROGRAM EPROM runs. An exit status when it
+// fails; burn.whole is the whole device when the run sent it.
+std::optional<int> RunBurn(const Args& a, ToolContext& context, Burn& burn) {
+  std::string error;
   const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-");
   if (dir.empty()) {
     context.err << "eprom-tool program: no temporary directory for the transfer: "
@@ -411,6 +367,75 @@ int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
     return kExitTrouble;
   }
   if (run.wholeDevice && burn.whole.empty()) burn.whole = burn.expected;
+  return std::nullopt;
+}
+
+}  // namespace
+
+int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, {"--port", "--baud", "--global"}, {"--yes", "--no-verify"}, a, error))
+    return Usage(context, "program", error);
+  if (a.help) {
+    context.out << kProgramHelp;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1) return Usage(context, "program", "one FILE is needed");
+  const std::string& name = a.positional[0];
+  const bool isPair = IsChannelFileName(name);
+  if (a.Value("--global") != nullptr && !isPair)
+    return Usage(context, "program", "--global goes with a channel file pair");
+  if (!LinkArgsValid(a, context, error)) return Usage(context, "program", error);
+  // Only a terminal can be asked; a script says --yes.
+  const bool ask = !a.Has("--yes");
+  if (ask && (!context.inIsTerminal || context.in == nullptr)) {
+    context.err << "eprom-tool program: standard input is not a terminal to ask on: give --yes "
+                   "to program without the question; nothing was programmed\n";
+    return kExitTrouble;
+  }
+
+  Burn burn;
+  BurnSource source;
+  if (const auto status = LoadBurnSource(a, context, isPair, burn, source)) return *status;
+  // The part as it is now, kept in the archive as read does.
+  std::vector<uint8_t> part;
+  if (!ReadThePart(a, context, "program", part, burn.type)) return kExitTrouble;
+  EpromImage partImage;
+  ImageOfDataFile(part, partImage, error);
+  if (const std::string kept = ArchiveImage(context, partImage, burn.type, error); !kept.empty())
+    context.out << "the part as read archived as " << kept << "\n";
+  if (!error.empty()) context.err << "eprom-tool program: archive: " << error << "\n";
+
+  if (isPair) {
+    ImageReport partReport;
+    Examine(partImage, burn.type, partReport);
+    if (!PlanPair(source.pair, partReport, a.Value("--global") ? &source.global : nullptr, context,
+                  burn)) {
+      context.err << "eprom-tool program: " << name << ": nothing was programmed\n";
+      return kExitFailed;
+    }
+  } else if (const ImageCheck c =
+                 CheckImage(name, source.file, source.fileReport, part, context, burn);
+             c != ImageCheck::Burns) {
+    return c == ImageCheck::Holds ? kExitOk : kExitFailed;
+  }
+  burn.expected = WithImage(part, burn.image);
+  // A 64 KiB part read whole gives the whole device for a blank part in the socket.
+  if (burn.whole.empty() && part.size() == static_cast<size_t>(2 * kImageSize) && !IsBlank(part))
+    burn.whole = burn.expected;
+
+  if (ask) {
+    context.out << "Program the EPROM in the MA1000? [y/N] " << std::flush;
+    std::string answer;
+    std::getline(*context.in, answer);
+    if (answer != "y" && answer != "Y" && answer != "yes" && answer != "YES") {
+      context.out << "nothing was programmed\n";
+      return kExitFailed;
+    }
+  }
+
+  if (const auto status = RunBurn(a, context, burn)) return *status;
   const bool verify = !a.Has("--no-verify");
   if (verify) {
     if (const int status = Verify(a, context, burn); status != kExitOk) return status;

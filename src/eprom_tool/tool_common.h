@@ -60,6 +60,8 @@ FileKind ChannelFileKind();
 // With in, the name "-" reads in instead, to the same limit.
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes, std::string& error,
                    const FileKind& kind = kAnyKind, std::istream* in = nullptr);
+// The head of a global configuration file that CHOOSE FILE's records are searched in.
+inline constexpr size_t kGlobalFileSearched = 5000;
 // The first count bytes of a regular file (all of a shorter one), for the readers that take
 // only a file's head.
 bool ReadFileHead(const std::string& path, size_t count, std::vector<uint8_t>& bytes,
