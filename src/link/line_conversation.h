@@ -13,15 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "link/error_text.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/serial_kit.h"
 #include "platform/xmodem.h"
 
 namespace tavir {
-
-// The longest reply text kept, and the longest command line.
-inline constexpr size_t kReplyLimit = 78;
 
 // What went wrong while a port was opened, in order: text is shown as it comes; reported
 // texts are also repeated on the link error screen.

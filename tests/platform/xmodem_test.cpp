@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "link/error_text.h"
 #include "platform/memory_line.h"
 
 namespace tavir {
@@ -140,7 +141,9 @@ TEST(XmodemReceive, NoiseBeforeAnErrorTextNeverCrowdsTheTextOut) {
     VirtualClock clock;
     MemoryLine line(clock);
     std::vector<uint8_t> got;
-    auto r = MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got);
+    ErrorTextWatch refusal;
+    auto r =
+        MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got, XferOptions{128, &refusal});
     std::vector<uint8_t> bytes(noise, 0x97);
     const std::string text = "'BUFFER ERROR'";
     bytes.insert(bytes.end(), text.begin(), text.end());
@@ -149,7 +152,7 @@ TEST(XmodemReceive, NoiseBeforeAnErrorTextNeverCrowdsTheTextOut) {
     }
     EXPECT_EQ(r->State(), XferState::Aborted);
     EXPECT_EQ(r->ErrorNumber(), kXferPeerMessage);
-    const std::string kept = r->PeerText();
+    const std::string kept = refusal.Text();
     EXPECT_LE(kept.size(), 78u);
     ASSERT_GE(kept.size(), text.size());
     EXPECT_EQ(kept.substr(kept.size() - text.size()), text);
@@ -164,7 +167,9 @@ TEST(XmodemReceive, AnOpenTextWithoutThePromptIsNoiseWhenTheLineGoesQuiet) {
   VirtualClock clock;
   MemoryLine line(clock);
   std::vector<uint8_t> got;
-  auto r = MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got);
+  ErrorTextWatch refusal;
+  auto r =
+      MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got, XferOptions{128, &refusal});
   r->SetCheckMode(XferCheck::Checksum);
   r->Step();             // the first request
   line.a.inbox.clear();  // lost: the sender starts on the next one

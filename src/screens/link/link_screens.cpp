@@ -103,13 +103,6 @@ void ShowCopyInstructions(Ui& ui) {
   ui.ShowAt("                 To EXIT hit ESCape...                 ", 3, 18, true);
 }
 
-std::string CopyMessageText(const std::string& collected) {
-  std::string text = collected;
-  if (!text.empty() && text.front() == '~') text.erase(0, 1);
-  if (!text.empty() && text.back() == '\'') text.pop_back();
-  return text;
-}
-
 void CopyMonitorStep(SerialPort* port, Clock& clock, Ui& ui) {
   if (port == nullptr) return;
   uint8_t byte = 0;

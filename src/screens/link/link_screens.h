@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/error_text.h"
 #include "platform/clock.h"
 #include "platform/serial_kit.h"
 #include "screen/ui.h"
@@ -16,10 +17,6 @@ void ShowInsertionPicture(Ui& ui);
 // The link error screen, with the programmer's own text when there is one; waits for a key.
 void ShowLinkError(Ui& ui, const std::string& reply, const std::string& openReport = {});
 void ShowCopyInstructions(Ui& ui);
-
-// The text of a programmer's message as collected by the copy monitor ("~TEXT'"): without
-// the mark of its start and without its closing apostrophe.
-std::string CopyMessageText(const std::string& collected);
 
 // One turn of the copy monitor: reads what the programmer sent and shows an error message
 // on row 20. The wait for a message's closing apostrophe is bounded; what arrived by then is
