@@ -24,6 +24,15 @@ inline constexpr uint32_t kProgram = 27000;        // "PB"
 inline constexpr uint32_t kCopySetting = 600;      // "Y96,F5"
 }  // namespace reply_timeout
 
+// The programmer's address windows (its first device address and last block address): the
+// upper 32 KiB of a 27C512, where the image lies, and the whole device.
+struct AddressWindow {
+  uint16_t firstAddress;
+  uint16_t lastBlockAddress;
+};
+inline constexpr AddressWindow kImageWindow{0x8000, 0x7FFF};
+inline constexpr AddressWindow kWholeDevice{0x0000, 0xFFFF};
+
 // The parts of 64 KiB (the models' table says which) hold the image in their upper half.
 inline bool Is64KiBClass(RadioType t) {
   return EpromSizeKiB(t) == 64;

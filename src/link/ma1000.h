@@ -49,6 +49,7 @@ class Ma1000 {
   void SetFirstAddress(uint16_t address);
   void SetLastAddress(uint16_t address);
   void SetWindow(uint16_t firstAddress, uint16_t lastBlockAddress);
+  void SetWindow(AddressWindow window) { SetWindow(window.firstAddress, window.lastBlockAddress); }
   // "LB": the inserted EPROM into the programmer's buffer, for a read or before copying.
   enum class LoadFor { Read, Copy };
   void LoadBuffer(LoadFor purpose);
@@ -85,6 +86,8 @@ class Ma1000 {
   const TransferOutcome& LastTransfer() const { return transfer_; }
 
   SerialPort* port() { return line_.port; }
+  // The port has been closed: every later step fails.
+  void PortClosed() { line_.port = nullptr; }
 
  private:
   // Commands and the wait behind them, on the conversation's flag and reply.

@@ -42,12 +42,12 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
   ui.ShowAt(" Reading EPROM ! ", 30, 12, true);
   ShowInsertionPicture(ui);
 
-  std::string reply;
   {
     ProgrammerLink link(s, sv);
     link.OpenLink();
-    link.WakeProgrammer(s.linkOk);
-    if (s.linkOk) link.SelectEpromType(s.linkOk, false);
+    Ma1000& device = link.Device();
+    device.Wake();
+    if (device.Ok()) link.SelectEpromType(false);
     bool fileNoticeShown = false;
     // One load and transfer of the part; the data file of the last read stays whole until
     // a read has been taken.
@@ -57,23 +57,21 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
       ui.CursorOff();
       ui.ShowAt(" Reading EPROM ! ", 30, 12, true);
       ui.ShowAt(" Loading EPROM  !  ", 30, 20, true);
-      link.SendCommand("LB", s.linkOk);
-      link.WaitReply(s.linkOk, reply, reply_timeout::kLoadForRead);
+      device.LoadBuffer(Ma1000::LoadFor::Read);
       ui.ShowAt("   Downloading  !  ", 30, 20, true);
-      link.SendCommand("R", s.linkOk);
-      if (s.linkOk)
-        link.ReceiveFile(ReceivedDataFileName(s.epromDataFileName), 32, s.linkOk, reply);
+      link.Receive(ReceivedDataFileName(s.epromDataFileName), 32);
       read.clean = link.LastTransferClean();
-      if (s.linkOk && !ReadReceivedDataFile(s, sv, read.bytes)) {
+      if (device.Ok() && !ReadReceivedDataFile(s, sv, read.bytes)) {
         fileNoticeShown = true;
-        s.linkOk = false;
+        device.Fail();
       }
-      read.ok = s.linkOk;
+      read.ok = device.Ok();
       return read;
     };
     // A transfer that had to try again may hold a block whose check passed wrongly: it is
     // taken only when another read agrees with it.
     const AgreedRead agreed = ReadUntilAgreed(readOnce);
+    s.linkOk = device.Ok();
     if (agreed.outcome == AgreedOutcome::Disagreed) {
       s.linkOk = false;
       ShowLinkError(ui, "", link.OpenReport());
@@ -82,7 +80,7 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
       if (link.FileError() != 0)
         ShowFileError(ui, s.epromDataFileName, link.FileError());
       else
-        ShowLinkError(ui, reply, link.OpenReport());
+        ShowLinkError(ui, device.Reply(), link.OpenReport());
     }
     link.CloseLink();
     ui.CursorOn();
@@ -194,15 +192,14 @@ void CopyEprom(ProgramState& s, Services& sv) {
   int first = 0;
   bool firstExtended = false;
   ui.ReadKeyCode(first, firstExtended);
-  std::string reply;
   if (first == 27 && !firstExtended) return;
 
-  bool linkOk = true;
   ProgrammerLink link(s, sv);
   link.OpenLink();
-  link.WakeProgrammer(linkOk);
+  Ma1000& device = link.Device();
+  device.Wake();
   bool escaped = false;
-  if (linkOk) {
+  if (device.Ok()) {
     ui.ClearWindow();
     bool typeOk = true;
     // The operator's ESC in the menu; an abandoned wait fails the loading below instead.
@@ -211,13 +208,9 @@ void CopyEprom(ProgramState& s, Services& sv) {
   if (!escaped) {
     ui.ClearWindow();
     ui.ShowAt("       Loading EPROM to copy...   ", 12, 10, true);
-    link.SendCommand("LB", linkOk);
-    link.WaitReply(linkOk, reply, reply_timeout::kLoadForCopy);
-    if (linkOk) {
-      link.SendCommand("Y96,F5", linkOk);
-      link.WaitReply(linkOk, reply, reply_timeout::kCopySetting);
-    }
-    if (linkOk) {
+    device.LoadBuffer(Ma1000::LoadFor::Copy);
+    device.CopySetting();
+    if (device.Ok()) {
       ShowCopyInstructions(ui);
       // Only keys pressed while the copies run count here; the key that started the copy
       // is not taken for a request to change the EPROM type. An extended key is read whole
@@ -226,8 +219,8 @@ void CopyEprom(ProgramState& s, Services& sv) {
       while (key != 27 && !link.Abandoned()) {
         // One wait on the keyboard and the line together, with no time-out: the monitor
         // sleeps until either has something, as the menus do.
-        if (link.port() != nullptr)
-          ui.keyboard().WaitKeyOrLine(*link.port(), kWaitWithoutLimit);
+        if (device.port() != nullptr)
+          ui.keyboard().WaitKeyOrLine(*device.port(), kWaitWithoutLimit);
         else
           sv.clock.Pause(kCopyIdleWaitMs / 10);
         if (ui.KeyPressed()) {
@@ -237,13 +230,13 @@ void CopyEprom(ProgramState& s, Services& sv) {
         }
         if (std::toupper(key) == 'C') {
           key = '~';
-          link.SelectEpromType(linkOk, true);
+          link.SelectEpromType(true);
           ShowCopyInstructions(ui);
         }
-        CopyMonitorStep(link.port(), sv.clock, ui);
+        if (std::string message; device.ReadMessage(message)) ShowCopyMessage(ui, message);
       }
     }
-    if (!linkOk) ShowLinkError(ui, reply, link.OpenReport());
+    if (!device.Ok()) ShowLinkError(ui, device.Reply(), link.OpenReport());
   }
   link.CloseLink();
   // The master and the copies have been through the socket, and the programmer was set for
