@@ -66,6 +66,9 @@ bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn);
 // an error text instead of starting, that text up to the '+' prompt behind it in reply
 // (reply is left as it was otherwise).
 struct TransferWatch {
+  // For the steps of link/ma1000.h: once the transfer's command was given, or skipped on a
+  // failed conversation, before the transfer is made.
+  std::function<void()> afterCommand;
   std::function<void()> onStart;
   std::function<void(int)> onBlock;
 };

@@ -72,12 +72,14 @@ bool Ma1000::BlankTest() {
 
 void Ma1000::Transfer(XferDirection direction, const std::string& command,
                       const std::string& fileName, const TransferWatch& watch) {
+  if (ok_) {
+    last_ = StepRecord{command, 0, true};
+    transfer_ = TransferOutcome{{}, 0, -1};
+    SendCommandOn(line_, command, ok_);
+    last_.acknowledged = ok_;
+  }
+  if (watch.afterCommand) watch.afterCommand();
   if (!ok_) return;
-  last_ = StepRecord{command, 0, true};
-  SendCommandOn(line_, command, ok_);
-  last_.acknowledged = ok_;
-  if (!ok_) return;
-  transfer_ = TransferOutcome{{}, 0, -1};
   // An incomplete file is never taken for the EPROM's contents, nor programmed.
   if (!TransferOn(line_, drives_, direction, fileName, watch, transfer_, reply_)) ok_ = false;
 }

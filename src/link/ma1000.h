@@ -57,7 +57,8 @@ class Ma1000 {
   // did: whether the part is blank. The wait's text is never shown, and the conversation's
   // reply is left as it was.
   bool BlankTest();
-  // "R", then the XMODEM receive of fileName.
+  // "R", then the XMODEM receive of fileName. The watch's afterCommand runs between the two
+  // (also when the conversation had failed before).
   void Receive(const std::string& fileName, const TransferWatch& watch);
   // "W", then the XMODEM send of fileName.
   void Send(const std::string& fileName, const TransferWatch& watch);

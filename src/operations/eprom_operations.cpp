@@ -111,77 +111,62 @@ void ProgramDevice(ProgramState& s, Services& sv) {
   ShowInsertionPicture(ui);
   ui.ShowPleaseWait();
 
-  bool linkOk = true;
   bool fileFailed = false;
   bool refused = false;  // a failure the program reported itself: no link error screen
-  std::string reply;
   ProgrammerLink link(s, sv);
   link.OpenLink();
-  link.WakeProgrammer(linkOk);
+  Ma1000& device = link.Device();
+  device.Wake();
   bool showErrorScreen = true;
-  if (linkOk && !s.epromTypeSet) {
+  if (device.Ok() && !s.epromTypeSet) {
     // Leaving the menu with ESC is the operator's own choice, not a fault of the link.
-    if (link.SelectEpromType(linkOk, false)) showErrorScreen = false;
+    if (link.SelectEpromType(false)) showErrorScreen = false;
   }
   ui.ShowPleaseWait();
-  if (linkOk) {
-    link.SendCommand("DB", linkOk);
-    bool epromBlank = true;
-    std::string blankReply;
-    link.WaitReply(epromBlank, blankReply, reply_timeout::kBlankTest);
-    linkOk = true;
+  if (device.Ok()) {
+    const bool epromBlank = device.BlankTest();
+    device.Resume();
     if (epromBlank && Is64KiBClass(s.radioType) && !DataFileIsWholeDevice(s, sv)) {
       refused = true;
-      linkOk = false;
+      device.Fail();
       ShowWholeDeviceNeeded(ui);
     } else if (epromBlank && Is64KiBClass(s.radioType)) {
-      link.SendCommand("I2", linkOk);
-      link.SendCommand("0000", linkOk);
-      link.WaitReply(linkOk, reply, reply_timeout::kWindow);
-      link.SendCommand("I5", linkOk);
-      link.SendCommand("FFFF", linkOk);
-      link.WaitReply(linkOk, reply, reply_timeout::kWindow);
-      if (linkOk && sv.archive != nullptr)
+      device.SetWindow(kWholeDevice);
+      if (device.Ok() && sv.archive != nullptr)
         sv.archive->Keep(s.image, s.radioType, ArchiveKind::Burn);
-      link.SendCommand("W", linkOk);
-      ui.CursorOff();
-      ui.ShowAt("  Sending 64k data to MA1000...   ", 12, 10, true);
-      if (linkOk) link.SendFile(s.epromDataFileName, 64, linkOk, reply);
+      link.Send(s.epromDataFileName, 64, [&ui] {
+        ui.CursorOff();
+        ui.ShowAt("  Sending 64k data to MA1000...   ", 12, 10, true);
+      });
     } else {
       ui.CursorOff();
       ui.ShowAt("  Sending 32k data to MA1000...   ", 12, 10, true);
       if (!WriteImageFile(s, sv, kWindowImageFile)) {
         fileFailed = true;
-        linkOk = false;
+        device.Fail();
       }
-      if (linkOk && sv.archive != nullptr)
+      if (device.Ok() && sv.archive != nullptr)
         sv.archive->Keep(s.image, s.radioType, ArchiveKind::Burn);
-      link.SendCommand("W", linkOk);
-      if (linkOk) link.SendFile(kWindowImageFile, 32, linkOk, reply);
+      link.Send(kWindowImageFile, 32);
     }
     ui.CursorOn();
-    if (linkOk) {
-      link.SendCommand("I9", linkOk);
-      link.SendCommand("N", linkOk);
-      link.WaitReply(linkOk, reply, reply_timeout::kWindow);
-      if (linkOk) {
-        ui.ClearWindow();
-        ui.ShowAt("       Programming EPROM...     ", 12, 10, true);
-        // From here on the part may change, whatever the programmer answers, and the
-        // programmer's answer is always waited for.
-        s.partReached = true;
-        link.AllowEscape(false);
-        link.SendCommand("PB", linkOk);
-        link.WaitReply(linkOk, reply, reply_timeout::kProgram);
-      }
+    device.Fill();
+    if (device.Ok()) {
+      ui.ClearWindow();
+      ui.ShowAt("       Programming EPROM...     ", 12, 10, true);
+      // From here on the part may change, whatever the programmer answers, and the
+      // programmer's answer is always waited for.
+      s.partReached = true;
+      link.AllowEscape(false);
+      device.Program();
     }
   }
   link.CloseLink();
-  if (!linkOk && showErrorScreen && !fileFailed && !refused) {
+  if (!device.Ok() && showErrorScreen && !fileFailed && !refused) {
     s.epromTypeSet = false;
-    ShowLinkError(ui, reply, link.OpenReport());
+    ShowLinkError(ui, device.Reply(), link.OpenReport());
   }
-  s.operationFailed = !linkOk;
+  s.operationFailed = !device.Ok();
 }
 
 void CopyEprom(ProgramState& s, Services& sv) {

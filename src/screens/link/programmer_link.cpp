@@ -65,20 +65,23 @@ void ProgrammerLink::WaitReply(bool& linkOk, std::string& reply, uint32_t timeou
 }
 
 void ProgrammerLink::Receive(const std::string& fileName, int sizeKiB) {
-  Transfer(XferDirection::Receive, fileName, sizeKiB);
+  Transfer(XferDirection::Receive, fileName, sizeKiB, {});
 }
 
-void ProgrammerLink::Send(const std::string& fileName, int sizeKiB) {
-  Transfer(XferDirection::Send, fileName, sizeKiB);
+void ProgrammerLink::Send(const std::string& fileName, int sizeKiB,
+                          const std::function<void()>& afterCommand) {
+  Transfer(XferDirection::Send, fileName, sizeKiB, afterCommand);
 }
 
-void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileName, int sizeKiB) {
+void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileName, int sizeKiB,
+                              const std::function<void()>& afterCommand) {
   Ui& ui = sv_.ui;
   Ma1000& device = Device();
-  if (!device.Ok()) return;
+  const bool ran = device.Ok();
   const int totalBlocks = 8 * sizeKiB;
   int cells = 0;
   TransferWatch watch;
+  watch.afterCommand = afterCommand;
   watch.onStart = [&ui] {
     ui.ShowAt("0%", 10, 15, false);
     ui.ShowAt("100%", 68, 15, false);
@@ -96,38 +99,8 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
   } else {
     device.Send(fileName, watch);
   }
-  if (!device.Ok() && !device.LastTransfer().trouble.empty())
+  if (ran && !device.Ok() && !device.LastTransfer().trouble.empty())
     ui.Write(device.LastTransfer().trouble);
-}
-
-void ProgrammerLink::SendFile(const std::string& fileName, int sizeKiB, bool& linkOk,
-                              std::string& reply) {
-  Ui& ui = sv_.ui;
-  if (Stopped() || !port_) {
-    linkOk = false;
-    return;
-  }
-  const int totalBlocks = 8 * sizeKiB;
-  int cells = 0;
-  TransferWatch watch;
-  watch.onStart = [&ui] {
-    ui.ShowAt("0%", 10, 15, false);
-    ui.ShowAt("100%", 68, 15, false);
-    ui.ShowAt(std::string(kProgressCells, '\xB0'), 10, 16, false);
-    ui.GotoXY(10, 16);
-  };
-  watch.onBlock = [&](int block) {
-    if (ProgressCellDue(block, totalBlocks, cells)) {
-      ui.Write("\xDB");
-      ++cells;
-    }
-  };
-  LineSession line = Session();
-  TransferOutcome outcome;
-  if (!TransferOn(line, sv_.drives, XferDirection::Send, fileName, watch, outcome, reply)) {
-    ui.Write(outcome.trouble);
-    linkOk = false;
-  }
 }
 
 bool ProgrammerLink::SelectEpromType(bool& linkOk, bool forCopy) {

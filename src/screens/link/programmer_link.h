@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -74,11 +75,11 @@ class ProgrammerLink {
   // or that ends aborted writes its trouble at the cursor and fails the conversation. When
   // the programmer answers with an error text instead of starting, the transfer ends at once
   // and the device's reply holds the text up to the '+' prompt behind it.
+  // afterCommand, when given, runs once the command was given (or skipped on a failed
+  // conversation), before the transfer is made: the screen of a send that follows its "W".
   void Receive(const std::string& fileName, int sizeKiB);
-  void Send(const std::string& fileName, int sizeKiB);
-  // The transfer alone, on a flag and a reply of the caller's (ProgramDevice, until it speaks
-  // through Device()).
-  void SendFile(const std::string& fileName, int sizeKiB, bool& linkOk, std::string& reply);
+  void Send(const std::string& fileName, int sizeKiB,
+            const std::function<void()>& afterCommand = {});
   // The DOS I/O code with which the last transfer failed on its file (the file could not be
   // created, or a write to it failed), 0 when the file was not at fault.
   int FileError() const { return device_->LastTransfer().fileError; }
@@ -104,7 +105,8 @@ class ProgrammerLink {
   SerialPort* port() { return port_.get(); }
 
  private:
-  void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB);
+  void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB,
+                const std::function<void()>& afterCommand);
   LineSession Session();
   // Looks for the operator's ESC; true once the conversation is abandoned.
   bool Stopped();
