@@ -70,7 +70,7 @@ bool Ma1000::BlankTest() {
   return blank;
 }
 
-void Ma1000::Transfer(XferDirection direction, const std::string& command,
+void Ma1000::Transfer(XferDirection direction, const std::string& command, Drives& drives,
                       const std::string& fileName, const TransferWatch& watch) {
   if (ok_) {
     last_ = StepRecord{command, 0, true};
@@ -81,15 +81,15 @@ void Ma1000::Transfer(XferDirection direction, const std::string& command,
   if (watch.afterCommand) watch.afterCommand();
   if (!ok_) return;
   // An incomplete file is never taken for the EPROM's contents, nor programmed.
-  if (!TransferOn(line_, drives_, direction, fileName, watch, transfer_, reply_)) ok_ = false;
+  if (!TransferOn(line_, drives, direction, fileName, watch, transfer_, reply_)) ok_ = false;
 }
 
-void Ma1000::Receive(const std::string& fileName, const TransferWatch& watch) {
-  Transfer(XferDirection::Receive, "R", fileName, watch);
+void Ma1000::Receive(Drives& drives, const std::string& fileName, const TransferWatch& watch) {
+  Transfer(XferDirection::Receive, "R", drives, fileName, watch);
 }
 
-void Ma1000::Send(const std::string& fileName, const TransferWatch& watch) {
-  Transfer(XferDirection::Send, "W", fileName, watch);
+void Ma1000::Send(Drives& drives, const std::string& fileName, const TransferWatch& watch) {
+  Transfer(XferDirection::Send, "W", drives, fileName, watch);
 }
 
 void Ma1000::Fill() {

@@ -24,7 +24,7 @@ inline constexpr uint32_t kCopyMessageLimitCs = 500;
 
 class Ma1000 {
  public:
-  Ma1000(LineSession line, Drives& drives) : line_(std::move(line)), drives_(drives) {}
+  explicit Ma1000(LineSession line) : line_(std::move(line)) {}
 
   bool Ok() const { return ok_; }
   // The operation's own verdict on the conversation: a step of its own that failed.
@@ -57,11 +57,11 @@ class Ma1000 {
   // did: whether the part is blank. The wait's text is never shown, and the conversation's
   // reply is left as it was.
   bool BlankTest();
-  // "R", then the XMODEM receive of fileName. The watch's afterCommand runs between the two
-  // (also when the conversation had failed before).
-  void Receive(const std::string& fileName, const TransferWatch& watch);
+  // "R", then the XMODEM receive of fileName on drives. The watch's afterCommand runs between the
+  // two (also when the conversation had failed before).
+  void Receive(Drives& drives, const std::string& fileName, const TransferWatch& watch);
   // "W", then the XMODEM send of fileName.
-  void Send(const std::string& fileName, const TransferWatch& watch);
+  void Send(Drives& drives, const std::string& fileName, const TransferWatch& watch);
   // "I9" and "N": the setting before programming.
   void Fill();
   // "PB": programs the part from the buffer.
@@ -93,11 +93,10 @@ class Ma1000 {
  private:
   // Commands and the wait behind them, on the conversation's flag and reply.
   void Group(const std::vector<std::string>& commands, uint32_t timeoutCs);
-  void Transfer(XferDirection direction, const std::string& command, const std::string& fileName,
-                const TransferWatch& watch);
+  void Transfer(XferDirection direction, const std::string& command, Drives& drives,
+                const std::string& fileName, const TransferWatch& watch);
 
   LineSession line_;
-  Drives& drives_;
   bool ok_ = true;
   std::string reply_;
   StepRecord last_;

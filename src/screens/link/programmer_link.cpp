@@ -23,7 +23,7 @@ void ProgrammerLink::OpenLink() {
   openReport_.clear();
   OpenedPort opened = OpenProgrammerPort(sv_.serial, s_.serial.comPort, s_.serial.baudRate);
   port_ = std::move(opened.port);
-  device_.emplace(Session(), sv_.drives);
+  device_.emplace(Session());
   for (const OpenTrouble& t : opened.troubles) {
     if (t.reported) {
       ReportOpenError(t.text);
@@ -95,9 +95,9 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
     }
   };
   if (direction == XferDirection::Receive) {
-    device.Receive(fileName, watch);
+    device.Receive(sv_.drives, fileName, watch);
   } else {
-    device.Send(fileName, watch);
+    device.Send(sv_.drives, fileName, watch);
   }
   if (ran && !device.Ok() && !device.LastTransfer().trouble.empty())
     ui.Write(device.LastTransfer().trouble);

@@ -38,9 +38,7 @@ MenuData EpromTypeMenu(RadioType type);
 
 class ProgrammerLink {
  public:
-  ProgrammerLink(ProgramState& s, Services& sv) : s_(s), sv_(sv) {
-    device_.emplace(Session(), sv_.drives);
-  }
+  ProgrammerLink(ProgramState& s, Services& sv) : s_(s), sv_(sv) { device_.emplace(Session()); }
   ~ProgrammerLink() { CloseLink(); }
   ProgrammerLink(const ProgrammerLink&) = delete;
   ProgrammerLink& operator=(const ProgrammerLink&) = delete;
@@ -70,13 +68,14 @@ class ProgrammerLink {
   // and leaves what arrived in reply.
   void WaitReply(bool& linkOk, std::string& reply, uint32_t timeoutCs);
 
-  // "R" and the XMODEM receive of a DOS file, "W" and the send of one, on the device's
-  // conversation, with the progress bar scaled for sizeKiB. A transfer that cannot be made
-  // or that ends aborted writes its trouble at the cursor and fails the conversation. When
-  // the programmer answers with an error text instead of starting, the transfer ends at once
-  // and the device's reply holds the text up to the '+' prompt behind it.
-  // afterCommand, when given, runs once the command was given (or skipped on a failed
-  // conversation), before the transfer is made: the screen of a send that follows its "W".
+  // The device's receive (its read command and the XMODEM receive of a DOS file) and send
+  // (its write command and the XMODEM send), on the device's conversation, with the progress
+  // bar scaled for sizeKiB. A transfer that cannot be made or that ends aborted writes its
+  // trouble at the cursor and fails the conversation. When the programmer answers with an
+  // error text instead of starting, the transfer ends at once and the device's reply holds
+  // the text up to the '+' prompt behind it. afterCommand, when given, runs once the command
+  // was given (or skipped on a failed conversation), before the transfer is made: the screen
+  // of a send that follows its command.
   void Receive(const std::string& fileName, int sizeKiB);
   void Send(const std::string& fileName, int sizeKiB,
             const std::function<void()>& afterCommand = {});
@@ -92,7 +91,7 @@ class ProgrammerLink {
   // Whether an ESC may abandon the conversation from now on (true at the start).
   void AllowEscape(bool allow) { escapeAllowed_ = allow; }
 
-  // Makes sure the programmer knows the inserted device type ("DS", else the operator's
+  // Makes sure the programmer knows the inserted device type (its signature, else the operator's
   // choice); unless forCopy, sets the 8000/7FFF window of the 64 KiB models. Runs on the
   // device's flag and sets it and epromTypeSet; the replies of the selection are its own and
   // leave the device's reply text as it was. With the flag false on entry nothing is sent and
