@@ -8,6 +8,7 @@
 #include "operations/data_file.h"
 #include "screens/files/file_notices.h"
 #include "screens/link/link_screens.h"
+#include "screens/link/operation_screens.h"
 #include "screens/link/programmer_link.h"
 
 namespace tavir {
@@ -22,24 +23,13 @@ bool DataFileIsWholeDevice(ProgramState& s, Services& sv) {
          size / kRecordSize > static_cast<uint64_t>(kImageRecords);
 }
 
-// A blank 64 KiB part takes the whole device: with only the window known, its image would
-// land in the lower half, where the radio never looks.
-void ShowWholeDeviceNeeded(Ui& ui) {
-  ui.ErrorBeep();
-  ui.ClearWindow();
-  ui.ShowAt(" A blank 64k EPROM needs the whole device read first ! ", 12, 10, true);
-  ui.ShowAt(" Nothing was programmed. Hit a key to continue...      ", 12, 11, true);
-  ui.WaitKey();
-}
-
 }  // namespace
 
 void ReadEprom(ProgramState& s, Services& sv, bool force) {
   Ui& ui = sv.ui;
   s.linkOk = true;
   if (s.imageLoaded && !force) return;
-  ui.ClearWindow();
-  ui.ShowAt(" Reading EPROM ! ", 30, 12, true);
+  ShowReadingEprom(ui);
   ShowInsertionPicture(ui);
 
   {
@@ -53,12 +43,9 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
     // a read has been taken.
     auto readOnce = [&]() {
       PartRead read;
-      ui.ClearWindow();
-      ui.CursorOff();
-      ui.ShowAt(" Reading EPROM ! ", 30, 12, true);
-      ui.ShowAt(" Loading EPROM  !  ", 30, 20, true);
+      ShowLoadingEprom(ui);
       device.LoadBuffer(Ma1000::LoadFor::Read);
-      ui.ShowAt("   Downloading  !  ", 30, 20, true);
+      ShowDownloading(ui);
       link.Receive(ReceivedDataFileName(s.epromDataFileName), 32);
       read.clean = link.LastTransferClean();
       if (device.Ok() && !ReadReceivedDataFile(s, sv, read.bytes)) {
@@ -83,7 +70,7 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
         ShowLinkError(ui, device.Reply(), link.OpenReport());
     }
     link.CloseLink();
-    ui.CursorOn();
+    EndLinkScreen(ui);
   }
   if (s.linkOk)
     s.linkOk = TakeReceivedDataFile(s, sv);
@@ -109,7 +96,7 @@ void ProgramDevice(ProgramState& s, Services& sv) {
     return;
   }
   ShowInsertionPicture(ui);
-  ui.ShowPleaseWait();
+  ShowLinkPleaseWait(ui);
 
   bool fileFailed = false;
   bool refused = false;  // a failure the program reported itself: no link error screen
@@ -122,7 +109,7 @@ void ProgramDevice(ProgramState& s, Services& sv) {
     // Leaving the menu with ESC is the operator's own choice, not a fault of the link.
     if (link.SelectEpromType(false)) showErrorScreen = false;
   }
-  ui.ShowPleaseWait();
+  ShowLinkPleaseWait(ui);
   if (device.Ok()) {
     const bool epromBlank = device.BlankTest();
     device.Resume();
@@ -134,13 +121,9 @@ void ProgramDevice(ProgramState& s, Services& sv) {
       device.SetWindow(kWholeDevice);
       if (device.Ok() && sv.archive != nullptr)
         sv.archive->Keep(s.image, s.radioType, ArchiveKind::Burn);
-      link.Send(s.epromDataFileName, 64, [&ui] {
-        ui.CursorOff();
-        ui.ShowAt("  Sending 64k data to MA1000...   ", 12, 10, true);
-      });
+      link.Send(s.epromDataFileName, 64, [&ui] { ShowSendingData(ui, 64); });
     } else {
-      ui.CursorOff();
-      ui.ShowAt("  Sending 32k data to MA1000...   ", 12, 10, true);
+      ShowSendingData(ui, 32);
       if (!WriteImageFile(s, sv, kWindowImageFile)) {
         fileFailed = true;
         device.Fail();
@@ -149,11 +132,10 @@ void ProgramDevice(ProgramState& s, Services& sv) {
         sv.archive->Keep(s.image, s.radioType, ArchiveKind::Burn);
       link.Send(kWindowImageFile, 32);
     }
-    ui.CursorOn();
+    EndLinkScreen(ui);
     device.Fill();
     if (device.Ok()) {
-      ui.ClearWindow();
-      ui.ShowAt("       Programming EPROM...     ", 12, 10, true);
+      ShowProgrammingEprom(ui);
       // From here on the part may change, whatever the programmer answers, and the
       // programmer's answer is always waited for.
       s.partReached = true;
@@ -171,13 +153,7 @@ void ProgramDevice(ProgramState& s, Services& sv) {
 
 void CopyEprom(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
-  ui.ClearWindow();
-  ui.ShowAt("       Insert the master EPROM to COPY       ", 12, 10, true);
-  ui.ShowAt("    Hit a key to continue ESCape to exit...  ", 12, 11, true);
-  int first = 0;
-  bool firstExtended = false;
-  ui.ReadKeyCode(first, firstExtended);
-  if (first == 27 && !firstExtended) return;
+  if (!AskForMasterEprom(ui)) return;
 
   ProgrammerLink link(s, sv);
   link.OpenLink();
@@ -185,14 +161,13 @@ void CopyEprom(ProgramState& s, Services& sv) {
   device.Wake();
   bool escaped = false;
   if (device.Ok()) {
-    ui.ClearWindow();
+    ShowCopyTypeSelection(ui);
     bool typeOk = true;
     // The operator's ESC in the menu; an abandoned wait fails the loading below instead.
     escaped = link.SelectEpromType(typeOk, true);
   }
   if (!escaped) {
-    ui.ClearWindow();
-    ui.ShowAt("       Loading EPROM to copy...   ", 12, 10, true);
+    ShowLoadingToCopy(ui);
     device.LoadBuffer(Ma1000::LoadFor::Copy);
     device.CopySetting();
     if (device.Ok()) {
@@ -202,17 +177,8 @@ void CopyEprom(ProgramState& s, Services& sv) {
       // and means nothing here.
       int key = 0;
       while (key != 27 && !link.Abandoned()) {
-        // One wait on the keyboard and the line together, with no time-out: the monitor
-        // sleeps until either has something, as the menus do.
-        if (device.port() != nullptr)
-          ui.keyboard().WaitKeyOrLine(*device.port(), kWaitWithoutLimit);
-        else
-          sv.clock.Pause(kCopyIdleWaitMs / 10);
-        if (ui.KeyPressed()) {
-          bool extended = false;
-          ui.ReadKeyCode(key, extended);
-          if (extended) key = 0;
-        }
+        if (const std::optional<int> pressed = CopyMonitorKey(ui, device.port(), sv.clock))
+          key = *pressed;
         if (std::toupper(key) == 'C') {
           key = '~';
           link.SelectEpromType(true);
