@@ -1,7 +1,7 @@
 // What the MA1000 is told of an EPROM and how long it may take to answer: the reply
-// time-outs, the size class of a model's part and the device-type commands behind each row
-// of the SELECT EPROM TYPE menu. Plain data; ProgrammerLink shows the menu (its captions are
-// the screen's) and sends them.
+// time-outs, the size class of a model's part, the address windows and the device-type
+// commands behind each row of the SELECT EPROM TYPE menu. Plain data: Ma1000's steps send
+// them; the menu's captions are the screen's (screens/link/eprom_type_captions.h).
 #pragma once
 
 #include <cstdint>
