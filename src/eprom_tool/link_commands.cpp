@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include "eprom/image_archive.h"
@@ -14,7 +15,9 @@
 #include "eprom_tool/json_reports.h"
 #include "eprom_tool/part_link.h"
 #include "link/agreed_read.h"
+#include "link/error_text.h"
 #include "link/line_conversation.h"
+#include "link/ma1000.h"
 #include "link/serial_settings.h"
 #include "platform/drives.h"
 
@@ -157,8 +160,7 @@ std::string Seconds(uint32_t cs) {
 // An open conversation, its troubles reported on err.
 struct Conversation {
   OpenedPort opened;
-  std::unique_ptr<LineSession> line;
-  int openError = 0;
+  std::unique_ptr<Ma1000> device;
 };
 
 bool OpenPort(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
@@ -184,17 +186,16 @@ bool OpenPort(LinkArgs& link, ToolContext& context, const std::string& command, 
 bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
                  bool verbose) {
   if (!OpenPort(link, context, command, c, verbose)) return false;
-  c.line = std::make_unique<LineSession>(LineSession{c.opened.port.get(), context.clock,
-                                                     [&context, command](const std::string& text) {
-                                                       context.err << "eprom-tool " << command
-                                                                   << ": " << text << "\n";
-                                                     },
-                                                     nullptr});
-  bool linkOk = true;
+  c.device = std::make_unique<Ma1000>(LineSession{c.opened.port.get(), context.clock,
+                                                  [&context, command](const std::string& text) {
+                                                    context.err << "eprom-tool " << command << ": "
+                                                                << text << "\n";
+                                                  },
+                                                  nullptr});
   const uint32_t t1 = context.clock.NowCs();
-  WakeProgrammerOn(*c.line, linkOk);
+  c.device->Wake();
   const uint32_t waited = context.clock.NowCs() - t1;
-  if (!linkOk) {
+  if (!c.device->Ok()) {
     context.err << "eprom-tool " << command << ": " << link.portName
                 << ": the MA1000 does not answer the wake-up (no '+' to ESC in " << Seconds(waited)
                 << "): Reset MA1000, check cables and try again (is it switched on, is the "
@@ -205,37 +206,26 @@ bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& comman
   return true;
 }
 
-// One command and its reply; the reply text or the failure on err.
+// One step of the device and its reply; the programmer's text or the failure on err.
 bool Step(Conversation& c, ToolContext& context, const std::string& command,
-          const std::vector<std::string>& lines, uint32_t timeoutCs, bool verbose) {
-  bool linkOk = true;
-  std::string reply;
+          const std::function<void(Ma1000&)>& step, bool verbose) {
+  Ma1000& device = *c.device;
   const uint32_t t0 = context.clock.NowCs();
-  for (const std::string& l : lines) SendCommandOn(*c.line, l, linkOk);
-  const bool acknowledged = linkOk;
-  WaitReplyOn(*c.line, linkOk, reply, timeoutCs);
+  step(device);
   const uint32_t took = context.clock.NowCs() - t0;
-  std::string shown;
-  for (const std::string& l : lines) shown += (shown.empty() ? "" : " ") + l;
-  if (!linkOk) {
-    // The programmer's own error text stands between apostrophes.
+  const Ma1000::StepRecord& last = device.LastStep();
+  if (!device.Ok()) {
     std::string text;
-    const size_t open = reply.find('\'');
-    const size_t close = open == std::string::npos ? open : reply.find('\'', open + 1);
-    const std::string inner = open == std::string::npos ? reply
-                              : close == std::string::npos
-                                  ? reply.substr(open + 1)
-                                  : reply.substr(open + 1, close - open - 1);
-    for (char ch : inner)
+    for (char ch : ErrorTextOf(device.Reply()))
       if (ch >= 32 && ch < 127) text += ch;
-    context.err << "eprom-tool " << command << ": " << shown << ": "
-                << (!acknowledged  ? "no echo or acknowledgement"
-                    : text.empty() ? "no '+' prompt within " + Seconds(timeoutCs)
-                                   : "the programmer answered \"" + text + "\"")
+    context.err << "eprom-tool " << command << ": " << last.commands << ": "
+                << (!last.acknowledged ? "no echo or acknowledgement"
+                    : text.empty()     ? "no '+' prompt within " + Seconds(last.timeoutCs)
+                                       : "the programmer answered \"" + text + "\"")
                 << " (" << Seconds(took) << "): Reset MA1000, check cables and try again\n";
     return false;
   }
-  if (verbose) context.out << shown << ": '+' after " << Seconds(took) << "\n";
+  if (verbose) context.out << last.commands << ": '+' after " << Seconds(took) << "\n";
   return true;
 }
 
@@ -247,10 +237,16 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
   if (!ParseLinkArgs(a, context, link, error)) return false;
   Conversation c;
   if (!OpenAndWake(link, context, command, c, false)) return false;
-  if (!Step(c, context, command, {"DS"}, 500, false)) return false;
+  if (!Step(
+          c, context, command, [](Ma1000& d) { d.DeviceSignature(); }, false))
+    return false;
   if (model && EpromSizeKiB(*model) == 64) {
-    if (!Step(c, context, command, {"I2", "8000"}, 800, false) ||
-        !Step(c, context, command, {"I5", "7FFF"}, 800, false))
+    if (!Step(
+            c, context, command, [](Ma1000& d) { d.SetFirstAddress(kImageWindow.firstAddress); },
+            false) ||
+        !Step(
+            c, context, command, [](Ma1000& d) { d.SetLastAddress(kImageWindow.lastBlockAddress); },
+            false))
       return false;
   }
   // The transfers go into a file of a fresh private directory of their own.
@@ -271,14 +267,9 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
   auto readOnce = [&]() {
     PartRead read;
     ++reads;
-    if (!Step(c, context, command, {"LB"}, 1000, false)) return read;
-    bool linkOk = true;
-    SendCommandOn(*c.line, "R", linkOk);
-    if (!linkOk) {
-      context.err << "eprom-tool " << command
-                  << ": R: no echo or acknowledgement: Reset MA1000, check cables and try again\n";
+    if (!Step(
+            c, context, command, [](Ma1000& d) { d.LoadBuffer(Ma1000::LoadFor::Read); }, false))
       return read;
-    }
     int cells = 0;
     TransferWatch watch;
     if (context.outIsTerminal) {
@@ -288,10 +279,16 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
                     << "] " << block << std::flush;
       };
     }
-    TransferOutcome outcome;
-    std::string reply;
-    const bool received =
-        TransferOn(*c.line, drives, XferDirection::Receive, "part.bin", watch, outcome, reply);
+    Ma1000& device = *c.device;
+    device.Receive(drives, "part.bin", watch);
+    if (!device.LastStep().acknowledged) {
+      context.err << "eprom-tool " << command << ": " << device.LastStep().commands
+                  << ": no echo or acknowledgement: Reset MA1000, check cables and try again\n";
+      return read;
+    }
+    const TransferOutcome& outcome = device.LastTransfer();
+    const std::string& reply = device.Reply();
+    const bool received = device.Ok();
     const std::string trouble = reply.empty() ? outcome.trouble : outcome.trouble + ": " + reply;
     if (context.outIsTerminal) context.out << "\n";
     if (!received) {
@@ -382,7 +379,8 @@ int ProbeCommand(const std::vector<std::string>& args, ToolContext& context) {
   const bool asJson = a.Has("--json");
   const uint32_t t0 = context.clock.NowCs();
   const bool answers = OpenAndWake(link, context, "probe", c, !asJson) &&
-                       Step(c, context, "probe", {"DS"}, 500, !asJson);
+                       Step(
+                           c, context, "probe", [](Ma1000& d) { d.DeviceSignature(); }, !asJson);
   if (asJson) ProbeJson(context.out, link.portName, link.baud, answers, context.clock.NowCs() - t0);
   if (!answers) return kExitTrouble;
   if (!asJson) context.out << "the MA1000 answers on " << link.portName << "\n";

@@ -343,18 +343,18 @@ std::optional<int> RunBurn(const Args& a, ToolContext& context, Burn& burn) {
     std::filesystem::remove_all(dir, ec);
     return kExitTrouble;
   }
-  LineSession line{opened.port.get(), context.clock,
-                   [&context](const std::string& text) {
-                     context.err << "eprom-tool program: " << text << "\n";
-                   },
-                   nullptr};
+  Ma1000 device(LineSession{opened.port.get(), context.clock,
+                            [&context](const std::string& text) {
+                              context.err << "eprom-tool program: " << text << "\n";
+                            },
+                            nullptr});
   std::array<std::string, 10> roots{};
   roots[2] = dir.string();
   Drives drives(roots, dir.string());
   const ProgrammingRunInput input{EpromSizeKiB(burn.type), kImageFile,
                                   burn.whole.empty() ? "" : kWholeFile, true};
   ToolRunHooks hooks(context, burn);
-  const ProgrammingRunResult run = RunProgramming(line, drives, input, hooks);
+  const ProgrammingRunResult run = RunProgramming(device, drives, input, hooks);
   opened.port.reset();
   std::filesystem::remove_all(dir, ec);
   if (run.wholeDeviceNeeded) {
@@ -363,7 +363,7 @@ std::optional<int> RunBurn(const Args& a, ToolContext& context, Burn& burn) {
     return kExitFailed;
   }
   if (!run.ok) {
-    ReportRun(context, run, hooks.transferOutcome);
+    ReportRun(context, run, device.LastTransfer());
     return kExitTrouble;
   }
   if (run.wholeDevice && burn.whole.empty()) burn.whole = burn.expected;

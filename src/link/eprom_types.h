@@ -1,7 +1,7 @@
 // What the MA1000 is told of an EPROM and how long it may take to answer: the reply
-// time-outs, the size class of a model's part and the device-type commands behind each row
-// of the SELECT EPROM TYPE menu. Plain data; ProgrammerLink shows the menu (its captions are
-// the screen's) and sends them.
+// time-outs, the size class of a model's part, the address windows and the device-type
+// commands behind each row of the SELECT EPROM TYPE menu. Plain data: Ma1000's steps send
+// them; the menu's captions are the screen's (screens/link/eprom_type_captions.h).
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,15 @@ inline constexpr uint32_t kBlankTest = 30000;      // "DB"
 inline constexpr uint32_t kProgram = 27000;        // "PB"
 inline constexpr uint32_t kCopySetting = 600;      // "Y96,F5"
 }  // namespace reply_timeout
+
+// The programmer's address windows (its first device address and last block address): the
+// upper 32 KiB of a 27C512, where the image lies, and the whole device.
+struct AddressWindow {
+  uint16_t firstAddress;
+  uint16_t lastBlockAddress;
+};
+inline constexpr AddressWindow kImageWindow{0x8000, 0x7FFF};
+inline constexpr AddressWindow kWholeDevice{0x0000, 0xFFFF};
 
 // The parts of 64 KiB (the models' table says which) hold the image in their upper half.
 inline bool Is64KiBClass(RadioType t) {

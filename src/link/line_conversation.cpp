@@ -138,7 +138,7 @@ void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t t
     const bool got = ReadWithin(line, byte, kReplyPollMs);
     if (got) {
       last = byte;
-      if (byte == '\'') errorMark = true;
+      if (IsErrorTextMark(byte)) errorMark = true;
       if (reply.size() < kReplyLimit) reply.push_back(static_cast<char>(byte));
     }
     // Unsigned difference of a monotonic count: never negative, also across a wrap.
@@ -177,7 +177,8 @@ bool TransferOn(LineSession& line, Drives& drives, XferDirection direction,
   if (Stopped(line, linkOk)) return false;
   if (!line.port) return false;
   int error = 0;
-  auto ft = MakeFT(*line.port, line.clock, drives, direction, fileName, error);
+  ErrorTextWatch refusal;
+  auto ft = MakeFT(*line.port, line.clock, drives, direction, fileName, error, &refusal);
   if (!ft) {
     outcome.trouble = "Error in params to MakeFT " + std::to_string(error);
     outcome.fileError = error;
@@ -202,8 +203,9 @@ bool TransferOn(LineSession& line, Drives& drives, XferDirection direction,
   outcome.retries = ft->Retries();
   if (state == XferState::Aborted) {
     if (ft->ErrorNumber() == kXferPeerMessage) {
-      reply = ft->PeerText();
-      if (reply.find('+', reply.find('\'')) == std::string::npos) CollectToPromptOn(line, reply);
+      reply = refusal.Text();
+      if (reply.find('+', reply.find(static_cast<char>(kErrorTextMark))) == std::string::npos)
+        CollectToPromptOn(line, reply);
     }
     outcome.trouble = "Error in xfer " + std::to_string(ft->ErrorNumber());
     outcome.fileError = ft->FileError();

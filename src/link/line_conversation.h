@@ -13,15 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "link/error_text.h"
 #include "platform/clock.h"
 #include "platform/drives.h"
 #include "platform/serial_kit.h"
 #include "platform/xmodem.h"
 
 namespace tavir {
-
-// The longest reply text kept, and the longest command line.
-inline constexpr size_t kReplyLimit = 78;
 
 // What went wrong while a port was opened, in order: text is shown as it comes; reported
 // texts are also repeated on the link error screen.
@@ -68,6 +66,9 @@ bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn);
 // an error text instead of starting, that text up to the '+' prompt behind it in reply
 // (reply is left as it was otherwise).
 struct TransferWatch {
+  // For the steps of link/ma1000.h: once the transfer's command was given, or skipped on a
+  // failed conversation, before the transfer is made.
+  std::function<void()> afterCommand;
   std::function<void()> onStart;
   std::function<void(int)> onBlock;
 };

@@ -1,103 +1,74 @@
 #include "link/programming_run.h"
 
-#include <vector>
-
 #include "link/eprom_types.h"
 
 namespace tavir {
-namespace {
 
-// The run's one conversation flag and what it needs to say where it failed.
-class Run {
- public:
-  Run(LineSession& line, ProgrammingRunResult& result) : line_(line), result_(result) {}
-
-  // Command lines, then the reply wait when timeoutCs is not 0; a failure is noted at step.
-  void Commands(const std::vector<std::string>& lines, uint32_t timeoutCs, RunStep step) {
-    if (!linkOk) return;
-    for (const std::string& l : lines) SendCommandOn(line_, l, linkOk);
-    const bool acknowledged = linkOk;
-    if (timeoutCs != 0) WaitReplyOn(line_, linkOk, result_.reply, timeoutCs);
-    Failed(step, acknowledged);
-  }
-  // Notes the step at which linkOk went false, once.
-  void Failed(RunStep step, bool acknowledged = false) {
-    if (linkOk || result_.failedAt != RunStep::None) return;
-    result_.failedAt = step;
-    result_.acknowledged = acknowledged;
-  }
-
-  bool linkOk = true;
-
- private:
-  LineSession& line_;
-  ProgrammingRunResult& result_;
-};
-
-}  // namespace
-
-bool ProgrammingRunHooks::Send(LineSession& line, Drives& drives, const std::string& fileName,
-                               int sizeKiB, std::string& reply) {
-  return TransferOn(line, drives, XferDirection::Send, fileName, Progress(sizeKiB), transferOutcome,
-                    reply);
+void ProgrammingRunHooks::Send(Ma1000& device, Drives& drives, const std::string& fileName,
+                               int sizeKiB, const std::function<void()>& afterCommand) {
+  TransferWatch watch = Progress(sizeKiB);
+  watch.afterCommand = afterCommand;
+  device.Send(drives, fileName, watch);
 }
 
-ProgrammingRunResult RunProgramming(LineSession& line, Drives& drives,
+ProgrammingRunResult RunProgramming(Ma1000& device, Drives& drives,
                                     const ProgrammingRunInput& input, ProgrammingRunHooks& hooks) {
   ProgrammingRunResult result;
-  Run run(line, result);
-  WakeProgrammerOn(line, run.linkOk);
-  run.Failed(RunStep::WakeUp);
-  if (run.linkOk && !input.typeSet) {
-    result.typeLeft = hooks.SelectType(run.linkOk);
-    run.Failed(RunStep::DeviceType);
+  // Notes the step at which the conversation failed, once.
+  auto failed = [&device, &result](RunStep step) {
+    if (device.Ok() || result.failedAt != RunStep::None) return;
+    result.failedAt = step;
+    result.acknowledged = device.LastStep().acknowledged;
+  };
+  auto sent = [&device, &failed] {
+    const bool writeRefused =
+        !device.Ok() && device.LastStep().commands == "W" && !device.LastStep().acknowledged;
+    failed(writeRefused ? RunStep::Write : RunStep::Transfer);
+  };
+  device.Wake();
+  failed(RunStep::WakeUp);
+  if (device.Ok() && !input.typeSet) {
+    result.typeLeft = hooks.SelectType(device);
+    failed(RunStep::DeviceType);
   }
   hooks.TypeSettled();
-  if (!run.linkOk) return result;
-
-  // The blank test has a reply of its own, never shown. The wait runs even when the
-  // command failed, and either failure only means the part is taken as used.
-  bool blankTestSent = true;
-  SendCommandOn(line, "DB", blankTestSent);
-  bool blank = true;
-  std::string blankReply;
-  WaitReplyOn(line, blank, blankReply, reply_timeout::kBlankTest);
-  result.blank = blank;
-  const bool whole = blank && input.partKiB == 64;
-  if (whole && input.wholeDeviceFile.empty()) {
-    result.wholeDeviceNeeded = true;
-    run.linkOk = false;
-    hooks.WholeDeviceNeeded();
-  } else if (whole) {
-    result.wholeDevice = true;
-    run.Commands({"I2", "0000"}, reply_timeout::kWindow, RunStep::Window);
-    run.Commands({"I5", "FFFF"}, reply_timeout::kWindow, RunStep::Window);
-    if (run.linkOk && !hooks.BeforeWrite(true)) run.linkOk = false;
-    run.Failed(RunStep::Prepare);
-    run.Commands({"W"}, 0, RunStep::Write);
-    hooks.Sending(true);
-    if (run.linkOk && !hooks.Send(line, drives, input.wholeDeviceFile, 64, result.reply))
-      run.linkOk = false;
-    run.Failed(RunStep::Transfer);
-  } else {
-    hooks.Sending(false);
-    if (run.linkOk && !hooks.BeforeWrite(false)) run.linkOk = false;
-    run.Failed(RunStep::Prepare);
-    run.Commands({"W"}, 0, RunStep::Write);
-    if (run.linkOk && !hooks.Send(line, drives, input.imageFile, 32, result.reply))
-      run.linkOk = false;
-    run.Failed(RunStep::Transfer);
-  }
-  hooks.AfterSend();
-  if (run.linkOk) {
-    run.Commands({"I9", "N"}, reply_timeout::kWindow, RunStep::Setting);
-    if (run.linkOk) {
+  if (device.Ok()) {
+    // The blank test has a reply of its own, never shown; a failure of its command only
+    // means the part is taken as used.
+    result.blank = device.BlankTest();
+    device.Resume();
+    const bool whole = result.blank && input.partKiB == 64;
+    if (whole && input.wholeDeviceFile.empty()) {
+      result.wholeDeviceNeeded = true;
+      device.Fail();
+      hooks.WholeDeviceNeeded();
+    } else if (whole) {
+      result.wholeDevice = true;
+      device.SetWindow(kWholeDevice);
+      failed(RunStep::Window);
+      if (device.Ok() && !hooks.BeforeWrite(true)) device.Fail();
+      failed(RunStep::Prepare);
+      hooks.Send(device, drives, input.wholeDeviceFile, 64, [&hooks] { hooks.Sending(true); });
+      sent();
+    } else {
+      hooks.Sending(false);
+      if (!hooks.BeforeWrite(false)) device.Fail();
+      failed(RunStep::Prepare);
+      hooks.Send(device, drives, input.imageFile, 32, nullptr);
+      sent();
+    }
+    hooks.AfterSend();
+    device.Fill();
+    failed(RunStep::Setting);
+    if (device.Ok()) {
       hooks.BeforeProgram();
       result.partReached = true;
-      run.Commands({"PB"}, reply_timeout::kProgram, RunStep::Program);
+      device.Program();
+      failed(RunStep::Program);
     }
   }
-  result.ok = run.linkOk;
+  result.ok = device.Ok();
+  result.reply = device.Reply();
   return result;
 }
 

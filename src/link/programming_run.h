@@ -12,9 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "link/line_conversation.h"
+#include "link/ma1000.h"
 #include "platform/drives.h"
 
 namespace tavir {
@@ -48,9 +49,9 @@ class ProgrammingRunHooks {
   virtual ~ProgrammingRunHooks() = default;
   // The device type when the programmer does not know it yet; true when the operator left
   // the choice (a failure that is no fault of the link). Without a choice to offer: false,
-  // and linkOk cleared.
-  virtual bool SelectType(bool& linkOk) {
-    linkOk = false;
+  // and the conversation failed.
+  virtual bool SelectType(Ma1000& device) {
+    device.Fail();
     return false;
   }
   // After the wake-up and the type, whatever became of them.
@@ -61,19 +62,15 @@ class ProgrammingRunHooks {
   virtual bool BeforeWrite(bool /*wholeDevice*/) { return true; }
   // The data is about to go (on the whole device: after the write command).
   virtual void Sending(bool /*wholeDevice*/) {}
-  // The XMODEM send of fileName after the write command; false when it failed, with the
-  // programmer's text in reply when it answered with one. The default sends on the line
-  // with progress() watching.
-  virtual bool Send(LineSession& line, Drives& drives, const std::string& fileName, int sizeKiB,
-                    std::string& reply);
+  // The write command and the XMODEM send of fileName, afterCommand between the two. The
+  // default sends on the device with Progress() watching.
+  virtual void Send(Ma1000& device, Drives& drives, const std::string& fileName, int sizeKiB,
+                    const std::function<void()>& afterCommand);
   virtual TransferWatch Progress(int /*sizeKiB*/) { return {}; }
   // After the send (or where it would have been).
   virtual void AfterSend() {}
   // Just before the program command: from here the part may change.
   virtual void BeforeProgram() {}
-
-  // What the default Send met when it failed.
-  TransferOutcome transferOutcome;
 };
 
 struct ProgrammingRunResult {
@@ -90,8 +87,10 @@ struct ProgrammingRunResult {
   std::string reply;
 };
 
-// Runs the steps on the session's port (opened by the caller) with the files on drives.
-ProgrammingRunResult RunProgramming(LineSession& line, Drives& drives,
+// Runs the steps on the device's conversation (its port opened by the caller) with the files
+// on drives. The device's flag and reply text tell the caller what the link error screen
+// shows; the result repeats the reply.
+ProgrammingRunResult RunProgramming(Ma1000& device, Drives& drives,
                                     const ProgrammingRunInput& input, ProgrammingRunHooks& hooks);
 
 // The programmer's own text of a reply: what stands between its apostrophes, printable

@@ -9,6 +9,7 @@
 #include "operations/data_file.h"
 #include "screens/files/file_notices.h"
 #include "screens/link/link_screens.h"
+#include "screens/link/operation_screens.h"
 #include "screens/link/programmer_link.h"
 
 namespace tavir {
@@ -23,23 +24,13 @@ bool DataFileIsWholeDevice(ProgramState& s, Services& sv) {
          size / kRecordSize > static_cast<uint64_t>(kImageRecords);
 }
 
-// A blank 64 KiB part takes the whole device: with only the window known, its image would
-// land in the lower half, where the radio never looks.
-void ShowWholeDeviceNeeded(Ui& ui) {
-  ui.ErrorBeep();
-  ui.ClearWindow();
-  ui.ShowAt(" A blank 64k EPROM needs the whole device read first ! ", 12, 10, true);
-  ui.ShowAt(" Nothing was programmed. Hit a key to continue...      ", 12, 11, true);
-  ui.WaitKey();
-}
-
-// The screens of a programming run around the device steps they share with eprom-tool.
+// The screens of a programming run around the device steps it shares with eprom-tool.
 class ProgramDeviceScreens : public ProgrammingRunHooks {
  public:
   ProgramDeviceScreens(ProgramState& s, Services& sv, ProgrammerLink& link)
       : s_(s), sv_(sv), link_(link) {}
-  bool SelectType(bool& linkOk) override { return link_.SelectEpromType(linkOk, false); }
-  void TypeSettled() override { sv_.ui.ShowPleaseWait(); }
+  bool SelectType(Ma1000&) override { return link_.SelectEpromType(false); }
+  void TypeSettled() override { ShowLinkPleaseWait(sv_.ui); }
   void WholeDeviceNeeded() override { ShowWholeDeviceNeeded(sv_.ui); }
   bool BeforeWrite(bool wholeDevice) override {
     if (!wholeDevice && !WriteImageFile(s_, sv_, kWindowImageFile)) {
@@ -49,22 +40,14 @@ class ProgramDeviceScreens : public ProgrammingRunHooks {
     if (sv_.archive != nullptr) sv_.archive->Keep(s_.image, s_.radioType, ArchiveKind::Burn);
     return true;
   }
-  void Sending(bool wholeDevice) override {
-    sv_.ui.CursorOff();
-    sv_.ui.ShowAt(
-        wholeDevice ? "  Sending 64k data to MA1000...   " : "  Sending 32k data to MA1000...   ",
-        12, 10, true);
+  void Sending(bool wholeDevice) override { ShowSendingData(sv_.ui, wholeDevice ? 64 : 32); }
+  void Send(Ma1000&, Drives&, const std::string& fileName, int sizeKiB,
+            const std::function<void()>& afterCommand) override {
+    link_.Send(fileName, sizeKiB, afterCommand);
   }
-  bool Send(LineSession&, Drives&, const std::string& fileName, int sizeKiB,
-            std::string& reply) override {
-    bool linkOk = true;
-    link_.SendFile(fileName, sizeKiB, linkOk, reply);
-    return linkOk;
-  }
-  void AfterSend() override { sv_.ui.CursorOn(); }
+  void AfterSend() override { EndLinkScreen(sv_.ui); }
   void BeforeProgram() override {
-    sv_.ui.ClearWindow();
-    sv_.ui.ShowAt("       Programming EPROM...     ", 12, 10, true);
+    ShowProgrammingEprom(sv_.ui);
     // From here on the part may change, whatever the programmer answers, and the
     // programmer's answer is always waited for.
     s_.partReached = true;
@@ -85,42 +68,36 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
   Ui& ui = sv.ui;
   s.linkOk = true;
   if (s.imageLoaded && !force) return;
-  ui.ClearWindow();
-  ui.ShowAt(" Reading EPROM ! ", 30, 12, true);
+  ShowReadingEprom(ui);
   ShowInsertionPicture(ui);
 
-  std::string reply;
   {
     ProgrammerLink link(s, sv);
     link.OpenLink();
-    link.WakeProgrammer(s.linkOk);
-    if (s.linkOk) link.SelectEpromType(s.linkOk, false);
+    Ma1000& device = link.Device();
+    device.Wake();
+    if (device.Ok()) link.SelectEpromType(false);
     bool fileNoticeShown = false;
     // One load and transfer of the part; the data file of the last read stays whole until
     // a read has been taken.
     auto readOnce = [&]() {
       PartRead read;
-      ui.ClearWindow();
-      ui.CursorOff();
-      ui.ShowAt(" Reading EPROM ! ", 30, 12, true);
-      ui.ShowAt(" Loading EPROM  !  ", 30, 20, true);
-      link.SendCommand("LB", s.linkOk);
-      link.WaitReply(s.linkOk, reply, reply_timeout::kLoadForRead);
-      ui.ShowAt("   Downloading  !  ", 30, 20, true);
-      link.SendCommand("R", s.linkOk);
-      if (s.linkOk)
-        link.ReceiveFile(ReceivedDataFileName(s.epromDataFileName), 32, s.linkOk, reply);
+      ShowLoadingEprom(ui);
+      device.LoadBuffer(Ma1000::LoadFor::Read);
+      ShowDownloading(ui);
+      link.Receive(ReceivedDataFileName(s.epromDataFileName), 32);
       read.clean = link.LastTransferClean();
-      if (s.linkOk && !ReadReceivedDataFile(s, sv, read.bytes)) {
+      if (device.Ok() && !ReadReceivedDataFile(s, sv, read.bytes)) {
         fileNoticeShown = true;
-        s.linkOk = false;
+        device.Fail();
       }
-      read.ok = s.linkOk;
+      read.ok = device.Ok();
       return read;
     };
     // A transfer that had to try again may hold a block whose check passed wrongly: it is
     // taken only when another read agrees with it.
     const AgreedRead agreed = ReadUntilAgreed(readOnce);
+    s.linkOk = device.Ok();
     if (agreed.outcome == AgreedOutcome::Disagreed) {
       s.linkOk = false;
       ShowLinkError(ui, "", link.OpenReport());
@@ -129,10 +106,10 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
       if (link.FileError() != 0)
         ShowFileError(ui, s.epromDataFileName, link.FileError());
       else
-        ShowLinkError(ui, reply, link.OpenReport());
+        ShowLinkError(ui, device.Reply(), link.OpenReport());
     }
     link.CloseLink();
-    ui.CursorOn();
+    EndLinkScreen(ui);
   }
   if (s.linkOk)
     s.linkOk = TakeReceivedDataFile(s, sv);
@@ -158,17 +135,16 @@ void ProgramDevice(ProgramState& s, Services& sv) {
     return;
   }
   ShowInsertionPicture(ui);
-  ui.ShowPleaseWait();
+  ShowLinkPleaseWait(ui);
 
   ProgrammerLink link(s, sv);
   link.OpenLink();
   ProgramDeviceScreens screens(s, sv, link);
-  LineSession line = link.Session();
   const ProgrammingRunInput input{
       Is64KiBClass(s.radioType) ? 64 : 32, kWindowImageFile,
       Is64KiBClass(s.radioType) && DataFileIsWholeDevice(s, sv) ? s.epromDataFileName : "",
       s.epromTypeSet};
-  const ProgrammingRunResult run = RunProgramming(line, sv.drives, input, screens);
+  const ProgrammingRunResult run = RunProgramming(link.Device(), sv.drives, input, screens);
   link.CloseLink();
   // Leaving the type menu with ESC is the operator's own choice, not a fault of the link; a
   // file that could not be made and a blank part refused have had their own notices.
@@ -181,62 +157,41 @@ void ProgramDevice(ProgramState& s, Services& sv) {
 
 void CopyEprom(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
-  ui.ClearWindow();
-  ui.ShowAt("       Insert the master EPROM to COPY       ", 12, 10, true);
-  ui.ShowAt("    Hit a key to continue ESCape to exit...  ", 12, 11, true);
-  int first = 0;
-  bool firstExtended = false;
-  ui.ReadKeyCode(first, firstExtended);
-  std::string reply;
-  if (first == 27 && !firstExtended) return;
+  if (!AskForMasterEprom(ui)) return;
 
-  bool linkOk = true;
   ProgrammerLink link(s, sv);
   link.OpenLink();
-  link.WakeProgrammer(linkOk);
+  Ma1000& device = link.Device();
+  device.Wake();
   bool escaped = false;
-  if (linkOk) {
-    ui.ClearWindow();
+  if (device.Ok()) {
+    ShowCopyTypeSelection(ui);
     bool typeOk = true;
     // The operator's ESC in the menu; an abandoned wait fails the loading below instead.
     escaped = link.SelectEpromType(typeOk, true);
   }
   if (!escaped) {
-    ui.ClearWindow();
-    ui.ShowAt("       Loading EPROM to copy...   ", 12, 10, true);
-    link.SendCommand("LB", linkOk);
-    link.WaitReply(linkOk, reply, reply_timeout::kLoadForCopy);
-    if (linkOk) {
-      link.SendCommand("Y96,F5", linkOk);
-      link.WaitReply(linkOk, reply, reply_timeout::kCopySetting);
-    }
-    if (linkOk) {
+    ShowLoadingToCopy(ui);
+    device.LoadBuffer(Ma1000::LoadFor::Copy);
+    device.CopySetting();
+    if (device.Ok()) {
       ShowCopyInstructions(ui);
       // Only keys pressed while the copies run count here; the key that started the copy
       // is not taken for a request to change the EPROM type. An extended key is read whole
       // and means nothing here.
       int key = 0;
       while (key != 27 && !link.Abandoned()) {
-        // One wait on the keyboard and the line together, with no time-out: the monitor
-        // sleeps until either has something, as the menus do.
-        if (link.port() != nullptr)
-          ui.keyboard().WaitKeyOrLine(*link.port(), kWaitWithoutLimit);
-        else
-          sv.clock.Pause(kCopyIdleWaitMs / 10);
-        if (ui.KeyPressed()) {
-          bool extended = false;
-          ui.ReadKeyCode(key, extended);
-          if (extended) key = 0;
-        }
+        if (const std::optional<int> pressed = CopyMonitorKey(ui, device.port(), sv.clock))
+          key = *pressed;
         if (std::toupper(key) == 'C') {
           key = '~';
-          link.SelectEpromType(linkOk, true);
+          link.SelectEpromType(true);
           ShowCopyInstructions(ui);
         }
-        CopyMonitorStep(link.port(), sv.clock, ui);
+        if (std::string message; device.ReadMessage(message)) ShowCopyMessage(ui, message);
       }
     }
-    if (!linkOk) ShowLinkError(ui, reply, link.OpenReport());
+    if (!device.Ok()) ShowLinkError(ui, device.Reply(), link.OpenReport());
   }
   link.CloseLink();
   // The master and the copies have been through the socket, and the programmer was set for

@@ -33,9 +33,6 @@ constexpr int kDrainLimitMs = 10000;    // receiver: a drain never lasts longer 
 constexpr int kSenderStartMs = 60000;   // sender: wait for the receiver's first request
 constexpr int kAckMs = 10000;           // sender: wait for the answer to a block
 constexpr size_t kBytesPerStep = 2048;  // bound on the bytes one step takes in
-constexpr int kMessageQuietMs = 1000;   // an open error text ends with this much silence
-constexpr size_t kPeerTextLimit = 78;
-constexpr size_t kNoiseBeforeText = 8;  // bytes before an error text that are kept with it
 
 // Elapsed time from a mark. A port may or may not move the clock while it waits; the idle
 // waits are counted as well, so a time-out always ends.
@@ -118,7 +115,8 @@ class FdSink : public Sink {
 
 class TransferBase : public FileTransfer {
  public:
-  TransferBase(SerialPort& port, Clock& clock) : port_(port), clock_(clock), timer_(clock) {}
+  TransferBase(SerialPort& port, Clock& clock, PeerByteWatch* peer)
+      : port_(port), clock_(clock), timer_(clock), peer_(peer) {}
   void SetCheckMode(XferCheck mode) override { mode_ = mode; }
   XferState State() const override { return state_; }
   int BlockNumber() const override { return blockNumber_; }
@@ -127,7 +125,6 @@ class TransferBase : public FileTransfer {
   void Cancel() override {
     if (state_ == XferState::Running) Abort(kXferStopped, true);
   }
-  const std::string& PeerText() const override { return peerText_; }
 
  protected:
   // Takes one byte, waiting at most one poll interval when none is there. A fruitless
@@ -141,37 +138,28 @@ class TransferBase : public FileTransfer {
     messageTimer_.AddIdle(kPollMs);
     return false;
   }
-  // A byte the protocol has no use for before the transfer started: kept (the newest ones),
-  // and an apostrophe opens an error text, which noise before it never crowds out.
-  void NoteForeign(uint8_t byte) {
-    if (peerText_.size() >= kPeerTextLimit) peerText_.erase(0, 1);
-    peerText_.push_back(static_cast<char>(byte));
-    if (byte == '\'') {
-      // Room for the text: at most a few bytes of what came before it stay.
-      if (peerText_.size() > kNoiseBeforeText + 1)
-        peerText_.erase(0, peerText_.size() - (kNoiseBeforeText + 1));
-      inMessage_ = true;
-      messageChars_ = 0;
-      promptSeen_ = false;
-      messageTimer_.Restart();
-    }
-  }
-  // A byte inside an open error text; true when it closed the text and so ended the transfer.
-  bool MessageByte(uint8_t byte) {
-    if (peerText_.size() < kPeerTextLimit) peerText_.push_back(static_cast<char>(byte));
-    messageTimer_.Restart();
-    promptSeen_ = promptSeen_ || byte == '+';
-    ++messageChars_;
-    if (byte != '\'') return false;
+  // A byte the protocol has no use for before the transfer started, or one inside an open
+  // message of the other side: the watch's. True when it ended the transfer.
+  bool Foreign(uint8_t byte) {
+    if (peer_ == nullptr) return false;
+    const PeerByteWatch::Verdict verdict = peer_->Take(byte);
+    inMessage_ = verdict == PeerByteWatch::Verdict::Message;
+    if (inMessage_) messageTimer_.Restart();
+    if (verdict != PeerByteWatch::Verdict::End) return false;
     Abort(kXferPeerMessage, false);
     return true;
   }
-  // An open text after a silence: the programmer's when its '+' prompt came, else noise.
-  // True when it ended the transfer.
-  bool MessageWentQuiet() {
-    if (!inMessage_ || messageTimer_.ElapsedMs() < kMessageQuietMs) return false;
+  // A byte of the protocol inside an open message: it was line noise.
+  void BreakOff() {
+    if (!inMessage_) return;
     inMessage_ = false;
-    if (messageChars_ < 2 || !promptSeen_) return false;
+    peer_->BrokenOff();
+  }
+  // An open message after a silence: the watch decides. True when it ended the transfer.
+  bool MessageWentQuiet() {
+    if (!inMessage_ || messageTimer_.ElapsedMs() < kPeerQuietMs) return false;
+    inMessage_ = false;
+    if (peer_->Quiet() != PeerByteWatch::Verdict::End) return false;
     Abort(kXferPeerMessage, false);
     return true;
   }
@@ -224,17 +212,15 @@ class TransferBase : public FileTransfer {
   int errors_ = 0;
   int retries_ = 0;
   bool lastWasCan_ = false;
-  std::string peerText_;
+  PeerByteWatch* peer_;
   bool inMessage_ = false;
-  int messageChars_ = 0;
-  bool promptSeen_ = false;
   Timer messageTimer_{clock_};
 };
 
 class Receiver : public TransferBase {
  public:
-  Receiver(SerialPort& port, Clock& clock, std::unique_ptr<Sink> sink)
-      : TransferBase(port, clock), sink_(std::move(sink)) {}
+  Receiver(SerialPort& port, Clock& clock, std::unique_ptr<Sink> sink, PeerByteWatch* peer)
+      : TransferBase(port, clock, peer), sink_(std::move(sink)) {}
 
   XferState Step() override {
     if (state_ != XferState::Running) return state_;
@@ -282,10 +268,10 @@ class Receiver : public TransferBase {
       if (!NextByte(byte, waited)) break;
       const bool meaningful = byte == kSoh || byte == kStx || byte == kEot || byte == kCan;
       if (inMessage_ && !meaningful) {
-        if (MessageByte(byte)) return;
+        if (Foreign(byte)) return;
         continue;
       }
-      inMessage_ = false;
+      BreakOff();
       if (CancelSeen(byte)) return;
       if (byte == kCan) {
         ++retries_;  // a lone CAN is noise
@@ -319,9 +305,9 @@ class Receiver : public TransferBase {
         return;
       }
       // Anything else where a block should start: let the line settle, then ask again.
-      // Before the first block it may be the start of an error text.
+      // Before the first block it may be the start of a message of the other side.
       if (!started_) {
-        NoteForeign(byte);
+        if (Foreign(byte)) return;
         if (inMessage_) continue;
       }
       StartDrain();
@@ -420,15 +406,13 @@ class Receiver : public TransferBase {
       uint8_t byte;
       if (!NextByte(byte, waited)) break;
       timer_.Restart();
-      // Before the first block what arrives may be an error text of the other side, until
+      // Before the first block what arrives may be a message of the other side, until
       // something that belongs to the protocol shows it is not.
       if (watchDrain_) {
         if (byte == kSoh || byte == kStx || byte == kEot || byte == kCan) {
           watchDrain_ = false;
-          inMessage_ = false;
-        } else if (!inMessage_) {
-          NoteForeign(byte);
-        } else if (MessageByte(byte)) {
+          BreakOff();
+        } else if (Foreign(byte)) {
           return;
         }
       }
@@ -453,8 +437,9 @@ class Receiver : public TransferBase {
 
 class Sender : public TransferBase {
  public:
-  Sender(SerialPort& port, Clock& clock, std::vector<uint8_t> data, int blockSize)
-      : TransferBase(port, clock), data_(std::move(data)), blockSize_(blockSize) {}
+  Sender(SerialPort& port, Clock& clock, std::vector<uint8_t> data, int blockSize,
+         PeerByteWatch* peer)
+      : TransferBase(port, clock, peer), data_(std::move(data)), blockSize_(blockSize) {}
 
   XferState Step() override {
     if (state_ != XferState::Running) return state_;
@@ -485,12 +470,12 @@ class Sender : public TransferBase {
     for (size_t i = 0; i < kBytesPerStep; ++i) {
       uint8_t byte;
       if (!NextByte(byte, waited)) break;
-      // Inside an error text a 'C' is a letter; NAK and CAN never are.
+      // Inside a message of the other side a 'C' is a letter; NAK and CAN never are.
       if (inMessage_ && byte != kNak && byte != kCan) {
-        if (MessageByte(byte)) return;
+        if (Foreign(byte)) return;
         continue;
       }
-      inMessage_ = false;
+      BreakOff();
       if (CancelSeen(byte)) return;
       if (byte == kNak || byte == kCrcRequest) {
         mode_ = byte == kNak ? XferCheck::Checksum : XferCheck::Crc16;
@@ -498,7 +483,7 @@ class Sender : public TransferBase {
         SendBlock();
         return;
       }
-      if (byte != kCan) NoteForeign(byte);
+      if (byte != kCan && Foreign(byte)) return;
     }
     if (MessageWentQuiet()) return;
     if (timer_.ElapsedMs() >= kSenderStartMs) Abort(kXferTimedOut, true);
@@ -611,13 +596,13 @@ uint8_t XmodemChecksum(const uint8_t* data, size_t length) {
 
 std::unique_ptr<FileTransfer> MakeFT(SerialPort& port, Clock& clock, Drives& drives,
                                      XferDirection direction, const std::string& fileName,
-                                     int& error) {
+                                     int& error, PeerByteWatch* peer) {
   error = 0;
   if (direction == XferDirection::Send) {
     std::vector<uint8_t> bytes;
     error = drives.ReadAll(fileName, bytes);
     if (error != 0) return nullptr;
-    return std::make_unique<Sender>(port, clock, std::move(bytes), 128);
+    return std::make_unique<Sender>(port, clock, std::move(bytes), 128, peer);
   }
   int code = 0;
   auto path = drives.PathForCreate(fileName, code);
@@ -630,7 +615,7 @@ std::unique_ptr<FileTransfer> MakeFT(SerialPort& port, Clock& clock, Drives& dri
     error = IoCodeFromErrno(errno, false);
     return nullptr;
   }
-  return std::make_unique<Receiver>(port, clock, std::make_unique<FdSink>(fd));
+  return std::make_unique<Receiver>(port, clock, std::make_unique<FdSink>(fd), peer);
 }
 
 std::unique_ptr<FileTransfer> MakeMemoryTransfer(SerialPort& port, Clock& clock,
@@ -638,9 +623,10 @@ std::unique_ptr<FileTransfer> MakeMemoryTransfer(SerialPort& port, Clock& clock,
                                                  std::vector<uint8_t>& data,
                                                  const XferOptions& options) {
   if (direction == XferDirection::Send) {
-    return std::make_unique<Sender>(port, clock, data, options.sendBlockSize == 1024 ? 1024 : 128);
+    return std::make_unique<Sender>(port, clock, data, options.sendBlockSize == 1024 ? 1024 : 128,
+                                    options.peer);
   }
-  return std::make_unique<Receiver>(port, clock, std::make_unique<VectorSink>(data));
+  return std::make_unique<Receiver>(port, clock, std::make_unique<VectorSink>(data), options.peer);
 }
 
 }  // namespace tavir

@@ -15,13 +15,15 @@
 // cancelled, and answers the first EOT with NAK and a repeated EOT with ACK, so that a
 // stray 04h where a block should start cannot end a transfer early.
 //
-// Before the first block moves, the other side may answer with an error text between
-// apostrophes instead of the protocol (the MA1000 refusing a W or an R). The bytes the
-// protocol has no use for at that point are kept (PeerText) and watched: after an
-// apostrophe every byte is text, a 'C' too, until the closing apostrophe ends the transfer
-// at once (kXferPeerMessage). Only the bytes that mean something at that point (NAK and CAN
-// for a sender, a block start, EOT and CAN for a receiver) break off a text, which then
-// was line noise. A text that the line leaves open counts when the '+' prompt closed it.
+// Before the first block moves, the other side may answer with something outside the
+// protocol instead (a device refusing to start with a message of its own). A caller that
+// knows the other side hands the transfer a PeerByteWatch: the bytes the protocol has no use
+// for at that point go to it. Once the watch says a message of the other side is open, every
+// byte goes to it, a 'C' too, until the watch ends the transfer (kXferPeerMessage) or a byte
+// that means something at that point (NAK and CAN for a sender, a block start, EOT and CAN
+// for a receiver) breaks the message off as line noise; a message that the line leaves open
+// is put to the watch once more after kPeerQuietMs of silence. Without a watch such bytes
+// are line noise.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +50,28 @@ enum XferError : int {
   kXferOutOfSequence = 4,  // a block number that is neither the next nor the last one
   kXferFileWrite = 5,      // the received data could not be written to the file
   kXferLineWrite = 6,      // the serial port refused to send
-  kXferPeerMessage = 7,    // the other side answered with an error text instead of starting
+  kXferPeerMessage = 7,    // the watch ended it on the other side's bytes outside the protocol
   kXferStopped = 8,        // this side gave up (Cancel), and told the other side
+};
+
+// The silence after which an open message of the other side is put to the watch again.
+inline constexpr int kPeerQuietMs = 1000;
+
+// What the caller knows of the other side's bytes outside the protocol (see above).
+class PeerByteWatch {
+ public:
+  enum class Verdict {
+    Noise,    // not (or no longer) a message: the protocol goes on
+    Message,  // a message is open: the bytes that follow are the watch's
+    End,      // the message is complete: the transfer ends (kXferPeerMessage)
+  };
+  virtual ~PeerByteWatch() = default;
+  // One byte outside the protocol, or inside an open message.
+  virtual Verdict Take(uint8_t byte) = 0;
+  // An open message after kPeerQuietMs of silence: End, or Noise to go on.
+  virtual Verdict Quiet() = 0;
+  // A byte of the protocol broke the open message off.
+  virtual void BrokenOff() = 0;
 };
 
 class FileTransfer {
@@ -72,9 +94,6 @@ class FileTransfer {
   virtual int FileError() const { return 0; }
   // Ends a running transfer at once and tells the other side (CAN), for a user who gives up.
   virtual void Cancel() = 0;
-  // What the other side sent before the transfer started that the protocol had no use for
-  // (at most 78 bytes); with kXferPeerMessage it holds the error text, apostrophes included.
-  virtual const std::string& PeerText() const = 0;
 };
 
 // MakeFT: null with a non-zero error when the transfer cannot be created (for a send, the
@@ -83,18 +102,20 @@ class FileTransfer {
 // (replacing any file of that name) and written as blocks arrive (the padding of the last
 // block included); the transfer completes only once the file is closed and on the disk. A
 // failed receive leaves a short file: a caller that must keep an older file whole receives
-// into a file of its own.
+// into a file of its own. peer, when given, watches the other side's bytes outside the
+// protocol and must outlive the transfer.
 std::unique_ptr<FileTransfer> MakeFT(SerialPort& port, Clock& clock, Drives& drives,
                                      XferDirection direction, const std::string& fileName,
-                                     int& error);
+                                     int& error, PeerByteWatch* peer = nullptr);
 
 // Settings of a transfer on bytes in memory.
 struct XferOptions {
-  int sendBlockSize = 128;  // 128 (SOH) or 1024 (STX) for a send
+  int sendBlockSize = 128;        // 128 (SOH) or 1024 (STX) for a send
+  PeerByteWatch* peer = nullptr;  // the watch on the other side's bytes outside the protocol
 };
 
 // A transfer on bytes in memory: a send sends `data`; a receive appends what arrives to
-// `data`. `data` must outlive the transfer. Used by the MA1000 simulator and by tests.
+// `data`. `data` must outlive the transfer. Used by the device simulator and by tests.
 std::unique_ptr<FileTransfer> MakeMemoryTransfer(SerialPort& port, Clock& clock,
                                                  XferDirection direction,
                                                  std::vector<uint8_t>& data,

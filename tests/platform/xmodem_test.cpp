@@ -10,6 +10,7 @@
 #include <random>
 #include <string>
 
+#include "link/error_text.h"
 #include "platform/memory_line.h"
 
 namespace tavir {
@@ -140,7 +141,9 @@ TEST(XmodemReceive, NoiseBeforeAnErrorTextNeverCrowdsTheTextOut) {
     VirtualClock clock;
     MemoryLine line(clock);
     std::vector<uint8_t> got;
-    auto r = MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got);
+    ErrorTextWatch refusal;
+    auto r =
+        MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got, XferOptions{128, &refusal});
     std::vector<uint8_t> bytes(noise, 0x97);
     const std::string text = "'BUFFER ERROR'";
     bytes.insert(bytes.end(), text.begin(), text.end());
@@ -149,7 +152,7 @@ TEST(XmodemReceive, NoiseBeforeAnErrorTextNeverCrowdsTheTextOut) {
     }
     EXPECT_EQ(r->State(), XferState::Aborted);
     EXPECT_EQ(r->ErrorNumber(), kXferPeerMessage);
-    const std::string kept = r->PeerText();
+    const std::string kept = refusal.Text();
     EXPECT_LE(kept.size(), 78u);
     ASSERT_GE(kept.size(), text.size());
     EXPECT_EQ(kept.substr(kept.size() - text.size()), text);
@@ -164,7 +167,9 @@ TEST(XmodemReceive, AnOpenTextWithoutThePromptIsNoiseWhenTheLineGoesQuiet) {
   VirtualClock clock;
   MemoryLine line(clock);
   std::vector<uint8_t> got;
-  auto r = MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got);
+  ErrorTextWatch refusal;
+  auto r =
+      MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got, XferOptions{128, &refusal});
   r->SetCheckMode(XferCheck::Checksum);
   r->Step();             // the first request
   line.a.inbox.clear();  // lost: the sender starts on the next one
@@ -178,6 +183,59 @@ TEST(XmodemReceive, AnOpenTextWithoutThePromptIsNoiseWhenTheLineGoesQuiet) {
   RunPair(*r, *s);
   ASSERT_EQ(r->State(), XferState::Completed) << r->ErrorNumber();
   EXPECT_EQ(got, data);
+}
+
+// A watch of the caller's that knows its own peer: '<' opens a message, '>' ends it.
+class AngleWatch : public PeerByteWatch {
+ public:
+  Verdict Take(uint8_t byte) override {
+    taken.push_back(static_cast<char>(byte));
+    if (byte == '<') inside = true;
+    if (inside && byte == '>') return Verdict::End;
+    return inside ? Verdict::Message : Verdict::Noise;
+  }
+  Verdict Quiet() override {
+    inside = false;
+    return Verdict::Noise;
+  }
+  void BrokenOff() override { inside = false; }
+  std::string taken;
+  bool inside = false;
+};
+
+TEST(XmodemReceive, TheBytesOutsideTheProtocolAreTheWatchsToJudge) {
+  // The transfer knows no peer's messages of its own: the caller's watch ends it on its
+  // message, and without a watch the same bytes (an apostrophe text too) are line noise.
+  for (const std::string bytes : {"..<NO PART>", "'BUFFER ERROR'\r\n+"}) {
+    for (const bool watched : {true, false}) {
+      SCOPED_TRACE(bytes + (watched ? " watched" : " unwatched"));
+      VirtualClock clock;
+      MemoryLine line(clock);
+      std::vector<uint8_t> got;
+      AngleWatch watch;
+      auto r = MakeMemoryTransfer(line.b, clock, XferDirection::Receive, got,
+                                  XferOptions{128, watched ? &watch : nullptr});
+      r->Step();             // the first request
+      line.a.inbox.clear();  // lost: the sender starts on the next one
+      line.b.Inject(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+      const uint64_t start = clock.NowMs();
+      while (clock.NowMs() - start < 2500 && r->Step() == XferState::Running) {
+      }
+      const bool ends = watched && bytes[2] == '<';
+      if (ends) {
+        EXPECT_EQ(r->State(), XferState::Aborted);
+        EXPECT_EQ(r->ErrorNumber(), kXferPeerMessage);
+        EXPECT_EQ(watch.taken, bytes);
+        continue;
+      }
+      ASSERT_EQ(r->State(), XferState::Running) << r->ErrorNumber();
+      std::vector<uint8_t> data = Pattern(2 * 128);
+      auto s = MakeMemoryTransfer(line.a, clock, XferDirection::Send, data);
+      RunPair(*r, *s);
+      ASSERT_EQ(r->State(), XferState::Completed) << r->ErrorNumber();
+      EXPECT_EQ(got, data);
+    }
+  }
 }
 
 TEST(XmodemReceive, SilentLineTimesOutAfterTenRequests) {

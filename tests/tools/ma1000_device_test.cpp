@@ -12,6 +12,7 @@
 
 #include "channels/radio.h"
 #include "link/eprom_types.h"
+#include "link/error_text.h"
 #include "platform/clock.h"
 #include "platform/memory_line.h"
 #include "platform/xmodem.h"
@@ -92,7 +93,9 @@ class Rig {
   std::string Read(XferCheck mode = XferCheck::Checksum) {
     received.clear();
     FlushHostInput();
-    host = MakeMemoryTransfer(line.a, clock, XferDirection::Receive, received);
+    refusal = ErrorTextWatch{};
+    host = MakeMemoryTransfer(line.a, clock, XferDirection::Receive, received,
+                              XferOptions{128, &refusal});
     host->SetCheckMode(mode);
     const std::string out = Say("R");
     FinishHost();
@@ -102,7 +105,9 @@ class Rig {
   std::string Write(const std::vector<uint8_t>& data) {
     outgoing = data;
     FlushHostInput();
-    host = MakeMemoryTransfer(line.a, clock, XferDirection::Send, outgoing);
+    refusal = ErrorTextWatch{};
+    host = MakeMemoryTransfer(line.a, clock, XferDirection::Send, outgoing,
+                              XferOptions{128, &refusal});
     const std::string out = Say("W");
     FinishHost();
     return out;
@@ -130,6 +135,7 @@ class Rig {
   std::vector<uint8_t> eprom;
   Ma1000Device device;
   int programmed = 0;
+  ErrorTextWatch refusal;  // the host's watch on the device's refusals
   std::unique_ptr<FileTransfer> host;
   std::vector<uint8_t> received, outgoing;
 };
@@ -560,7 +566,7 @@ TEST(Ma1000Faults, TheHostsTransferEndsAtTheRefusalOfWOrR) {
     }
     EXPECT_EQ(r.host->State(), XferState::Aborted);
     EXPECT_EQ(r.host->ErrorNumber(), kXferPeerMessage);
-    const std::string text = r.host->PeerText();
+    const std::string text = r.refusal.Text();
     EXPECT_EQ(text.substr(text.find('\'')), "'CHECK VPP'");
     EXPECT_LT(r.clock.NowMs() - start, 2000u);
   }

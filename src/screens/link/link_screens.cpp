@@ -3,8 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "link/line_conversation.h"
-
 namespace tavir {
 
 namespace {
@@ -103,40 +101,9 @@ void ShowCopyInstructions(Ui& ui) {
   ui.ShowAt("                 To EXIT hit ESCape...                 ", 3, 18, true);
 }
 
-std::string CopyMessageText(const std::string& collected) {
-  std::string text = collected;
-  if (!text.empty() && text.front() == '~') text.erase(0, 1);
-  if (!text.empty() && text.back() == '\'') text.pop_back();
-  return text;
-}
-
-void CopyMonitorStep(SerialPort* port, Clock& clock, Ui& ui) {
-  if (port == nullptr) return;
-  uint8_t byte = 0;
-  if (!port->ReadByte(byte)) return;
-  bool insideMessage = false;
-  bool began = false;
-  std::string collected;
-  const uint32_t start = clock.NowCs();
-  for (;;) {
-    if (!insideMessage && byte == '\'') {
-      insideMessage = true;
-      began = true;
-      byte = '~';
-    } else if (insideMessage && byte == '\'') {
-      insideMessage = false;
-    }
-    if (collected.size() < kReplyLimit) collected.push_back(static_cast<char>(byte));
-    if (!insideMessage) break;
-    // A message whose closing apostrophe never comes is shown as far as it arrived.
-    bool got = false;
-    while (!got && clock.NowCs() - start <= kCopyMessageLimitCs)
-      got = port->ReadByte(byte) || (port->WaitReadable(10) && port->ReadByte(byte));
-    if (!got) break;
-  }
-  if (!began) return;
+void ShowCopyMessage(Ui& ui, const std::string& text) {
   ui.ShowAt(std::string(71, ' '), 2, 20, false);
-  ui.ShowDataAt(CopyMessageText(collected), 2, 20, true);
+  ui.ShowDataAt(text, 2, 20, true);
 }
 
 }  // namespace tavir

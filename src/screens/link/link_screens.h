@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "link/error_text.h"
 #include "platform/clock.h"
 #include "platform/serial_kit.h"
 #include "screen/ui.h"
@@ -17,16 +18,9 @@ void ShowInsertionPicture(Ui& ui);
 void ShowLinkError(Ui& ui, const std::string& reply, const std::string& openReport = {});
 void ShowCopyInstructions(Ui& ui);
 
-// The text of a programmer's message as collected by the copy monitor ("~TEXT'"): without
-// the mark of its start and without its closing apostrophe.
-std::string CopyMessageText(const std::string& collected);
-
-// One turn of the copy monitor: reads what the programmer sent and shows an error message
-// on row 20. The wait for a message's closing apostrophe is bounded; what arrived by then is
-// shown.
-inline constexpr uint32_t kCopyMessageLimitCs = 500;
+// An error message of the programmer during copying, on row 20 until the next one.
+void ShowCopyMessage(Ui& ui, const std::string& text);
 // The pause of the copy monitor between its looks at the keys on a link without a port.
 inline constexpr int kCopyIdleWaitMs = 1000;
-void CopyMonitorStep(SerialPort* port, Clock& clock, Ui& ui);
 
 }  // namespace tavir

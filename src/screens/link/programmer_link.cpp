@@ -23,6 +23,7 @@ void ProgrammerLink::OpenLink() {
   openReport_.clear();
   OpenedPort opened = OpenProgrammerPort(sv_.serial, s_.serial.comPort, s_.serial.baudRate);
   port_ = std::move(opened.port);
+  device_.emplace(Session());
   for (const OpenTrouble& t : opened.troubles) {
     if (t.reported) {
       ReportOpenError(t.text);
@@ -33,6 +34,7 @@ void ProgrammerLink::OpenLink() {
 }
 
 void ProgrammerLink::CloseLink() {
+  if (device_) device_->PortClosed();
   port_.reset();
 }
 
@@ -62,28 +64,24 @@ void ProgrammerLink::WaitReply(bool& linkOk, std::string& reply, uint32_t timeou
   WaitReplyOn(line, linkOk, reply, timeoutCs);
 }
 
-void ProgrammerLink::ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk,
-                                 std::string& reply) {
-  Transfer(XferDirection::Receive, fileName, sizeKiB, linkOk, reply);
+void ProgrammerLink::Receive(const std::string& fileName, int sizeKiB) {
+  Transfer(XferDirection::Receive, fileName, sizeKiB, {});
 }
 
-void ProgrammerLink::SendFile(const std::string& fileName, int sizeKiB, bool& linkOk,
-                              std::string& reply) {
-  Transfer(XferDirection::Send, fileName, sizeKiB, linkOk, reply);
+void ProgrammerLink::Send(const std::string& fileName, int sizeKiB,
+                          const std::function<void()>& afterCommand) {
+  Transfer(XferDirection::Send, fileName, sizeKiB, afterCommand);
 }
 
 void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileName, int sizeKiB,
-                              bool& linkOk, std::string& reply) {
+                              const std::function<void()>& afterCommand) {
   Ui& ui = sv_.ui;
-  fileError_ = 0;
-  lastRetries_ = -1;
-  if (Stopped() || !port_) {
-    linkOk = false;
-    return;
-  }
+  Ma1000& device = Device();
+  const bool ran = device.Ok();
   const int totalBlocks = 8 * sizeKiB;
   int cells = 0;
   TransferWatch watch;
+  watch.afterCommand = afterCommand;
   watch.onStart = [&ui] {
     ui.ShowAt("0%", 10, 15, false);
     ui.ShowAt("100%", 68, 15, false);
@@ -96,44 +94,42 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
       ++cells;
     }
   };
-  LineSession line = Session();
-  TransferOutcome outcome;
-  const bool transferred = TransferOn(line, sv_.drives, direction, fileName, watch, outcome, reply);
-  lastRetries_ = outcome.retries;
-  if (!transferred) {
-    fileError_ = outcome.fileError;
-    ui.Write(outcome.trouble);
-    // An incomplete file is never taken for the EPROM's contents, nor programmed.
-    linkOk = false;
+  if (direction == XferDirection::Receive) {
+    device.Receive(sv_.drives, fileName, watch);
+  } else {
+    device.Send(sv_.drives, fileName, watch);
   }
-}
-
-void ProgrammerLink::SendRow(const EpromTypeRow& row, bool& linkOk) {
-  std::string reply;
-  for (const auto& command : row.first) SendCommand(command, linkOk);
-  WaitReply(linkOk, reply, row.firstTimeout);
-  if (linkOk && !row.second.empty()) {
-    for (const auto& command : row.second) SendCommand(command, linkOk);
-    WaitReply(linkOk, reply, row.secondTimeout);
-  }
+  if (ran && !device.Ok() && !device.LastTransfer().trouble.empty())
+    ui.Write(device.LastTransfer().trouble);
 }
 
 bool ProgrammerLink::SelectEpromType(bool& linkOk, bool forCopy) {
+  Ma1000& device = Device();
+  const bool own = device.Ok();
+  device.SetOk(linkOk);
+  const bool escaped = SelectEpromType(forCopy);
+  linkOk = device.Ok();
+  device.SetOk(own);
+  return escaped;
+}
+
+bool ProgrammerLink::SelectEpromType(bool forCopy) {
   Ui& ui = sv_.ui;
+  Ma1000& device = Device();
+  const std::string keptReply = device.Reply();
   int16_t choice = 3;
-  std::string reply;
-  if (linkOk) {
-    SendRow(EpromTypeRows(s_.radioType)[0], linkOk);
-    if (!linkOk) {
+  if (device.Ok()) {
+    device.DeviceSignature();
+    if (!device.Ok()) {
       const auto& rows = EpromTypeRows(s_.radioType);
       const MenuData menu = EpromTypeMenu(s_.radioType);
-      while (!linkOk && choice != kMenuEscape && !abandoned_) {
+      while (!device.Ok() && choice != kMenuEscape && !abandoned_) {
         MenuWithHelp(ui, choice, menu, s_.radioType, s_.workingList);
         ui.ShowPleaseWait();
         if (choice < 1 || choice > static_cast<int>(rows.size())) continue;
-        linkOk = true;
-        SendRow(rows[choice - 1], linkOk);
-        if (choice == 1 && !linkOk) {
+        device.Resume();
+        device.SelectType(rows[choice - 1]);
+        if (choice == 1 && !device.Ok()) {
           ui.ShowAt("   Not able to recognise EPROM type.   ", 12, 10, true);
           ui.ShowAt("       press a key to continue...      ", 12, 11, true);
           ui.WaitKey();
@@ -141,16 +137,11 @@ bool ProgrammerLink::SelectEpromType(bool& linkOk, bool forCopy) {
       }
     }
   }
-  if (Is64KiBClass(s_.radioType) && choice != kMenuEscape && !forCopy) {
-    SendCommand("I2", linkOk);
-    SendCommand("8000", linkOk);
-    WaitReply(linkOk, reply, reply_timeout::kWindow);
-    SendCommand("I5", linkOk);
-    SendCommand("7FFF", linkOk);
-    WaitReply(linkOk, reply, reply_timeout::kWindow);
-  }
-  if (choice == kMenuEscape) linkOk = false;
-  s_.epromTypeSet = linkOk;
+  if (Is64KiBClass(s_.radioType) && choice != kMenuEscape && !forCopy)
+    device.SetWindow(kImageWindow);
+  if (choice == kMenuEscape) device.Fail();
+  s_.epromTypeSet = device.Ok();
+  device.RestoreReply(keptReply);
   return choice == kMenuEscape;
 }
 

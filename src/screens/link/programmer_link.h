@@ -10,18 +10,22 @@
 // wait for the line goes through SerialPort::WaitReadable, so a test peer on the virtual
 // clock answers a 300 s time-out in microseconds and the real port never spins.
 //
-// ProgrammerLink puts the screen and the program state around the conversation of
-// link/line_conversation.h: the serial settings, the trouble written at the cursor, the
-// operator's ESC, the progress bar and the SELECT EPROM TYPE menus.
+// ProgrammerLink puts the screen and the program state around the MA1000's vocabulary
+// (link/ma1000.h): the serial settings, the trouble written at the cursor, the operator's
+// ESC, the progress bar and the SELECT EPROM TYPE menus. The operations speak to the
+// programmer through Device(), the conversation of the port opened last.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "link/eprom_types.h"
 #include "link/line_conversation.h"
+#include "link/ma1000.h"
 #include "platform/xmodem.h"
 #include "screen/menu.h"
 #include "screen/services.h"
@@ -34,13 +38,14 @@ MenuData EpromTypeMenu(RadioType type);
 
 class ProgrammerLink {
  public:
-  ProgrammerLink(ProgramState& s, Services& sv) : s_(s), sv_(sv) {}
+  ProgrammerLink(ProgramState& s, Services& sv) : s_(s), sv_(sv) { device_.emplace(Session()); }
   ~ProgrammerLink() { CloseLink(); }
   ProgrammerLink(const ProgrammerLink&) = delete;
   ProgrammerLink& operator=(const ProgrammerLink&) = delete;
 
-  // Opens the port of the serial settings at their baud rate, 8N1, and flushes both queues.
-  // Trouble is written at the cursor and surfaces as a failed WakeProgrammer.
+  // Opens the port of the serial settings at their baud rate, 8N1, and flushes both queues,
+  // and starts a new conversation on it. Trouble is written at the cursor and surfaces as a
+  // failed wake-up.
   void OpenLink();
   void CloseLink();
   bool IsOpen() const { return port_ != nullptr; }
@@ -49,6 +54,11 @@ class ProgrammerLink {
   // on is cleared before the operator can read it.
   const std::string& OpenReport() const { return openReport_; }
 
+  // The conversation on the port opened last (a link that never opened fails every step).
+  // It outlives CloseLink, for its flag and its reply text.
+  Ma1000& Device() { return *device_; }
+
+  // The line-level steps on a flag of the caller's, as the device's steps use them.
   // ESC until the '+' prompt answers, at most 100 attempts of at least 10 ms each. Runs
   // whatever linkOk is on entry; clears it on failure.
   void WakeProgrammer(bool& linkOk);
@@ -58,51 +68,54 @@ class ProgrammerLink {
   // and leaves what arrived in reply.
   void WaitReply(bool& linkOk, std::string& reply, uint32_t timeoutCs);
 
-  // One XMODEM transfer of a DOS file from or to the programmer, with the progress bar
-  // scaled for sizeKiB. A transfer that cannot be made or that ends aborted clears linkOk.
-  // When the programmer answers with an error text instead of starting, the transfer ends
-  // at once and reply holds the text up to the '+' prompt behind it; otherwise reply is
-  // left as it was.
-  void ReceiveFile(const std::string& fileName, int sizeKiB, bool& linkOk, std::string& reply);
-  void SendFile(const std::string& fileName, int sizeKiB, bool& linkOk, std::string& reply);
+  // The device's receive (its read command and the XMODEM receive of a DOS file) and send
+  // (its write command and the XMODEM send), on the device's conversation, with the progress
+  // bar scaled for sizeKiB. A transfer that cannot be made or that ends aborted writes its
+  // trouble at the cursor and fails the conversation. When the programmer answers with an
+  // error text instead of starting, the transfer ends at once and the device's reply holds
+  // the text up to the '+' prompt behind it. afterCommand, when given, runs once the command
+  // was given (or skipped on a failed conversation), before the transfer is made: the screen
+  // of a send that follows its command.
+  void Receive(const std::string& fileName, int sizeKiB);
+  void Send(const std::string& fileName, int sizeKiB,
+            const std::function<void()>& afterCommand = {});
   // The DOS I/O code with which the last transfer failed on its file (the file could not be
   // created, or a write to it failed), 0 when the file was not at fault.
-  int FileError() const { return fileError_; }
+  int FileError() const { return device_->LastTransfer().fileError; }
   // Whether the last transfer ran without a single retry (no bad or repeated block, no
   // time-out, no refusal, no stray byte).
-  bool LastTransferClean() const { return lastRetries_ == 0; }
+  bool LastTransferClean() const { return device_->LastTransfer().retries == 0; }
 
   // Whether an ESC of the operator abandoned this conversation.
   bool Abandoned() const { return abandoned_; }
   // Whether an ESC may abandon the conversation from now on (true at the start).
   void AllowEscape(bool allow) { escapeAllowed_ = allow; }
 
-  // Makes sure the programmer knows the inserted device type ("DS", else the operator's
-  // choice); unless forCopy, sets the 8000/7FFF window of the 64 KiB models. Sets linkOk
-  // and epromTypeSet. With linkOk false on entry nothing is sent and no menu is shown.
-  // Returns true when the operator left the menu with ESC.
+  // Makes sure the programmer knows the inserted device type (its signature, else the operator's
+  // choice); unless forCopy, sets the 8000/7FFF window of the 64 KiB models. Runs on the
+  // device's flag and sets it and epromTypeSet; the replies of the selection are its own and
+  // leave the device's reply text as it was. With the flag false on entry nothing is sent and
+  // no menu is shown. Returns true when the operator left the menu with ESC.
+  bool SelectEpromType(bool forCopy);
+  // The same on a flag of the caller's: the conversation's own flag is left as it was.
   bool SelectEpromType(bool& linkOk, bool forCopy);
 
   // The port, for the copy monitor; null while closed.
   SerialPort* port() { return port_.get(); }
-  // The conversation on the open port as the link's own steps hold it: its notices written
-  // at the cursor, the operator's ESC abandoning it while allowed.
-  LineSession Session();
 
  private:
-  void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB, bool& linkOk,
-                std::string& reply);
+  void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB,
+                const std::function<void()>& afterCommand);
+  LineSession Session();
   // Looks for the operator's ESC; true once the conversation is abandoned.
   bool Stopped();
   void ReportOpenError(const std::string& text);
   std::string openReport_;
-  int fileError_ = 0;
-  int lastRetries_ = -1;
-  void SendRow(const EpromTypeRow& row, bool& linkOk);
 
   ProgramState& s_;
   Services& sv_;
   std::unique_ptr<SerialPort> port_;
+  std::optional<Ma1000> device_;
   bool abandoned_ = false;
   bool escapeAllowed_ = true;
 };

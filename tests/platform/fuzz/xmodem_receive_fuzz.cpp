@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "link/error_text.h"
 #include "memory_line.h"
 #include "platform/clock.h"
 #include "platform/xmodem.h"
@@ -133,7 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   MemoryLine::End& port = line.a;
   ReceiverPort receiverPort(port, clock);
   std::vector<uint8_t> received;
-  auto rx = MakeMemoryTransfer(receiverPort, clock, XferDirection::Receive, received);
+  ErrorTextWatch refusal;
+  auto rx = MakeMemoryTransfer(receiverPort, clock, XferDirection::Receive, received,
+                               XferOptions{128, &refusal});
   rx->SetCheckMode((setup & 1) != 0 ? XferCheck::Crc16 : XferCheck::Checksum);
 
   std::vector<uint8_t> onLine;  // everything the sender put on the line
@@ -226,7 +229,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // text it keeps opens with an apostrophe somewhere and stays within its bound.
     if (e == kXferPeerMessage) {
       Check(blocks == 0 && received.empty());
-      const std::string& text = rx->PeerText();
+      const std::string& text = refusal.Text();
       Check(text.size() <= 78 && text.find('\'') != std::string::npos);
     }
   }

@@ -1,0 +1,124 @@
+// The MA1000's vocabulary against the in-process peer on the virtual clock: each step sends
+// its commands and waits its own time-out.
+#include "link/ma1000.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "screens/link/programmer_link.h"
+#include "support/fake_serial.h"
+#include "support/harness.h"
+
+namespace tavir {
+namespace {
+
+using test::FakeMa1000;
+using test::Prompt;
+
+struct StepCase {
+  const char* name;
+  std::function<bool(Ma1000&)> step;  // the step; whether it succeeded
+  const char* trail;                  // the command lines it sends
+  const char* last;                   // the command whose prompt the time-out is measured on
+  uint32_t timeoutCs;
+};
+
+TEST(Ma1000Steps, EachStepSendsItsCommandsAndWaitsItsOwnTimeOut) {
+  const auto& rows = EpromTypeRows(EpromPart::Eprom27C512);
+  const StepCase cases[] = {
+      {"device signature",
+       [](Ma1000& d) {
+         d.DeviceSignature();
+         return d.Ok();
+       },
+       "DS", "DS", 500},
+      {"device type",
+       [&rows](Ma1000& d) {
+         d.SelectType(rows[1]);
+         return d.Ok();
+       },
+       "I1 27512 IA QP", "QP", 600},
+      {"image window",
+       [](Ma1000& d) {
+         d.SetWindow(kImageWindow);
+         return d.Ok();
+       },
+       "I2 8000 I5 7FFF", "7FFF", 800},
+      {"whole device",
+       [](Ma1000& d) {
+         d.SetWindow(kWholeDevice);
+         return d.Ok();
+       },
+       "I2 0000 I5 FFFF", "FFFF", 800},
+      {"load for a read",
+       [](Ma1000& d) {
+         d.LoadBuffer(Ma1000::LoadFor::Read);
+         return d.Ok();
+       },
+       "LB", "LB", 1000},
+      {"load for copying",
+       [](Ma1000& d) {
+         d.LoadBuffer(Ma1000::LoadFor::Copy);
+         return d.Ok();
+       },
+       "LB", "LB", 6000},
+      {"blank test", [](Ma1000& d) { return d.BlankTest(); }, "DB", "DB", 30000},
+      {"fill",
+       [](Ma1000& d) {
+         d.Fill();
+         return d.Ok();
+       },
+       "I9 N", "N", 800},
+      {"program",
+       [](Ma1000& d) {
+         d.Program();
+         return d.Ok();
+       },
+       "PB", "PB", 27000},
+      {"copy setting",
+       [](Ma1000& d) {
+         d.CopySetting();
+         return d.Ok();
+       },
+       "Y96,F5", "Y96,F5", 600},
+  };
+  for (const auto& c : cases) {
+    // The prompt half a second inside the time-out, then half a second behind it.
+    for (const bool inTime : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (inTime ? " in time" : " too late"));
+      test::Harness h;
+      FakeMa1000 peer{h.clock};
+      peer.Install(h.serial);
+      h.PrepareState(Radio7370);
+      const int delayMs = static_cast<int>(c.timeoutCs) * 10 + (inTime ? -500 : 500);
+      peer.On(c.last, Prompt(delayMs));
+      ProgrammerLink link(h.state, h.sv());
+      link.OpenLink();
+      EXPECT_EQ(c.step(link.Device()), inTime);
+      EXPECT_EQ(peer.CommandTrail(), c.trail);
+    }
+  }
+}
+
+TEST(Ma1000Steps, AFailedStepSkipsEveryLaterOneAndKeepsTheProgrammersText) {
+  test::Harness h;
+  FakeMa1000 peer{h.clock};
+  peer.Install(h.serial);
+  h.PrepareState(Radio7370);
+  peer.On("LB", test::ErrorText("NO DEVICE"));
+  ProgrammerLink link(h.state, h.sv());
+  link.OpenLink();
+  Ma1000& d = link.Device();
+  d.LoadBuffer(Ma1000::LoadFor::Read);
+  d.CopySetting();
+  d.Fill();
+  EXPECT_FALSE(d.Ok());
+  EXPECT_EQ(peer.CommandTrail(), "LB");
+  EXPECT_EQ(ErrorTextOf(d.Reply()), "NO DEVICE");
+  EXPECT_EQ(d.LastStep().commands, "LB");
+  EXPECT_TRUE(d.LastStep().acknowledged);
+}
+
+}  // namespace
+}  // namespace tavir
