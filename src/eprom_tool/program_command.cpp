@@ -200,24 +200,22 @@ class ToolRunHooks : public ProgrammingRunHooks {
   int cells_ = -1;
 };
 
-std::string StepName(RunStep step) {
-  switch (step) {
+// The step of the run that failed: the commands it sent, or what it was.
+std::string StepName(const ProgrammingRunResult& run) {
+  switch (run.failedAt) {
     case RunStep::WakeUp:
       return "wake-up (ESC)";
     case RunStep::DeviceType:
       return "device type";
-    case RunStep::Window:
-      return "I2 0000 I5 FFFF";
     case RunStep::Prepare:
       return "the files to send";
-    case RunStep::Write:
-      return "W";
     case RunStep::Transfer:
       return "XMODEM send";
+    case RunStep::Window:
+    case RunStep::Write:
     case RunStep::Setting:
-      return "I9 N";
     case RunStep::Program:
-      return "PB";
+      return run.failedCommands;
     case RunStep::None:
       break;
   }
@@ -227,7 +225,7 @@ std::string StepName(RunStep step) {
 // Why the run failed, as the other link commands say it.
 void ReportRun(ToolContext& context, const ProgrammingRunResult& run, const TransferOutcome& t) {
   std::ostream& err = context.err;
-  err << "eprom-tool program: " << StepName(run.failedAt) << ": ";
+  err << "eprom-tool program: " << StepName(run) << ": ";
   const std::string text = ProgrammerText(run.reply);
   if (run.failedAt == RunStep::WakeUp)
     err << "the MA1000 does not answer the wake-up (no '+' to ESC)";

@@ -18,6 +18,7 @@ ProgrammingRunResult RunProgramming(Ma1000& device, Drives& drives,
   auto failed = [&device, &result](RunStep step) {
     if (device.Ok() || result.failedAt != RunStep::None) return;
     result.failedAt = step;
+    result.failedCommands = device.LastStep().commands;
     result.acknowledged = device.LastStep().acknowledged;
   };
   auto sent = [&device, &failed] {

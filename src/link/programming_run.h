@@ -76,6 +76,8 @@ class ProgrammingRunHooks {
 struct ProgrammingRunResult {
   bool ok = false;  // programmed: the program command was answered with '+'
   RunStep failedAt = RunStep::None;
+  // The command lines of the step that failed, as the device's vocabulary sent them ("I9 N").
+  std::string failedCommands;
   bool acknowledged = false;       // the failed command was acknowledged: its reply wait failed
   bool typeLeft = false;           // the operator left the device-type choice
   bool wholeDeviceNeeded = false;  // a blank 64 KiB part with only the image known
