@@ -12,6 +12,7 @@
 #include "eprom_tool/archive_store.h"
 #include "eprom_tool/commands.h"
 #include "eprom_tool/json_reports.h"
+#include "eprom_tool/progress.h"
 #include "link/agreed_read.h"
 #include "link/line_conversation.h"
 #include "link/serial_settings.h"
@@ -257,8 +258,7 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
   std::array<std::string, 10> roots{};
   roots[2] = dir.string();
   Drives drives(roots, dir.string());
-  // The bar spans the part's blocks when the model tells its size, else 32 KiB.
-  const int totalBlocks = 8 * (model ? EpromSizeKiB(*model) : 32);
+  const int totalBlocks = ReadTransferBlocks(model);
   int reads = 0;
   // One load and transfer of the part, its trouble on err.
   auto readOnce = [&]() {
@@ -272,21 +272,15 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
                   << ": R: no echo or acknowledgement: Reset MA1000, check cables and try again\n";
       return read;
     }
-    int cells = 0;
+    TransferBar bar(totalBlocks, context.clock, context.out, context.outIsTerminal);
     TransferWatch watch;
-    if (context.outIsTerminal) {
-      watch.onBlock = [&](int block) {
-        while (ProgressCellDue(block, totalBlocks, cells)) ++cells;
-        context.out << "\r[" << std::string(cells, '#') << std::string(kProgressCells - cells, ' ')
-                    << "] " << block << std::flush;
-      };
-    }
+    watch.onBlock = [&bar](int block) { bar.Block(block); };
     TransferOutcome outcome;
     std::string reply;
     const bool received =
         TransferOn(*c.line, drives, XferDirection::Receive, "part.bin", watch, outcome, reply);
     const std::string trouble = reply.empty() ? outcome.trouble : outcome.trouble + ": " + reply;
-    if (context.outIsTerminal) context.out << "\n";
+    bar.Finish(received);
     if (!received) {
       context.err << "eprom-tool " << command << ": " << trouble
                   << ": the transfer broke off: Reset MA1000, check cables and try again\n";
