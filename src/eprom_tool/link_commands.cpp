@@ -14,6 +14,7 @@
 #include "eprom_tool/commands.h"
 #include "eprom_tool/json_reports.h"
 #include "eprom_tool/part_link.h"
+#include "eprom_tool/progress.h"
 #include "link/agreed_read.h"
 #include "link/error_text.h"
 #include "link/line_conversation.h"
@@ -260,8 +261,7 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
   std::array<std::string, 10> roots{};
   roots[2] = dir.string();
   Drives drives(roots, dir.string());
-  // The bar spans the part's blocks when the model tells its size, else 32 KiB.
-  const int totalBlocks = 8 * (model ? EpromSizeKiB(*model) : 32);
+  const int totalBlocks = ReadTransferBlocks(model);
   int reads = 0;
   // One load and transfer of the part, its trouble on err.
   auto readOnce = [&]() {
@@ -270,15 +270,9 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
     if (!Step(
             c, context, command, [](Ma1000& d) { d.LoadBuffer(Ma1000::LoadFor::Read); }, false))
       return read;
-    int cells = 0;
+    TransferBar bar(totalBlocks, context.clock, context.out, context.outIsTerminal);
     TransferWatch watch;
-    if (context.outIsTerminal) {
-      watch.onBlock = [&](int block) {
-        while (ProgressCellDue(block, totalBlocks, cells)) ++cells;
-        context.out << "\r[" << std::string(cells, '#') << std::string(kProgressCells - cells, ' ')
-                    << "] " << block << std::flush;
-      };
-    }
+    watch.onBlock = [&bar](int block) { bar.Block(block); };
     Ma1000& device = *c.device;
     device.Receive(drives, "part.bin", watch);
     if (!device.LastStep().acknowledged) {
@@ -290,7 +284,7 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
     const std::string& reply = device.Reply();
     const bool received = device.Ok();
     const std::string trouble = reply.empty() ? outcome.trouble : outcome.trouble + ": " + reply;
-    if (context.outIsTerminal) context.out << "\n";
+    bar.Finish(received);
     if (!received) {
       context.err << "eprom-tool " << command << ": " << trouble
                   << ": the transfer broke off: Reset MA1000, check cables and try again\n";

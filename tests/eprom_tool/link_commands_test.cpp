@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "eprom_tool/progress.h"
 #include "link/line_conversation.h"
 #include "platform/pty_pair.h"
 #include "platform/serial_posix.h"
@@ -76,8 +77,11 @@ TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeB
   terminal = true;
   const ToolRun bar = Run({"read", "--model", "7370", "-o", Path("again.bin")});
   EXPECT_EQ(bar.status, 0);
-  EXPECT_NE(bar.out.find("\r[#" + std::string(kProgressCells - 1, ' ') + "] 1"), std::string::npos);
-  EXPECT_NE(bar.out.find("\r[" + std::string(kProgressCells, '#') + "] 512\n"), std::string::npos);
+  EXPECT_NE(bar.out.find("\r[" + std::string(kBarCells, ' ') + "] 1/512 blocks 128/65536 bytes"),
+            std::string::npos);
+  EXPECT_NE(
+      bar.out.find("\r[" + std::string(kBarCells, '#') + "] 512/512 blocks 65536/65536 bytes"),
+      std::string::npos);
   terminal = false;
 
   EXPECT_EQ(Run({"compare", Path("part.bin")}).status, 0);
