@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <istream>
+#include <memory>
 
 #include "eprom/image_archive.h"
 #include "eprom/programming_plan.h"
@@ -16,6 +17,7 @@
 #include "eprom_tool/commands.h"
 #include "eprom_tool/part_link.h"
 #include "eprom_tool/programming_report.h"
+#include "eprom_tool/progress.h"
 #include "link/programming_run.h"
 #include "platform/drives.h"
 
@@ -178,26 +180,24 @@ class ToolRunHooks : public ProgrammingRunHooks {
                  << " to the MA1000\n";
   }
   TransferWatch Progress(int sizeKiB) override {
+    // A send's length is known: the file the programmer receives.
+    bar_ = std::make_unique<TransferBar>(sizeKiB * 1024 / kBlockBytes, context_.clock, context_.out,
+                                         context_.outIsTerminal);
     TransferWatch watch;
-    if (!context_.outIsTerminal) return watch;
-    const int totalBlocks = 8 * sizeKiB;
-    cells_ = 0;
-    watch.onBlock = [this, totalBlocks](int block) {
-      while (ProgressCellDue(block, totalBlocks, cells_)) ++cells_;
-      context_.out << "\r[" << std::string(cells_, '#') << std::string(kProgressCells - cells_, ' ')
-                   << "] " << block << std::flush;
-    };
+    watch.onBlock = [this](int block) { bar_->Block(block); };
     return watch;
   }
-  void AfterSend() override {
-    if (context_.outIsTerminal && cells_ >= 0) context_.out << "\n";
+  void Send(Ma1000& device, Drives& drives, const std::string& fileName, int sizeKiB,
+            const std::function<void()>& afterCommand) override {
+    ProgrammingRunHooks::Send(device, drives, fileName, sizeKiB, afterCommand);
+    if (bar_) bar_->Finish(device.Ok());
   }
   void BeforeProgram() override { context_.out << "programming the EPROM...\n" << std::flush; }
 
  private:
   ToolContext& context_;
   const Burn& burn_;
-  int cells_ = -1;
+  std::unique_ptr<TransferBar> bar_;
 };
 
 // The step of the run that failed: the commands it sent, or what it was.

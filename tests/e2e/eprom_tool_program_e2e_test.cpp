@@ -100,8 +100,10 @@ TEST_F(EpromToolProgramThroughSimulator, OnATerminalNoSendsNothingAndYesBurnsWit
   EXPECT_EQ(t.WaitExit(std::chrono::seconds(30)), 0) << t.Screen();
   ASSERT_TRUE(t.WaitFor("the part reads back as burnt")) << t.Screen();
   const std::string screen = t.Screen();
-  // The bar of the send: 256 blocks of the 32 KiB image, all 60 cells.
-  EXPECT_NE(screen.find("[" + std::string(60, '#') + "] 256"), std::string::npos) << screen;
+  // The bar of the send: 256 blocks of the 32 KiB image, the bar full.
+  EXPECT_NE(screen.find("[" + std::string(30, '#') + "] 256/256 blocks 32768/32768 bytes in"),
+            std::string::npos)
+      << screen;
   EXPECT_NE(InfoOfPart(sim).find("No. of Channels  : 5"), std::string::npos);
 }
 
