@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "support/eprom_fixtures.h"
 #include "operations/data_file.h"
 #include "operations/decoder.h"
 #include "operations/verify.h"
 #include "shell/shell.h"
+#include "support/eprom_fixtures.h"
 #include "support/harness.h"
 
 namespace tavir {

@@ -4,9 +4,9 @@
 
 #include <array>
 
-#include "support/eprom_fixtures.h"
 #include "screens/channels/channel_data.h"
 #include "shell/shell.h"
+#include "support/eprom_fixtures.h"
 #include "support/harness.h"
 
 namespace tavir {

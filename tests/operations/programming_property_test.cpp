@@ -7,10 +7,10 @@
 #include <random>
 
 #include "eprom/image_builder.h"
-#include "support/eprom_fixtures.h"
 #include "operations/encoder.h"
 #include "screens/channels/channel_data.h"
 #include "shell/shell.h"
+#include "support/eprom_fixtures.h"
 #include "support/harness.h"
 
 namespace tavir {
