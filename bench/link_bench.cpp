@@ -489,11 +489,11 @@ void BM_ReadEprom9600(benchmark::State& state) {
   NoPrinter printer;
   Services services{ui, clock, drives, kit, printer};
   ProgramState s;
-  s.radioType = Radio7340;
+  s.work.radioType = Radio7340;
   ApplyLimits(s);
-  s.workingList.NewList();
-  s.epromList.NewList();
-  s.image.assign(kImageBufferSize, 0xFF);
+  s.work.workingList.NewList();
+  s.eprom.epromList.NewList();
+  s.eprom.image.assign(kImageBufferSize, 0xFF);
 
   double wall = 0, floor = 0, pausesMade = 0;
   uint64_t bytes = 0, writes = 0;
@@ -504,7 +504,7 @@ void BM_ReadEprom9600(benchmark::State& state) {
     const auto start = Steady::now();
     ReadEprom(s, services, true);
     const double seconds = Seconds(Steady::now() - start).count();
-    if (!s.linkOk) {
+    if (!s.link.linkOk) {
       const auto log = ReadBytes(dir.path() / "ma1000.log");
       const std::string tail(log.end() - std::min<ptrdiff_t>(400, std::ssize(log)), log.end());
       state.SkipWithError(("the read failed after " + std::to_string(seconds) +
@@ -512,7 +512,7 @@ void BM_ReadEprom9600(benchmark::State& state) {
                               .c_str());
       return;
     }
-    if (!std::equal(sim.eprom().begin(), sim.eprom().end(), s.image.begin())) {
+    if (!std::equal(sim.eprom().begin(), sim.eprom().end(), s.eprom.image.begin())) {
       state.SkipWithError("the read did not bring the EPROM's contents");
       return;
     }

@@ -103,16 +103,16 @@ bool Check(Services& sv, const std::string& fileName, int code) {
 }
 
 void EnsureImageBuffer(ProgramState& s) {
-  if (s.image.size() < static_cast<size_t>(kImageBufferSize))
-    s.image.resize(kImageBufferSize, 0xFF);
+  if (s.eprom.image.size() < static_cast<size_t>(kImageBufferSize))
+    s.eprom.image.resize(kImageBufferSize, 0xFF);
 }
 
 // The image as the whole data file: written under a temporary name and put in the data
 // file's place only once it is complete, so a failed write leaves the old file as it was.
 bool ReplaceWithImage(ProgramState& s, Services& sv, const std::string& name) {
   EnsureImageBuffer(s);
-  const std::vector<uint8_t> bytes(s.image.begin(),
-                                   s.image.begin() + static_cast<long>(kImageBytes));
+  const std::vector<uint8_t> bytes(s.eprom.image.begin(),
+                                   s.eprom.image.begin() + static_cast<long>(kImageBytes));
   Drives::Replacement staged;
   if (!Check(sv, name, sv.drives.StageReplacement(name, bytes, staged))) return false;
   if (Check(sv, name, sv.drives.CommitReplacement(staged))) return true;
@@ -123,7 +123,7 @@ bool ReplaceWithImage(ProgramState& s, Services& sv, const std::string& name) {
 }  // namespace
 
 bool LoadImageFromDataFile(ProgramState& s, Services& sv) {
-  const std::string& name = s.epromDataFileName;
+  const std::string& name = s.startup.epromDataFileName;
   std::vector<uint8_t> loaded(kImageBytes);
   RecordFile file(sv.drives);
   if (!Check(sv, name, file.OpenForRead(name))) return false;
@@ -136,8 +136,8 @@ bool LoadImageFromDataFile(ProgramState& s, Services& sv) {
   const bool closed = Check(sv, name, file.Close());
   if (!ok || !closed) return false;
   EnsureImageBuffer(s);
-  std::copy(loaded.begin(), loaded.end(), s.image.begin());
-  s.chainStart.reset();
+  std::copy(loaded.begin(), loaded.end(), s.eprom.image.begin());
+  s.eprom.chainStart.reset();
   return true;
 }
 
@@ -145,13 +145,13 @@ bool WriteImageFile(ProgramState& s, Services& sv, const std::string& fileName) 
   EnsureImageBuffer(s);
   RecordFile file(sv.drives);
   if (!Check(sv, fileName, file.Create(fileName))) return false;
-  const bool written = Check(sv, fileName, file.Write(s.image.data(), kImageRecords));
+  const bool written = Check(sv, fileName, file.Write(s.eprom.image.data(), kImageRecords));
   const bool closed = Check(sv, fileName, file.Close());
   return written && closed;
 }
 
 bool WriteDataFile(ProgramState& s, Services& sv) {
-  const std::string& name = s.epromDataFileName;
+  const std::string& name = s.startup.epromDataFileName;
   EnsureImageBuffer(s);
   long records = 0;
   {
@@ -203,7 +203,7 @@ std::string ReceivedDataFileName(const std::string& dataFileName) {
 }
 
 bool TakeReceivedDataFile(ProgramState& s, Services& sv) {
-  const std::string& name = s.epromDataFileName;
+  const std::string& name = s.startup.epromDataFileName;
   const std::string received = ReceivedDataFileName(name);
   // A transfer that ended early brought less than one image, or less than the upper half
   // of a whole device: no image can be loaded from it, and the data file it would replace
@@ -229,12 +229,12 @@ bool TakeReceivedDataFile(ProgramState& s, Services& sv) {
 
 bool ReadReceivedDataFile(ProgramState& s, Services& sv, std::vector<uint8_t>& bytes) {
   bytes.clear();
-  return Check(sv, s.epromDataFileName,
-               sv.drives.ReadAll(ReceivedDataFileName(s.epromDataFileName), bytes));
+  return Check(sv, s.startup.epromDataFileName,
+               sv.drives.ReadAll(ReceivedDataFileName(s.startup.epromDataFileName), bytes));
 }
 
 void DiscardReceivedDataFile(ProgramState& s, Services& sv) {
-  sv.drives.Erase(ReceivedDataFileName(s.epromDataFileName));
+  sv.drives.Erase(ReceivedDataFileName(s.startup.epromDataFileName));
 }
 
 }  // namespace tavir

@@ -18,12 +18,13 @@ void ProgramEprom(ProgramState& s, Services& sv) {
 }
 
 void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& calls) {
-  if (s.operationFailed) return;
-  ConfigurationRecords& c = s.configuration;
+  if (s.flow.operationFailed) return;
+  ConfigurationRecords& c = s.work.configuration;
 
   ShowProgramEpromTitle(sv.ui);
-  s.fileDialogMode = DialogChooseFile;
-  CheckOverrunGuard(s, sv);
+  // The file dialog two lines below reads it: CHOOSE FILE for a global configuration file.
+  s.flow.fileDialogMode = DialogChooseFile;
+  CheckOverrunGuard(s.flow, sv);
   calls.fileDialog(s, sv);
   ShowProcessingPleaseWait(sv.ui);
 
@@ -32,18 +33,18 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
   std::vector<uint8_t> globalFile;
   const bool haveGlobalFile =
       !c.globalConfigName.empty() && sv.drives.ReadAll(c.globalConfigName, globalFile) == 0;
-  ProgrammingInput input{s.image,
-                         s.descriptors,
-                         s.writePos,
-                         s.lastHeaderPos,
-                         s.workingList,
-                         s.epromList,
+  ProgrammingInput input{s.eprom.image,
+                         s.eprom.descriptors,
+                         s.eprom.writePos,
+                         s.eprom.lastHeaderPos,
+                         s.work.workingList,
+                         s.eprom.epromList,
                          c,
-                         s.radioType,
-                         s.limits.modelId,
+                         s.work.radioType,
+                         s.work.limits.modelId,
                          haveGlobalFile ? &globalFile : nullptr,
                          sv.clock.Now(),
-                         s.partReadAfterRun};
+                         s.eprom.partReadAfterRun};
   ProgrammingPlan plan = PlanProgramming(input);
   for (size_t i = 0; i <= plan.steps.size(); ++i) {
     // The history is dated when the run gets there, after the screens before it: the same
@@ -57,11 +58,11 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
     switch (step.kind) {
       case PlanStepKind::MissingBlock:
         ShowMissingBlock(sv.ui, step.block);
-        s.operationFailed = true;
+        s.flow.operationFailed = true;
         return;
       case PlanStepKind::DeletionQuestion:
-        s.operationFailed = !AskToDeleteChannels(s, sv);
-        if (s.operationFailed) return;
+        s.flow.operationFailed = !AskToDeleteChannels(s, sv);
+        if (s.flow.operationFailed) return;
         break;
       case PlanStepKind::RecordNotFound:
         ShowGlobalRecordNotFound(sv.ui, step.recordId);
@@ -73,43 +74,43 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
     // A run whose reply was lost burnt it all: another would only spend the part's room on
     // a date and a terminator. Nothing was programmed now, and the operator's work stays.
     ShowHoldsChangesAlready(sv.ui);
-    s.operationFailed = true;
+    s.flow.operationFailed = true;
     return;
   }
 
-  s.epromFull = plan.full;
-  if (s.epromFull) {
-    s.imageLoaded = false;
-    s.operationFailed = true;
+  s.eprom.epromFull = plan.full;
+  if (s.eprom.epromFull) {
+    s.eprom.imageLoaded = false;
+    s.flow.operationFailed = true;
     ShowEpromFull(sv.ui);
     return;
   }
   if (!plan.checkPassed) {
     ShowContentsCheckFailed(sv.ui);
-    s.operationFailed = true;
+    s.flow.operationFailed = true;
     return;
   }
 
   ShowProgrammingScreen(sv.ui);
-  EpromImage original = std::move(s.image);
-  s.image = plan.build.image;
-  s.partReached = false;
+  EpromImage original = std::move(s.eprom.image);
+  s.eprom.image = plan.build.image;
+  s.eprom.partReached = false;
   calls.programDevice(s, sv);
   EndProgrammingScreen(sv.ui);
-  if (s.operationFailed) {
-    s.image = std::move(original);
+  if (s.flow.operationFailed) {
+    s.eprom.image = std::move(original);
     // Until the program command went out the part is as it was read, and the next attempt
     // builds on it again. After it the part's state is unknown: the next operation that
     // needs it reads it again, and takes from it only what describes the part.
-    if (s.partReached) {
-      s.imageLoaded = false;
-      s.epromVerified = false;
+    if (s.eprom.partReached) {
+      s.eprom.imageLoaded = false;
+      s.eprom.epromVerified = false;
     }
     return;
   }
-  s.descriptors = plan.build.descriptors;
-  s.writePos = static_cast<uint16_t>(plan.build.writePos);
-  s.lastHeaderPos = static_cast<uint16_t>(plan.build.lastHeaderPos);
+  s.eprom.descriptors = plan.build.descriptors;
+  s.eprom.writePos = static_cast<uint16_t>(plan.build.writePos);
+  s.eprom.lastHeaderPos = static_cast<uint16_t>(plan.build.lastHeaderPos);
 }
 
 }  // namespace tavir

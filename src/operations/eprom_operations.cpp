@@ -18,7 +18,7 @@ namespace {
 
 // A data file of more than one image is a whole device read from the programmer: its lower
 // half is the part's own. One of a single image knows only the upper window.
-bool DataFileIsWholeDevice(ProgramState& s, Services& sv) {
+bool DataFileIsWholeDevice(StartupState& s, Services& sv) {
   uint64_t size = 0;
   return sv.drives.FileSize(s.epromDataFileName, size) == 0 &&
          size / kRecordSize > static_cast<uint64_t>(kImageRecords);
@@ -37,7 +37,8 @@ class ProgramDeviceScreens : public ProgrammingRunHooks {
       fileFailed = true;
       return false;
     }
-    if (sv_.archive != nullptr) sv_.archive->Keep(s_.image, s_.radioType, ArchiveKind::Burn);
+    if (sv_.archive != nullptr)
+      sv_.archive->Keep(s_.eprom.image, s_.work.radioType, ArchiveKind::Burn);
     return true;
   }
   void Sending(bool wholeDevice) override { ShowSendingData(sv_.ui, wholeDevice ? 64 : 32); }
@@ -50,7 +51,7 @@ class ProgramDeviceScreens : public ProgrammingRunHooks {
     ShowProgrammingEprom(sv_.ui);
     // From here on the part may change, whatever the programmer answers, and the
     // programmer's answer is always waited for.
-    s_.partReached = true;
+    s_.eprom.partReached = true;
     link_.AllowEscape(false);
   }
 
@@ -66,8 +67,8 @@ class ProgramDeviceScreens : public ProgrammingRunHooks {
 
 void ReadEprom(ProgramState& s, Services& sv, bool force) {
   Ui& ui = sv.ui;
-  s.linkOk = true;
-  if (s.imageLoaded && !force) return;
+  s.link.linkOk = true;
+  if (s.eprom.imageLoaded && !force) return;
   ShowReadingEprom(ui);
   ShowInsertionPicture(ui);
 
@@ -85,7 +86,7 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
       ShowLoadingEprom(ui);
       device.LoadBuffer(Ma1000::LoadFor::Read);
       ShowDownloading(ui);
-      link.Receive(ReceivedDataFileName(s.epromDataFileName), 32);
+      link.Receive(ReceivedDataFileName(s.startup.epromDataFileName), 32);
       read.clean = link.LastTransferClean();
       if (device.Ok() && !ReadReceivedDataFile(s, sv, read.bytes)) {
         fileNoticeShown = true;
@@ -97,41 +98,42 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
     // A transfer that had to try again may hold a block whose check passed wrongly: it is
     // taken only when another read agrees with it.
     const AgreedRead agreed = ReadUntilAgreed(readOnce);
-    s.linkOk = device.Ok();
+    s.link.linkOk = device.Ok();
     if (agreed.outcome == AgreedOutcome::Disagreed) {
-      s.linkOk = false;
+      s.link.linkOk = false;
       ShowLinkError(ui, "", link.OpenReport());
-    } else if (!s.linkOk && !fileNoticeShown) {
+    } else if (!s.link.linkOk && !fileNoticeShown) {
       // A disk that refused the data is reported as such, not as trouble with the cable.
       if (link.FileError() != 0)
-        ShowFileError(ui, s.epromDataFileName, link.FileError());
+        ShowFileError(ui, s.startup.epromDataFileName, link.FileError());
       else
         ShowLinkError(ui, device.Reply(), link.OpenReport());
     }
     link.CloseLink();
     EndLinkScreen(ui);
   }
-  if (s.linkOk)
-    s.linkOk = TakeReceivedDataFile(s, sv);
+  if (s.link.linkOk)
+    s.link.linkOk = TakeReceivedDataFile(s, sv);
   else
     DiscardReceivedDataFile(s, sv);
-  if (s.linkOk) s.linkOk = LoadImageFromDataFile(s, sv);
-  if (s.linkOk && sv.archive != nullptr) sv.archive->Keep(s.image, s.radioType, ArchiveKind::Read);
-  s.imageLoaded = s.linkOk;
+  if (s.link.linkOk) s.link.linkOk = LoadImageFromDataFile(s, sv);
+  if (s.link.linkOk && sv.archive != nullptr)
+    sv.archive->Keep(s.eprom.image, s.work.radioType, ArchiveKind::Read);
+  s.eprom.imageLoaded = s.link.linkOk;
   // Whatever sits in the socket now is unknown: nothing decoded from an earlier EPROM may
   // stand for it.
-  if (!s.linkOk) s.epromVerified = false;
+  if (!s.link.linkOk) s.eprom.epromVerified = false;
 }
 
 void ProgramDevice(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
-  s.partReached = false;
+  s.eprom.partReached = false;
   // The image is now the one the run built, not the one verified.
-  s.chainStart.reset();
+  s.eprom.chainStart.reset();
   // The data file and "tempy" are what the programmer receives: one that could not be
   // written whole is never sent.
   if (!WriteDataFile(s, sv)) {
-    s.operationFailed = true;
+    s.flow.operationFailed = true;
     return;
   }
   ShowInsertionPicture(ui);
@@ -141,18 +143,20 @@ void ProgramDevice(ProgramState& s, Services& sv) {
   link.OpenLink();
   ProgramDeviceScreens screens(s, sv, link);
   const ProgrammingRunInput input{
-      Is64KiBClass(s.radioType) ? 64 : 32, kWindowImageFile,
-      Is64KiBClass(s.radioType) && DataFileIsWholeDevice(s, sv) ? s.epromDataFileName : "",
-      s.epromTypeSet};
+      Is64KiBClass(s.work.radioType) ? 64 : 32, kWindowImageFile,
+      Is64KiBClass(s.work.radioType) && DataFileIsWholeDevice(s.startup, sv)
+          ? s.startup.epromDataFileName
+          : "",
+      s.link.epromTypeSet};
   const ProgrammingRunResult run = RunProgramming(link.Device(), sv.drives, input, screens);
   link.CloseLink();
   // Leaving the type menu with ESC is the operator's own choice, not a fault of the link; a
   // file that could not be made and a blank part refused have had their own notices.
   if (!run.ok && !run.typeLeft && !screens.fileFailed && !run.wholeDeviceNeeded) {
-    s.epromTypeSet = false;
+    s.link.epromTypeSet = false;
     ShowLinkError(ui, run.reply, link.OpenReport());
   }
-  s.operationFailed = !run.ok;
+  s.flow.operationFailed = !run.ok;
 }
 
 void CopyEprom(ProgramState& s, Services& sv) {
@@ -198,9 +202,9 @@ void CopyEprom(ProgramState& s, Services& sv) {
   // copies, without a window: PROGRAM EPROM reads whatever part sits there now again, its
   // type and window set, before it programs anything into it. The image, the lists and the
   // operator's work stay for the functions that work on what is in memory.
-  s.copiedSinceRead = true;
-  s.epromTypeSet = false;
-  s.partReached = false;
+  s.eprom.copiedSinceRead = true;
+  s.link.epromTypeSet = false;
+  s.eprom.partReached = false;
 }
 
 }  // namespace tavir

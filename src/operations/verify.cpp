@@ -6,16 +6,16 @@
 namespace tavir {
 
 void VerifyEprom(ProgramState& s, Services& sv, bool showResult) {
-  if (s.operationFailed) return;
-  ShowVerifying(sv.ui, s.radioType);
+  if (s.flow.operationFailed) return;
+  ShowVerifying(sv.ui, s.work.radioType);
 
-  const ImageVerification v =
-      VerifyImage(s.image, s.limits.modelId, s.descriptors, s.writePos, s.lastHeaderPos);
-  s.chainStart = v.chainStart;
-  if (v.failedStep != 1) s.imageChecksum = v.checksum;
+  const ImageVerification v = VerifyImage(s.eprom.image, s.work.limits.modelId, s.eprom.descriptors,
+                                          s.eprom.writePos, s.eprom.lastHeaderPos);
+  s.eprom.chainStart = v.chainStart;
+  if (v.failedStep != 1) s.eprom.imageChecksum = v.checksum;
   if (v.failedStep != 0) {
-    s.operationFailed = true;
-    ShowVerifyError(sv.ui, s.radioType, v.failedStep, s.imageChecksum);
+    s.flow.operationFailed = true;
+    ShowVerifyError(sv.ui, s.work.radioType, v.failedStep, s.eprom.imageChecksum);
   } else if (showResult) {
     ShowVerifiedCorrectly(sv.ui);
   }

@@ -2,7 +2,7 @@
 
 namespace tavir {
 
-void CheckOverrunGuard(ProgramState& s, Services& sv) {
+void CheckOverrunGuard(FlowState& s, Services& sv) {
   if (s.overrunGuard == '*') return;
   sv.ui.WriteLine();
   sv.ui.WriteLine(" Memory over-run error !");

@@ -7,6 +7,6 @@
 
 namespace tavir {
 
-void CheckOverrunGuard(ProgramState& s, Services& sv);
+void CheckOverrunGuard(FlowState& s, Services& sv);
 
 }  // namespace tavir

@@ -36,43 +36,43 @@ int Main(ProgramState& s, Services& sv, const std::vector<std::string>& paramete
 }
 
 void Startup(ProgramState& s, Services& sv, const std::vector<std::string>& parameters) {
-  s.serial = SerialSettings{9600, 1};
+  s.startup.serial = SerialSettings{9600, 1};
   LoadSerialSettings(s, sv);
-  s.image.assign(kImageBufferSize, 0xFF);
-  s.overrunGuard = '*';
-  s.skipBanner = false;
-  s.skipTypeQuestion = false;
-  s.epromFull = false;
-  s.fileDialogMode = DialogSelectFile;
+  s.eprom.image.assign(kImageBufferSize, 0xFF);
+  s.flow.overrunGuard = '*';
+  s.flow.skipBanner = false;
+  s.flow.skipTypeQuestion = false;
+  s.eprom.epromFull = false;
+  s.flow.fileDialogMode = DialogSelectFile;
 
-  s.parameterCount = static_cast<int>(parameters.size());
-  s.channelDrive = parameters.empty() ? "" : parameters[0];
-  s.dataFileParameter = parameters.size() >= 2 ? parameters[1].substr(0, 14) : "";
-  s.globalConfigDrive = parameters.size() >= 3 ? parameters[2] : "";
-  s.driveInvalid = false;
+  s.startup.parameterCount = static_cast<int>(parameters.size());
+  s.startup.channelDrive = parameters.empty() ? "" : parameters[0];
+  s.startup.dataFileParameter = parameters.size() >= 2 ? parameters[1].substr(0, 14) : "";
+  s.startup.globalConfigDrive = parameters.size() >= 3 ? parameters[2] : "";
+  s.startup.driveInvalid = false;
   if (!parameters.empty()) {
     if (IsDriveParameter(parameters[0])) {
       PrepareChannelDrive(s, sv);
     } else {
       sv.ui.WriteLine("Drive specified in command line is not valid !");
-      s.driveInvalid = true;
+      s.startup.driveInvalid = true;
     }
   }
   const int64_t free = FreeSpace(s, sv);
-  if (!s.driveInvalid && free < 70) {
+  if (!s.startup.driveInvalid && free < 70) {
     if (!parameters.empty())
       sv.ui.WriteLine("Insufficient Disk Space on drive " + parameters[0] + " to run programmer !");
     else
       sv.ui.WriteLine("Insufficient Disk Space on default drive to run programmer !");
     sv.ui.WriteLine("Delete Some Channel Files or Use a New Disk.");
   }
-  s.workingList.NewList();
-  s.epromList.NewList();
+  s.work.workingList.NewList();
+  s.eprom.epromList.NewList();
 }
 
 void PrepareChannelDrive(ProgramState& s, Services& sv) {
   const char letter =
-      static_cast<char>(std::toupper(static_cast<unsigned char>(s.channelDrive[0])));
+      static_cast<char>(std::toupper(static_cast<unsigned char>(s.startup.channelDrive[0])));
   const char previous = sv.drives.DefaultDrive();
   if (letter == previous) return;
   const std::string drive = std::string(1, letter) + ":";
@@ -85,8 +85,9 @@ void PrepareChannelDrive(ProgramState& s, Services& sv) {
 
 int64_t FreeSpace(ProgramState& s, Services& sv) {
   int drive = 0;
-  if (!s.channelDrive.empty()) {
-    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(s.channelDrive[0])));
+  if (!s.startup.channelDrive.empty()) {
+    const char c =
+        static_cast<char>(std::toupper(static_cast<unsigned char>(s.startup.channelDrive[0])));
     if (c >= 'A' && c <= 'J') drive = c - 'A' + 1;
   }
   return sv.drives.FreeBytes(drive);
@@ -94,32 +95,32 @@ int64_t FreeSpace(ProgramState& s, Services& sv) {
 
 void ResetState(ProgramState& s, Services& sv) {
   sv.ui.ShowPleaseWait();
-  s.workingList.NewList();
-  s.epromList.NewList();
-  s.configuration.channelsDeleted = false;
-  s.operationFailed = false;
-  s.epromVerified = false;
-  s.linkOk = false;
-  s.imageLoaded = false;
-  s.imageDecoded = false;
-  s.chainStart.reset();
-  s.partReached = false;
-  s.partReadAfterRun = false;
-  s.copiedSinceRead = false;
-  s.configuration.epromDecoded = false;
-  s.configuration.configFromFile = false;
-  s.epromTypeSet = false;
-  ResetConfiguration(s.configuration);
-  s.epromVersion = "      ";
-  s.currentFileName = " ";
-  s.configuration.orderNumber = std::string(20, '-');
-  s.configuration.serialNumber = std::string(10, '-');
-  s.menuChoice = 1;
-  if (!s.skipBanner) ShowBanner(s, sv);
-  if (!s.skipTypeQuestion) SelectTcvrType(s, sv);
-  s.configuration.generalChanged = false;
-  s.configuration.twoToneChanged = false;
-  s.configuration.deletedChannels.clear();
+  s.work.workingList.NewList();
+  s.eprom.epromList.NewList();
+  s.work.configuration.channelsDeleted = false;
+  s.flow.operationFailed = false;
+  s.eprom.epromVerified = false;
+  s.link.linkOk = false;
+  s.eprom.imageLoaded = false;
+  s.eprom.imageDecoded = false;
+  s.eprom.chainStart.reset();
+  s.eprom.partReached = false;
+  s.eprom.partReadAfterRun = false;
+  s.eprom.copiedSinceRead = false;
+  s.work.configuration.epromDecoded = false;
+  s.work.configuration.configFromFile = false;
+  s.link.epromTypeSet = false;
+  ResetConfiguration(s.work.configuration);
+  s.eprom.epromVersion = "      ";
+  s.work.currentFileName = " ";
+  s.work.configuration.orderNumber = std::string(20, '-');
+  s.work.configuration.serialNumber = std::string(10, '-');
+  s.flow.menuChoice = 1;
+  if (!s.flow.skipBanner) ShowBanner(s, sv);
+  if (!s.flow.skipTypeQuestion) SelectTcvrType(s, sv);
+  s.work.configuration.generalChanged = false;
+  s.work.configuration.twoToneChanged = false;
+  s.work.configuration.deletedChannels.clear();
 }
 
 namespace {
@@ -160,13 +161,13 @@ namespace {
 // that failed leaves it unknown (another part may sit there when it is read again), one that
 // went through is the part as it is now.
 void ReadPart(ProgramState& s, Services& sv, bool force) {
-  const bool reads = force || !s.imageLoaded;
+  const bool reads = force || !s.eprom.imageLoaded;
   ReadEprom(s, sv, force);
   if (!reads) return;
-  if (s.linkOk)
-    s.copiedSinceRead = false;
+  if (s.link.linkOk)
+    s.eprom.copiedSinceRead = false;
   else
-    s.partReached = false;
+    s.eprom.partReached = false;
 }
 
 }  // namespace
@@ -184,56 +185,57 @@ void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show) 
     DecodeAndShowInformation(s, sv);
   else
     DecodeEprom(s, sv);
-  s.imageDecoded = true;
-  s.epromVerified = !s.operationFailed;
+  s.eprom.imageDecoded = true;
+  s.eprom.epromVerified = !s.flow.operationFailed;
 }
 
 void EnsureEpromKnown(ProgramState& s, Services& sv) {
-  if (s.epromVerified) return;
+  if (s.eprom.epromVerified) return;
   // Once an image was decoded the lists and the configuration are the operator's work. The
   // same image is verified again but not decoded again (a decode resets the EPROM's channels
   // in workingList and would undo the edits); a part read again after a failed read or
   // programming gives only its own description.
-  const bool workStands = s.imageDecoded;
-  const bool sameImage = s.imageLoaded && workStands;
+  const bool workStands = s.eprom.imageDecoded;
+  const bool sameImage = s.eprom.imageLoaded && workStands;
   ReadPart(s, sv, false);
-  if (s.linkOk) {
+  if (s.link.linkOk) {
     if (workStands) {
       VerifyEprom(s, sv, false);
       if (!sameImage) DecodeEpromPart(s, sv);
-      s.epromVerified = !s.operationFailed;
+      s.eprom.epromVerified = !s.flow.operationFailed;
     } else {
       VerifyAndDecode(s, sv, false, false);
     }
-    ApplyLimits(s);
+    ApplyLimits(s.work);
   }
 }
 
 void EnsurePartForProgramming(ProgramState& s, Services& sv) {
-  if (s.copiedSinceRead) {
+  if (s.eprom.copiedSinceRead) {
     // Whatever part sits in the socket after a copy is read again, its type and window
     // set, before anything is programmed into it. The operator's work stays.
-    s.copiedSinceRead = false;
-    s.imageLoaded = false;
-    s.epromVerified = false;
-    s.chainStart.reset();
+    s.eprom.copiedSinceRead = false;
+    s.eprom.imageLoaded = false;
+    s.eprom.epromVerified = false;
+    s.eprom.chainStart.reset();
   }
   EnsureEpromKnown(s, sv);
 }
 
 void MainLoop(ProgramState& s, Services& sv) {
-  CheckOverrunGuard(s, sv);
+  CheckOverrunGuard(s.flow, sv);
   for (;;) {
     sv.ui.ClearWindow();
     MainMenu(s, sv);
-    s.operationFailed = false;
-    switch (s.menuChoice) {
+    s.flow.operationFailed = false;
+    switch (s.flow.menuChoice) {
       case ItemSelectFile:
         EnsureEpromKnown(s, sv);
-        if (s.linkOk && s.epromVerified) {
-          s.fileDialogMode = DialogSelectFile;
+        if (s.link.linkOk && s.eprom.epromVerified) {
+          s.flow.fileDialogMode = DialogSelectFile;
           FileDialog(s, sv);
-          if (ChannelsFailValidation(s, sv, s.workingList)) {
+          if (ChannelsFailValidation(s.work, sv, s.work.workingList)) {
+            // ChannelEntry leaves fileDialogMode at SAVE FILE TO for this FileDialog.
             ChannelEntry(s, sv);
             FileDialog(s, sv);
           }
@@ -241,42 +243,43 @@ void MainLoop(ProgramState& s, Services& sv) {
         break;
       case ItemVerifyEprom:
         ReadPart(s, sv, true);
-        if (s.linkOk) {
+        if (s.link.linkOk) {
           VerifyAndDecode(s, sv, true, false);
-          ApplyLimits(s);
+          ApplyLimits(s.work);
         }
         break;
       case ItemReadEprom:
         ReadPart(s, sv, true);
-        if (s.linkOk) {
+        if (s.link.linkOk) {
           VerifyAndDecode(s, sv, false, true);
-          ApplyLimits(s);
+          ApplyLimits(s.work);
         }
         break;
       case ItemProgramEprom:
         EnsurePartForProgramming(s, sv);
-        if (!ChannelsFailValidation(s, sv, s.workingList) && s.linkOk && s.epromVerified) {
+        if (!ChannelsFailValidation(s.work, sv, s.work.workingList) && s.link.linkOk &&
+            s.eprom.epromVerified) {
           ProgramEprom(s, sv);
           sv.ui.ClearWindow();
-          if (!s.operationFailed) {
+          if (!s.flow.operationFailed) {
             ShowProgrammingCompleted(sv.ui);
-            s.skipBanner = true;
-            s.skipTypeQuestion = true;
+            s.flow.skipBanner = true;
+            s.flow.skipTypeQuestion = true;
             ResetState(s, sv);
           }
         }
-        s.menuChoice = ItemProgramEprom;
+        s.flow.menuChoice = ItemProgramEprom;
         break;
       case ItemConfiguration:
         EnsureEpromKnown(s, sv);
-        if (s.linkOk && s.epromVerified) ConfigurationMenu(s, sv);
+        if (s.link.linkOk && s.eprom.epromVerified) ConfigurationMenu(s, sv);
         break;
       case ItemCopyEprom:
         CopyEprom(s, sv);
         break;
       case ItemChannelEntry: {
         EnsureEpromKnown(s, sv);
-        if (s.linkOk && (s.epromVerified || s.olderFormatDecoded)) {
+        if (s.link.linkOk && (s.eprom.epromVerified || s.eprom.olderFormatDecoded)) {
           ChannelEntry(s, sv);
           FileDialog(s, sv);
         }
@@ -284,14 +287,14 @@ void MainLoop(ProgramState& s, Services& sv) {
       }
       case ItemNewFileRadio:
         sv.ui.ErrorBeep();
-        s.skipBanner = true;
-        s.skipTypeQuestion = false;
+        s.flow.skipBanner = true;
+        s.flow.skipTypeQuestion = false;
         ResetState(s, sv);
-        s.epromVersion = "      ";
+        s.eprom.epromVersion = "      ";
         break;
       case ItemPrintChannels:
         EnsureEpromKnown(s, sv);
-        if (s.linkOk && s.epromVerified) PrintChannels(s, sv);
+        if (s.link.linkOk && s.eprom.epromVerified) PrintChannels(s, sv);
         break;
       case ItemExitProgram:
       case kMenuEscape:
@@ -355,8 +358,8 @@ MenuData MainMenuData(RadioType type) {
 }
 
 void MainMenu(ProgramState& s, Services& sv) {
-  const MenuData m = MainMenuData(s.radioType);
-  MenuWithHelp(sv.ui, s.menuChoice, m, s.radioType, s.workingList);
+  const MenuData m = MainMenuData(s.work.radioType);
+  MenuWithHelp(sv.ui, s.flow.menuChoice, m, s.work.radioType, s.work.workingList);
 }
 
 std::vector<RadioType> TcvrTypeOrder() {
@@ -390,16 +393,17 @@ void SelectTcvrType(ProgramState& s, Services& sv) {
   const int setupRow = static_cast<int>(types.size()) + 1;
   for (;;) {
     int16_t choice = 1;
-    MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
+    MenuWithHelp(sv.ui, choice, m, s.work.radioType, s.work.workingList);
     if (choice >= 1 && choice < setupRow) {
-      s.radioType = types[choice - 1];
+      s.work.radioType = types[choice - 1];
       break;
     }
     if (choice == setupRow) SerialSetup(s, sv);
   }
-  ApplyLimits(s);
-  s.chainStart.reset();
-  s.epromDataFileName = s.parameterCount >= 2 ? s.dataFileParameter : "eprom.dat";
+  ApplyLimits(s.work);
+  s.eprom.chainStart.reset();
+  s.startup.epromDataFileName =
+      s.startup.parameterCount >= 2 ? s.startup.dataFileParameter : "eprom.dat";
 }
 
 std::string SerialSetupTitle(const SerialSettings& settings) {
@@ -419,26 +423,26 @@ void SerialSetup(ProgramState& s, Services& sv) {
   m.Add(" [ 19200 baud   ]", {"Use 19200 baud to communicate to the serial programmer."});
   int16_t choice = 1;
   for (;;) {
-    m.title = SerialSetupTitle(s.serial);
-    MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
+    m.title = SerialSetupTitle(s.startup.serial);
+    MenuWithHelp(sv.ui, choice, m, s.work.radioType, s.work.workingList);
     switch (choice) {
       case 1:
-        s.serial.comPort = 1;
+        s.startup.serial.comPort = 1;
         break;
       case 2:
-        s.serial.comPort = 2;
+        s.startup.serial.comPort = 2;
         break;
       case 3:
-        s.serial.baudRate = 2400;
+        s.startup.serial.baudRate = 2400;
         break;
       case 4:
-        s.serial.baudRate = 4800;
+        s.startup.serial.baudRate = 4800;
         break;
       case 5:
-        s.serial.baudRate = 9600;
+        s.startup.serial.baudRate = 9600;
         break;
       case 6:
-        s.serial.baudRate = 19200;
+        s.startup.serial.baudRate = 19200;
         break;
       default:
         break;
@@ -449,11 +453,12 @@ void SerialSetup(ProgramState& s, Services& sv) {
 }
 
 void SaveSerialSettings(ProgramState& s, Services& sv) {
-  sv.drives.WriteAll(kSerialSettingsFile, SerialSettingsBytes(s.serial));  // errors are not shown
+  sv.drives.WriteAll(kSerialSettingsFile,
+                     SerialSettingsBytes(s.startup.serial));  // errors are not shown
 }
 
 void LoadSerialSettings(ProgramState& s, Services& sv) {
-  s.serial = ReadSerialSettings(sv.drives);
+  s.startup.serial = ReadSerialSettings(sv.drives);
 }
 
 }  // namespace tavir

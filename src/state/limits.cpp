@@ -2,7 +2,7 @@
 
 namespace tavir {
 
-void ApplyLimits(ProgramState& s) {
+void ApplyLimits(WorkState& s) {
   s.limits = LimitsFor(s.radioType, s.configuration.optionH);
 }
 

@@ -6,6 +6,6 @@
 namespace tavir {
 
 // limits from radioType and optionH.
-void ApplyLimits(ProgramState& s);
+void ApplyLimits(WorkState& s);
 
 }  // namespace tavir

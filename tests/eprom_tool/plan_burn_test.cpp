@@ -136,11 +136,11 @@ TEST_F(ToolTest, DiffPlansExactlyTheBytesProgramEpromThenBurns) {
     // read, the loading, the validation, the run.
     h.keys.Enter();  // the insertion picture of the read
     EnsureEpromKnown(h.state, h.sv());
-    ASSERT_TRUE(h.state.epromVerified);
+    ASSERT_TRUE(h.state.eprom.epromVerified);
     for (int i = 0; i < k.warnings; ++i) h.keys.Key(' ');
     ReadChannelFile(h.state, h.sv(), name);
-    h.state.workingList.SortList();
-    const bool refused = ChannelsFailValidation(h.state, h.sv(), h.state.workingList);
+    h.state.work.workingList.SortList();
+    const bool refused = ChannelsFailValidation(h.state.work, h.sv(), h.state.work.workingList);
     EXPECT_EQ(h.keys.Remaining(), 0u);
     EXPECT_EQ(refused, !k.burns);
     EXPECT_EQ(std::filesystem::exists(Path("planned.bin")), k.burns);
@@ -149,7 +149,7 @@ TEST_F(ToolTest, DiffPlansExactlyTheBytesProgramEpromThenBurns) {
     ASSERT_EQ(planned.size(), static_cast<size_t>(kImageSize));
     h.keys.Enter();  // the insertion picture of the programming
     ProgramEprom(h.state, h.sv());
-    ASSERT_FALSE(h.state.operationFailed) << h.Dump();
+    ASSERT_FALSE(h.state.flow.operationFailed) << h.Dump();
     EXPECT_EQ(h.keys.Remaining(), 0u);
     // What the programmer took over the line and was told to burn.
     EXPECT_NE(std::find(programmer.commands.begin(), programmer.commands.end(), "PB"),

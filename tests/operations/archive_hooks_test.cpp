@@ -73,7 +73,7 @@ TEST(ArchiveHooks, AReadKeepsThePartOnceAndAnotherPartAgain) {
     const std::string first = std::string("19900315-102030-") + ModelName(type) + "-read.bin";
     r.h.keys.Enter();
     ReadEprom(r.h.state, r.h.sv(), true);
-    ASSERT_TRUE(r.h.state.linkOk);
+    ASSERT_TRUE(r.h.state.link.linkOk);
     ASSERT_EQ(Entries(dir), std::vector<std::string>{first});
     EXPECT_EQ(test::ReadFile(dir / first), r.peer.eprom);
 
@@ -91,12 +91,12 @@ TEST(ArchiveHooks, AReadKeepsThePartOnceAndAnotherPartAgain) {
     EXPECT_EQ(test::ReadFile(dir / first), firstPart);
 
     // A read that fails acquires nothing, so nothing is kept, not even the image in memory.
-    r.h.state.image[0x20] ^= 0xFF;
+    r.h.state.eprom.image[0x20] ^= 0xFF;
     r.peer.eprom = Image(type, 9);
     r.peer.silent = true;
     r.h.keys.Enter().Key(' ');
     ReadEprom(r.h.state, r.h.sv(), true);
-    EXPECT_FALSE(r.h.state.linkOk);
+    EXPECT_FALSE(r.h.state.link.linkOk);
     EXPECT_EQ(Entries(dir).size(), 2u);
     EXPECT_EQ(r.archive->Problem(), "");
   }
@@ -116,7 +116,7 @@ TEST(ArchiveHooks, AProgrammingKeepsTheImageBeforeTheDataGoesOut) {
     const fs::path dir = tmp.path() / "kept";
     Rig r(c.type, dir);
     const auto image = Image(c.type, 44);
-    std::copy(image.begin(), image.end(), r.h.state.image.begin());
+    std::copy(image.begin(), image.end(), r.h.state.eprom.image.begin());
     // A blank 64 KiB part takes the whole device, so its data file holds one.
     const bool whole = c.blank && EpromSizeKiB(c.type) == 64;
     test::WriteFile(r.h.DriveRoot('C') / "eprom.dat",
@@ -128,7 +128,7 @@ TEST(ArchiveHooks, AProgrammingKeepsTheImageBeforeTheDataGoesOut) {
     };
     r.h.keys.Enter();
     ProgramDevice(r.h.state, r.h.sv());
-    ASSERT_FALSE(r.h.state.operationFailed);
+    ASSERT_FALSE(r.h.state.flow.operationFailed);
     const std::string name = std::string("19900315-102030-") + ModelName(c.type) + "-burn.bin";
     ASSERT_TRUE(atFirstBlock.has_value());
     EXPECT_EQ(*atFirstBlock, std::vector<std::string>{name});
@@ -141,12 +141,12 @@ TEST(ArchiveHooks, AProgrammingThatEndsBeforeTheDataKeepsNothing) {
   test::TempDir tmp;
   const fs::path dir = tmp.path() / "archive";
   Rig r(Radio7370, dir);
-  r.h.state.image[0] ^= 0xFF;
+  r.h.state.eprom.image[0] ^= 0xFF;
   test::WriteFile(r.h.DriveRoot('C') / "eprom.dat", WholeDevice(Image(Radio7370, 45)));
   r.peer.On("FFFF", ErrorText("RANGE"));  // the whole-device window is refused
   r.h.keys.Enter().Key(' ');
   ProgramDevice(r.h.state, r.h.sv());
-  EXPECT_TRUE(r.h.state.operationFailed);
+  EXPECT_TRUE(r.h.state.flow.operationFailed);
   EXPECT_EQ(r.peer.CommandTrail(), "DS I2 8000 I5 7FFF DB I2 0000 I5 FFFF");
   EXPECT_TRUE(Entries(dir).empty());
 }
@@ -177,12 +177,12 @@ Observed ReadAndProgram(Rig& r) {
   r.h.keys.Enter();
   ReadEprom(r.h.state, r.h.sv(), true);
   o.frames.push_back(Frame(r.h.console));
-  o.readOk = r.h.state.linkOk;
-  o.imageLoaded = r.h.state.imageLoaded;
-  r.h.state.image[0x10] = 0x00;  // something to burn
+  o.readOk = r.h.state.link.linkOk;
+  o.imageLoaded = r.h.state.eprom.imageLoaded;
+  r.h.state.eprom.image[0x10] = 0x00;  // something to burn
   r.h.keys.Enter();
   ProgramDevice(r.h.state, r.h.sv());
-  o.programFailed = r.h.state.operationFailed;
+  o.programFailed = r.h.state.flow.operationFailed;
   o.frames.push_back(Frame(r.h.console));
   o.trail = r.peer.CommandTrail();
   o.received = r.peer.received;

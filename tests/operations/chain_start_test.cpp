@@ -125,18 +125,18 @@ TEST_P(ChainStartFromVerification, TheProgramsDecodeAfterVerificationTakesItsSta
     SCOPED_TRACE(part ? "DecodeEpromPart" : "DecodeEprom");
     test::Harness h;
     h.PrepareState(GetParam().type);
-    h.state.image = image;
+    h.state.eprom.image = image;
     VerifyEprom(h.state, h.sv(), false);
-    ASSERT_FALSE(h.state.operationFailed);
-    h.state.image[static_cast<size_t>(layout.chainStart - 1)] ^= 0x5A;
+    ASSERT_FALSE(h.state.flow.operationFailed);
+    h.state.eprom.image[static_cast<size_t>(layout.chainStart - 1)] ^= 0x5A;
     if (part) {
       DecodeEpromPart(h.state, h.sv());
     } else {
       DecodeEprom(h.state, h.sv());
-      EXPECT_EQ(Records(h.state.workingList), Records(before.working));
+      EXPECT_EQ(Records(h.state.work.workingList), Records(before.working));
     }
-    EXPECT_EQ(Records(h.state.epromList), Records(before.eprom));
-    EXPECT_EQ(h.state.epromId, before.epromId);
+    EXPECT_EQ(Records(h.state.eprom.epromList), Records(before.eprom));
+    EXPECT_EQ(h.state.eprom.epromId, before.epromId);
     EXPECT_FALSE(h.ScreenHas("ERROR")) << h.Dump();
   }
 }
@@ -200,26 +200,26 @@ TEST(ChainStartInTheProgram, AnImageChangedSinceIsSearchedAgain) {
     SCOPED_TRACE(change);
     test::Harness h;
     h.PrepareState(type);
-    h.state.image = first;
+    h.state.eprom.image = first;
     VerifyEprom(h.state, h.sv(), false);
-    ASSERT_FALSE(h.state.operationFailed);
+    ASSERT_FALSE(h.state.flow.operationFailed);
     if (change == "read") {
       test::WriteFile(h.DriveRoot('C') / "eprom.dat",
                       std::vector<uint8_t>(second.begin(), second.begin() + kImageSize));
       ASSERT_TRUE(LoadImageFromDataFile(h.state, h.sv()));
     } else if (change == "reset") {
-      h.state.image = second;
-      h.state.skipBanner = true;
-      h.state.skipTypeQuestion = true;
+      h.state.eprom.image = second;
+      h.state.flow.skipBanner = true;
+      h.state.flow.skipTypeQuestion = true;
       ResetState(h.state, h.sv());
     } else {
-      h.state.image = second;
+      h.state.eprom.image = second;
       h.keys.Extended(77).Extended(77).Enter();  // 7370
       SelectTcvrType(h.state, h.sv());
-      ASSERT_EQ(h.state.radioType, type);
+      ASSERT_EQ(h.state.work.radioType, type);
     }
     DecodeEprom(h.state, h.sv());
-    EXPECT_EQ(Records(h.state.workingList), Records(expected.working));
+    EXPECT_EQ(Records(h.state.work.workingList), Records(expected.working));
   }
 }
 

@@ -27,10 +27,10 @@ class DataFile : public ::testing::Test {
  protected:
   DataFile() { h.PrepareState(Radio7370); }
   fs::path C(const std::string& name) const { return h.DriveRoot('C') / name; }
-  std::vector<uint8_t> ImageHead() const { return Slice(h.state.image, 0, 32768); }
+  std::vector<uint8_t> ImageHead() const { return Slice(h.state.eprom.image, 0, 32768); }
   void SetImage(uint8_t seed) {
     const auto p = Pattern(32768, seed);
-    std::copy(p.begin(), p.end(), h.state.image.begin());
+    std::copy(p.begin(), p.end(), h.state.eprom.image.begin());
   }
   test::Harness h;
 };
@@ -58,7 +58,7 @@ TEST_F(DataFile, AShortFileIsNoImageAndLeavesTheImageAlone) {
     hh.PrepareState(Radio7370);
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", Pattern(size, 5));
     const auto before = Pattern(32768, 42);
-    std::copy(before.begin(), before.end(), hh.state.image.begin());
+    std::copy(before.begin(), before.end(), hh.state.eprom.image.begin());
     bool noticed = false;
     hh.keys.OnRead([&](int) {
       noticed = hh.ScreenHas(" Read past end of file - possible incompatible file, hit a key");
@@ -66,12 +66,12 @@ TEST_F(DataFile, AShortFileIsNoImageAndLeavesTheImageAlone) {
     hh.keys.Key(' ');
     EXPECT_FALSE(LoadImageFromDataFile(hh.state, hh.sv())) << size;
     EXPECT_TRUE(noticed) << size << "\n" << hh.Dump();
-    EXPECT_EQ(Slice(hh.state.image, 0, 32768), before) << size;
+    EXPECT_EQ(Slice(hh.state.eprom.image, 0, 32768), before) << size;
   }
 }
 
 TEST_F(DataFile, AMissingFileIsReportedWithItsName) {
-  h.state.epromDataFileName = "A:PROM.BIN";
+  h.state.startup.epromDataFileName = "A:PROM.BIN";
   h.AddDrive('A');
   bool noticed = false;
   h.keys.OnRead([&](int) {
@@ -99,7 +99,7 @@ TEST_F(DataFile, WriteKeepsTheLowerHalfOfAWholeDevice) {
     const auto old = Pattern(c.before, 11);
     test::WriteFile(data, old);
     const auto image = Pattern(32768, 77);
-    std::copy(image.begin(), image.end(), hh.state.image.begin());
+    std::copy(image.begin(), image.end(), hh.state.eprom.image.begin());
     EXPECT_TRUE(WriteDataFile(hh.state, hh.sv())) << c.before;
     const auto written = test::ReadFile(data);
     ASSERT_EQ(written.size(), c.after) << c.before;
@@ -109,7 +109,7 @@ TEST_F(DataFile, WriteKeepsTheLowerHalfOfAWholeDevice) {
     } else {
       EXPECT_EQ(written, image) << c.before;
     }
-    EXPECT_EQ(Slice(hh.state.image, 0, 32768), image) << "the image stays the new one";
+    EXPECT_EQ(Slice(hh.state.eprom.image, 0, 32768), image) << "the image stays the new one";
     EXPECT_FALSE(fs::exists(hh.DriveRoot('C') / "tmpedata.$$$"));
     EXPECT_FALSE(fs::exists(hh.DriveRoot('C') / "final.$$$"));
     EXPECT_EQ(hh.keys.ReadCount(), 0);
@@ -118,7 +118,7 @@ TEST_F(DataFile, WriteKeepsTheLowerHalfOfAWholeDevice) {
 
 TEST_F(DataFile, TheNameFromTheCommandLineIsUsedThroughout) {
   const fs::path a = h.AddDrive('A');
-  h.state.epromDataFileName = "A:MYPROM.BIN";
+  h.state.startup.epromDataFileName = "A:MYPROM.BIN";
   const auto old = Pattern(65536, 1);
   test::WriteFile(a / "MYPROM.BIN", old);
   ASSERT_TRUE(LoadImageFromDataFile(h.state, h.sv()));
@@ -151,7 +151,7 @@ TEST_F(DataFile, AWholeDeviceOnAnotherFileSystemIsRewrittenInPlace) {
   const fs::path a = h.AddDrive('A');
   fs::create_directory_symlink(other, a / "MNT", ec);
   ASSERT_FALSE(ec);
-  h.state.epromDataFileName = "A:\\MNT\\EPROM.DAT";
+  h.state.startup.epromDataFileName = "A:\\MNT\\EPROM.DAT";
   const auto old = Pattern(65536, 17);
   test::WriteFile(other / "EPROM.DAT", old);
   SetImage(18);
@@ -184,12 +184,12 @@ TEST_F(DataFile, AFailedRewriteLeavesTheDataFileAsItWas) {
     test::WriteFile(data, old);
     fs::create_directory(hh.DriveRoot('C') / blocker);
     const auto image = Pattern(32768, 9);
-    std::copy(image.begin(), image.end(), hh.state.image.begin());
+    std::copy(image.begin(), image.end(), hh.state.eprom.image.begin());
     hh.keys.Key(' ');
     EXPECT_FALSE(WriteDataFile(hh.state, hh.sv())) << blocker;
     EXPECT_EQ(hh.keys.ReadCount(), 1) << "one notice, " << blocker;
     EXPECT_EQ(test::ReadFile(data), old) << blocker;
-    EXPECT_EQ(Slice(hh.state.image, 0, 32768), image) << blocker;
+    EXPECT_EQ(Slice(hh.state.eprom.image, 0, 32768), image) << blocker;
   }
 }
 

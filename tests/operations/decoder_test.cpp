@@ -201,11 +201,11 @@ TEST(DecodeChannels, NonDecimalFrequenciesAreRefusedByTheValidation) {
     const ChannelRecord r = one.Decode({g[0], g[1], g[2], 0xFF, 0xFF, 0xFF, 0xFF, 0xBF, 0xFF});
     test::Harness h;
     h.PrepareState(Radio7370);
-    ChannelNode* ref = h.state.workingList.head();
+    ChannelNode* ref = h.state.work.workingList.head();
     InsertAfter(ref, Radio7370);
     ref->record = r;
     h.keys.Key(' ');
-    EXPECT_TRUE(ChannelsFailValidation(h.state, h.sv(), h.state.workingList))
+    EXPECT_TRUE(ChannelsFailValidation(h.state.work, h.sv(), h.state.work.workingList))
         << test::Hex(g.data(), 3);
     EXPECT_TRUE(h.ScreenHas("WARNING invalid channel frequencies")) << test::Hex(g.data(), 3);
   }
@@ -643,23 +643,23 @@ TEST_F(DecodeScreen, ReadEpromShowsTheNoticeThenTheInformationAndSetsTheNames) {
   h.PrepareState(Radio7370S);
   mkimage::FactoryPlan plan = FactoryOf(Radio7370S, test::AnyBitChannels(Radio7370S, 3, 9));
   plan.version = "V3.22A-1";
-  h.state.image = mkimage::BuildFactoryImage(plan);
+  h.state.eprom.image = mkimage::BuildFactoryImage(plan);
   h.keys.Key('x');
   h.keys.OnRead([&](int) { EXPECT_TRUE(h.ScreenHas(" EPROM Information. ")); });
   const bool older = DecodeAndShowInformation(h.state, h.sv()).olderFormat;
   EXPECT_EQ(h.keys.ReadCount(), 1);
   EXPECT_FALSE(older);
-  EXPECT_EQ(h.state.currentFileName, "PROMFILE.70S");
-  EXPECT_EQ(h.state.epromVersion, "V3.22A");
-  EXPECT_EQ(Numbers(h.state.workingList), std::vector<uint16_t>({1, 2, 3}));
+  EXPECT_EQ(h.state.work.currentFileName, "PROMFILE.70S");
+  EXPECT_EQ(h.state.eprom.epromVersion, "V3.22A");
+  EXPECT_EQ(Numbers(h.state.work.workingList), std::vector<uint16_t>({1, 2, 3}));
 }
 
 TEST_F(DecodeScreen, ProgressNoticeWithoutInformationWhenTheOlderLayoutFails) {
   h.PrepareState(Radio7340);
   mkimage::OlderSpec plan;
   plan.channels.assign(100, OlderCh(1, 3000, 0, 0xFFFF, 0xFF));
-  h.state.image = mkimage::BuildOlderImage(plan);
-  h.state.currentFileName = "KEEP.40";
+  h.state.eprom.image = mkimage::BuildOlderImage(plan);
+  h.state.work.currentFileName = "KEEP.40";
   h.keys.Key('x');
   h.keys.OnRead([&](int) {
     EXPECT_EQ(h.Text(8, 11, 58), "                    File Corrupted !                      ");
@@ -669,18 +669,18 @@ TEST_F(DecodeScreen, ProgressNoticeWithoutInformationWhenTheOlderLayoutFails) {
   EXPECT_FALSE(DecodeAndShowInformation(h.state, h.sv()).olderFormat);
   EXPECT_EQ(h.keys.ReadCount(), 1);
   EXPECT_EQ(h.sound.tones.size(), 2u);
-  EXPECT_EQ(h.state.currentFileName, "KEEP.40");
+  EXPECT_EQ(h.state.work.currentFileName, "KEEP.40");
 }
 
 TEST_F(DecodeScreen, OlderLayoutDecodedReturnsTrueAndNamesTheFile) {
   h.PrepareState(Radio7340);
   mkimage::OlderSpec plan;
   plan.channels = {OlderCh(4, 3000, 0, 0xFFFF, 0xFF)};
-  h.state.image = mkimage::BuildOlderImage(plan);
+  h.state.eprom.image = mkimage::BuildOlderImage(plan);
   EXPECT_TRUE(DecodeEprom(h.state, h.sv()).olderFormat);
-  EXPECT_TRUE(h.state.olderFormatDecoded);
-  EXPECT_EQ(h.state.currentFileName, "PROMFILE.40");
-  EXPECT_EQ(h.state.epromVersion, "V2.20 ");
+  EXPECT_TRUE(h.state.eprom.olderFormatDecoded);
+  EXPECT_EQ(h.state.work.currentFileName, "PROMFILE.40");
+  EXPECT_EQ(h.state.eprom.epromVersion, "V2.20 ");
 }
 
 TEST_F(DecodeScreen, GenerationErrorLineAndIllegalRecordDump) {
@@ -688,7 +688,7 @@ TEST_F(DecodeScreen, GenerationErrorLineAndIllegalRecordDump) {
   mkimage::FactoryLayout layout;
   EpromImage image = mkimage::BuildFactoryImage(FactoryOf(Radio7370), &layout);
   image[layout.lastBlock[BlockSelcall]] = 0x3C;
-  h.state.image = image;
+  h.state.eprom.image = image;
   h.ui->GotoXY(1, 3);
   DecodeEprom(h.state, h.sv());
   EXPECT_EQ(h.Text(1, 3, 2), "\x0C ");
@@ -703,13 +703,13 @@ TEST_F(DecodeScreen, GenerationErrorLineAndIllegalRecordDump) {
   EXPECT_EQ(h.Text(1, 7, 18), expected);
   EXPECT_EQ(Bells(), 1);
 
-  h.state.image[kSignatureLengthByte] = 0;
+  h.state.eprom.image[kSignatureLengthByte] = 0;
   h.ui->GotoXY(1, 12);
   DecodeEprom(h.state, h.sv());
   EXPECT_EQ(h.Text(1, 12, 34), "  ERROR in GENeration.. try again ");
   EXPECT_EQ(Bells(), 2);
-  EXPECT_EQ(h.state.epromVersion, "");
-  EXPECT_EQ(h.state.currentFileName, "PROMFILE.70");
+  EXPECT_EQ(h.state.eprom.epromVersion, "");
+  EXPECT_EQ(h.state.work.currentFileName, "PROMFILE.70");
 }
 
 }  // namespace

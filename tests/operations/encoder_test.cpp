@@ -58,73 +58,74 @@ class Encoding : public ::testing::Test {
   void Fresh() {
     sent.clear();
     ProgramState& s = h.state;
-    s.configuration = ConfigurationRecords{};
-    s.operationFailed = s.imageLoaded = s.imageDecoded = s.epromVerified = s.linkOk = false;
-    s.epromFull = false;
-    s.descriptors = BlockDescriptors{};
+    s.work.configuration = ConfigurationRecords{};
+    s.flow.operationFailed = s.eprom.imageLoaded = s.eprom.imageDecoded = s.eprom.epromVerified =
+        s.link.linkOk = false;
+    s.eprom.epromFull = false;
+    s.eprom.descriptors = BlockDescriptors{};
   }
   void Load(const mkimage::FactoryPlan& plan) {
     h.PrepareState(plan.type);
-    h.state.image = mkimage::BuildFactoryImage(plan, &layout);
-    h.state.imageLoaded = true;
-    h.state.linkOk = true;
+    h.state.eprom.image = mkimage::BuildFactoryImage(plan, &layout);
+    h.state.eprom.imageLoaded = true;
+    h.state.link.linkOk = true;
     VerifyAndDecode(h.state, h.sv(), false, false);
-    ApplyLimits(h.state);
-    ASSERT_TRUE(h.state.epromVerified);
-    before = h.state.image;
-    writePosBefore = h.state.writePos;
-    lastHeaderBefore = h.state.lastHeaderPos;
+    ApplyLimits(h.state.work);
+    ASSERT_TRUE(h.state.eprom.epromVerified);
+    before = h.state.eprom.image;
+    writePosBefore = h.state.eprom.writePos;
+    lastHeaderBefore = h.state.eprom.lastHeaderPos;
   }
   void Program() {
-    h.state.operationFailed = false;
+    h.state.flow.operationFailed = false;
     ProgramEpromWith(h.state, h.sv(),
                      ProgrammingCalls{[this](ProgramState& s, Services&) {
                                         ++dialogs;
-                                        EXPECT_EQ(s.fileDialogMode, DialogChooseFile);
-                                        s.fileDialogMode = DialogSelectFile;
-                                        s.configuration.globalConfigName = chosenFile;
+                                        EXPECT_EQ(s.flow.fileDialogMode, DialogChooseFile);
+                                        s.flow.fileDialogMode = DialogSelectFile;
+                                        s.work.configuration.globalConfigName = chosenFile;
                                         if (!chosenFile.empty())
-                                          s.configuration.configFromFile = true;
+                                          s.work.configuration.configFromFile = true;
                                       },
                                       [this](ProgramState& s, Services&) {
-                                        sent.push_back(s.image);
-                                        s.operationFailed = deviceFails;
-                                        s.partReached = deviceReachesPart;
+                                        sent.push_back(s.eprom.image);
+                                        s.flow.operationFailed = deviceFails;
+                                        s.eprom.partReached = deviceReachesPart;
                                       }});
   }
   ChannelRecord& Channel(uint16_t number) {
-    for (ChannelNode* n = h.state.workingList.first(); n != nullptr; n = n->next)
+    for (ChannelNode* n = h.state.work.workingList.first(); n != nullptr; n = n->next)
       if (n->record.channelNumber == number) return n->record;
     throw std::runtime_error("no such channel");
   }
   void Delete(uint16_t number) {
-    for (ChannelNode* n = h.state.workingList.first(); n != nullptr; n = n->next) {
+    for (ChannelNode* n = h.state.work.workingList.first(); n != nullptr; n = n->next) {
       if (n->record.channelNumber != number) continue;
       bool forward = false;
       RemoveNode(n, forward);
-      h.state.configuration.deletedChannels.push_back(number);
-      h.state.configuration.channelsDeleted = true;
+      h.state.work.configuration.deletedChannels.push_back(number);
+      h.state.work.configuration.channelsDeleted = true;
       return;
     }
   }
   // The sent image as the next READ EPROM would see it.
-  test::Decoded DecodeSent() { return test::Decoded(sent.back(), h.state.radioType); }
+  test::Decoded DecodeSent() { return test::Decoded(sent.back(), h.state.work.radioType); }
   void ExpectBurnable() {
     ASSERT_FALSE(sent.empty());
     const EpromImage& img = sent.back();
     EXPECT_TRUE(OnlyClearsBits(View(before), View(img)));
-    EXPECT_EQ(ImageWordSum(View(img)), h.state.limits.modelId);
-    EXPECT_EQ(test::Verified(img, h.state.radioType).result.failedStep, 0);
+    EXPECT_EQ(ImageWordSum(View(img)), h.state.work.limits.modelId);
+    EXPECT_EQ(test::Verified(img, h.state.work.radioType).result.failedStep, 0);
     for (int i = kImageSize; i < kImageBufferSize; ++i) ASSERT_EQ(img[i], before[i]) << i;
   }
-  int HistorySize() const { return h.state.descriptors[BlockHistory].itemSize; }
+  int HistorySize() const { return h.state.eprom.descriptors[BlockHistory].itemSize; }
 };
 
 TEST_F(Encoding, NothingChangedWritesOnlyTheHistorySlotAndTheTerminator) {
   Load(FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 20, 1)));
-  const BlockDescriptor history = h.state.descriptors[BlockHistory];
+  const BlockDescriptor history = h.state.eprom.descriptors[BlockHistory];
   Program();
-  ASSERT_FALSE(h.state.operationFailed);
+  ASSERT_FALSE(h.state.flow.operationFailed);
   ASSERT_EQ(sent.size(), 1u);
   ExpectBurnable();
   const EpromImage& img = sent[0];
@@ -146,10 +147,10 @@ TEST_F(Encoding, NothingChangedWritesOnlyTheHistorySlotAndTheTerminator) {
   EXPECT_EQ(Records(d.working), mkimage::SampleChannels(Radio7370, 20, 1));
   EXPECT_EQ(d.out.info.dateCount, 2);
   // The state follows the run once the programmer reported success.
-  EXPECT_EQ(h.state.image, img);
-  EXPECT_EQ(h.state.writePos, terminator + 6 + 16);
-  EXPECT_EQ(h.state.lastHeaderPos, terminator);
-  EXPECT_EQ(h.state.descriptors[BlockHistory].count, 0xFC);
+  EXPECT_EQ(h.state.eprom.image, img);
+  EXPECT_EQ(h.state.eprom.writePos, terminator + 6 + 16);
+  EXPECT_EQ(h.state.eprom.lastHeaderPos, terminator);
+  EXPECT_EQ(h.state.eprom.descriptors[BlockHistory].count, 0xFC);
   EXPECT_EQ(dialogs, 1);
 }
 
@@ -159,7 +160,7 @@ TEST_F(Encoding, OneChangedChannelGetsABlockOfItsOwn) {
     Load(FactoryOf(type, mkimage::SampleChannels(type, 10, 2)));
     Channel(4).rxKHz = 5555;
     Program();
-    ASSERT_FALSE(h.state.operationFailed) << ModelName(type);
+    ASSERT_FALSE(h.state.flow.operationFailed) << ModelName(type);
     ExpectBurnable();
     const int first = writePosBefore;
     const int terminator = first + 6 + 16 + 8 * HistorySize();
@@ -169,7 +170,7 @@ TEST_F(Encoding, OneChangedChannelGetsABlockOfItsOwn) {
     EXPECT_EQ(test::Hex(&sent[0][first + 6], 16),
               test::Hex(EncodeChannel(Channel(4), type).data(), 16));
     test::Decoded d = DecodeSent();
-    EXPECT_EQ(Records(d.working), Records(h.state.workingList));
+    EXPECT_EQ(Records(d.working), Records(h.state.work.workingList));
   }
 }
 
@@ -196,11 +197,11 @@ TEST_F(Encoding, AGlobalConfigurationFileSuppliesTheRecordsInOrder) {
   mkimage::FactoryPlan plan = FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 5, 3));
   Load(plan);
   Channel(2).optS ^= 1;
-  h.state.configuration.orderNumber = "ORDER 77";
-  h.state.configuration.serialNumber = "S-1";
+  h.state.work.configuration.orderNumber = "ORDER 77";
+  h.state.work.configuration.serialNumber = "S-1";
   h.keys.OnRead([&](int) { ADD_FAILURE() << "no record is missing\n" << h.Dump(); });
   Program();
-  ASSERT_FALSE(h.state.operationFailed);
+  ASSERT_FALSE(h.state.flow.operationFailed);
   ExpectBurnable();
   const EpromImage& img = sent[0];
   int p = writePosBefore;
@@ -232,7 +233,7 @@ TEST_F(Encoding, AGlobalConfigurationFileSuppliesTheRecordsInOrder) {
   EXPECT_EQ(test::Hex(&img[selcall], 10), test::Hex(Seq(10, 0x30).data(), 10));
   EXPECT_EQ(test::Hex(&img[nac], 4), "40 41 42 43");
   EXPECT_EQ(test::Hex(&img[response], 8), test::Hex(Seq(8, 0x50).data(), 8));
-  EXPECT_EQ(h.state.fileDialogMode, DialogSelectFile);
+  EXPECT_EQ(h.state.flow.fileDialogMode, DialogSelectFile);
 }
 
 TEST_F(Encoding, MissingFileRecordsAreReportedAndDefaultsUsed) {
@@ -243,7 +244,7 @@ TEST_F(Encoding, MissingFileRecordsAreReportedAndDefaultsUsed) {
   for (int i = 0; i < 6; ++i) h.keys.Key(' ');
   h.keys.OnRead([&](int) { ids.push_back(h.Text(10, 12, 42).substr(40)); });
   Program();
-  ASSERT_FALSE(h.state.operationFailed);
+  ASSERT_FALSE(h.state.flow.operationFailed);
   EXPECT_EQ(ids, (std::vector<std::string>{"2 ", "4 ", "5 ", "6 ", "7 ", "7 "}));
   ExpectBurnable();
   int p = writePosBefore;
@@ -262,13 +263,13 @@ TEST_F(Encoding, MissingFileRecordsAreReportedAndDefaultsUsed) {
 TEST_F(Encoding, ThreeHundredChangedChannelsGoInTwoBlocksInOrder) {
   Load(FactoryOf(Radio7370));
   const std::vector<ChannelRecord> list = mkimage::SampleChannels(Radio7370, 300, 4, 1000);
-  ChannelNode* n = h.state.workingList.head();
+  ChannelNode* n = h.state.work.workingList.head();
   for (const ChannelRecord& r : list) {
     InsertAfter(n, Radio7370);
     n->record = r;
   }
   Program();
-  ASSERT_FALSE(h.state.operationFailed);
+  ASSERT_FALSE(h.state.flow.operationFailed);
   ExpectBurnable();
   const int first = writePosBefore;
   const int second = first + 6 + 255 * 16;
@@ -291,15 +292,15 @@ TEST_F(Encoding, AFullHistoryStartsANewHistoryBlock) {
   mkimage::FactoryPlan plan = FactoryOf(Radio7340B);
   for (int i = 0; i < 7; ++i) plan.runs.push_back(mkimage::ProgrammingRun{});
   Load(plan);
-  ASSERT_EQ(h.state.descriptors[BlockHistory].count, 0x00);
+  ASSERT_EQ(h.state.eprom.descriptors[BlockHistory].count, 0x00);
   Program();
-  ASSERT_FALSE(h.state.operationFailed);
+  ASSERT_FALSE(h.state.flow.operationFailed);
   ExpectBurnable();
   const int history = writePosBefore;
   EXPECT_EQ(BlocksAfter(sent[0], lastHeaderBefore),
             (std::vector<Block>{{history, 3, 0xFE}, {history + 6 + 8 * HistorySize(), 1, 1}}));
   EXPECT_EQ(test::Hex(&sent[0][history + 6], 5), "FC 10 DE A5 1E");
-  EXPECT_EQ(h.state.descriptors[BlockHistory].blockPos, history);
+  EXPECT_EQ(h.state.eprom.descriptors[BlockHistory].blockPos, history);
   EXPECT_EQ(DecodeSent().out.info.dateCount, 9);
 }
 
@@ -307,10 +308,10 @@ TEST_F(Encoding, TheLastFreeHistorySlotTakesTheDateInTheBlockItHas) {
   mkimage::FactoryPlan plan = FactoryOf(Radio7340B);
   for (int i = 0; i < 6; ++i) plan.runs.push_back(mkimage::ProgrammingRun{});
   Load(plan);
-  const BlockDescriptor history = h.state.descriptors[BlockHistory];
+  const BlockDescriptor history = h.state.eprom.descriptors[BlockHistory];
   ASSERT_EQ(history.count, 0x80) << "only slot 7 free";
   Program();
-  ASSERT_FALSE(h.state.operationFailed);
+  ASSERT_FALSE(h.state.flow.operationFailed);
   ExpectBurnable();
   // No new history block: the run's blank space, then the terminator.
   EXPECT_EQ(BlocksAfter(sent[0], lastHeaderBefore),
@@ -318,7 +319,7 @@ TEST_F(Encoding, TheLastFreeHistorySlotTakesTheDateInTheBlockItHas) {
   EXPECT_EQ(sent[0][history.blockPos + 5], 0x00);
   const int slot7 = history.blockPos + 6 + 7 * history.itemSize;
   EXPECT_EQ(test::Hex(&sent[0][slot7], 5), "FC 10 DE A5 1E");
-  EXPECT_EQ(h.state.descriptors[BlockHistory].blockPos, history.blockPos);
+  EXPECT_EQ(h.state.eprom.descriptors[BlockHistory].blockPos, history.blockPos);
   EXPECT_EQ(DecodeSent().out.info.dateCount, 8);
 }
 
@@ -329,9 +330,9 @@ TEST_F(Encoding, CompensationWordAtEvenAndOddOffsets) {
     mkimage::FactoryPlan plan = FactoryOf(Radio7370S);
     plan.runs.resize(static_cast<size_t>(runs));
     Load(plan);
-    const BlockDescriptor history = h.state.descriptors[BlockHistory];
+    const BlockDescriptor history = h.state.eprom.descriptors[BlockHistory];
     Program();
-    ASSERT_FALSE(h.state.operationFailed);
+    ASSERT_FALSE(h.state.flow.operationFailed);
     ExpectBurnable();
     int k = 0;
     while ((history.count >> k & 1) == 0) ++k;
@@ -362,8 +363,8 @@ TEST_F(Encoding, ATerminatorOnProgrammedBytesIsEpromFull) {
     h.keys = test::TestKeyboard{};
     Load(FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 3, 5)));
     const int terminator = writePosBefore + 8 * HistorySize();
-    h.state.image[terminator + 6 + c.at] = c.value;
-    before = h.state.image;
+    h.state.eprom.image[terminator + 6 + c.at] = c.value;
+    before = h.state.eprom.image;
     h.keys.Key(' ');
     h.keys.OnRead([&](int) {
       EXPECT_EQ(h.Text(15, 12, 41), "      EPROM FULL !  No channels added.   ");
@@ -371,13 +372,13 @@ TEST_F(Encoding, ATerminatorOnProgrammedBytesIsEpromFull) {
       EXPECT_TRUE(h.IsReverse(15, 13));
     });
     Program();
-    EXPECT_TRUE(h.state.operationFailed);
-    EXPECT_TRUE(h.state.epromFull);
-    EXPECT_FALSE(h.state.imageLoaded);
-    EXPECT_TRUE(h.state.epromVerified);
+    EXPECT_TRUE(h.state.flow.operationFailed);
+    EXPECT_TRUE(h.state.eprom.epromFull);
+    EXPECT_FALSE(h.state.eprom.imageLoaded);
+    EXPECT_TRUE(h.state.eprom.epromVerified);
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(h.state.image, before);
-    EXPECT_EQ(h.state.writePos, writePosBefore);
+    EXPECT_EQ(h.state.eprom.image, before);
+    EXPECT_EQ(h.state.eprom.writePos, writePosBefore);
     EXPECT_EQ(h.keys.ReadCount(), 1);
   }
 }
@@ -386,18 +387,18 @@ TEST_F(Encoding, ARunThatWouldPassTheImageEndStopsAsEpromFull) {
   mkimage::FactoryPlan plan = FactoryOf(Radio7370);
   plan.chainStart = 0x7A00;
   Load(plan);
-  ChannelNode* n = h.state.workingList.head();
+  ChannelNode* n = h.state.work.workingList.head();
   for (const ChannelRecord& r : mkimage::SampleChannels(Radio7370, 100, 6)) {
     InsertAfter(n, Radio7370);
     n->record = r;
   }
   h.keys.Key(' ');
   Program();
-  EXPECT_TRUE(h.state.operationFailed);
-  EXPECT_FALSE(h.state.imageLoaded);
+  EXPECT_TRUE(h.state.flow.operationFailed);
+  EXPECT_FALSE(h.state.eprom.imageLoaded);
   EXPECT_TRUE(h.ScreenHas("EPROM FULL !"));
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(h.state.image, before);
+  EXPECT_EQ(h.state.eprom.image, before);
 }
 
 TEST_F(Encoding, AnsweringNoToTheDeletionLeavesEverythingAsItWas) {
@@ -413,9 +414,9 @@ TEST_F(Encoding, AnsweringNoToTheDeletionLeavesEverythingAsItWas) {
   EXPECT_EQ(rows, (std::vector<std::string>{" This programming will now delete channels ",
                                             "  they will not be able to be recovered !  ",
                                             "        Do you wish to continue ? (Y/N)    "}));
-  EXPECT_TRUE(h.state.operationFailed);
+  EXPECT_TRUE(h.state.flow.operationFailed);
   EXPECT_TRUE(sent.empty());
-  EXPECT_EQ(h.state.image, before);
+  EXPECT_EQ(h.state.eprom.image, before);
   EXPECT_TRUE(h.ScreenHas(" Please Wait... "));
 }
 
@@ -432,7 +433,7 @@ TEST_F(Encoding, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenOnlyWhenItD
     Delete(3);
     Delete(5);
     // Channel 3 entered again.
-    ChannelNode* n = h.state.workingList.head();
+    ChannelNode* n = h.state.work.workingList.head();
     bool found = false;
     FindChannel(3, n, found);
     InsertAfter(n, Radio7370);
@@ -440,7 +441,7 @@ TEST_F(Encoding, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenOnlyWhenItD
     if (retuned) n->record.rxKHz = 9123;
     h.keys.Key('Y');
     Program();
-    ASSERT_FALSE(h.state.operationFailed);
+    ASSERT_FALSE(h.state.flow.operationFailed);
     ExpectBurnable();
     EXPECT_EQ(h.keys.Remaining(), 0u) << "the deletion warning was answered";
     const std::vector<Block> blocks = BlocksAfter(sent[0], lastHeaderBefore);
@@ -452,7 +453,7 @@ TEST_F(Encoding, DeletedChannelsAreMarkedDeadAndARenteredOneIsWrittenOnlyWhenItD
     }
     test::Decoded d = DecodeSent();
     EXPECT_EQ(Numbers(d.working), (std::vector<uint16_t>{1, 2, 3, 4, 6}));
-    EXPECT_EQ(Records(d.working), Records(h.state.workingList));
+    EXPECT_EQ(Records(d.working), Records(h.state.work.workingList));
   }
 }
 
@@ -463,7 +464,7 @@ TEST_F(Encoding, TheHistoryIsDatedWhenTheRunGetsThereAfterTheQuestionBeforeIt) {
   h.keys.Key('Y');
   h.keys.OnRead([&](int) { h.clock.SetDate(answered); });  // the operator takes a while
   Program();
-  ASSERT_FALSE(h.state.operationFailed);
+  ASSERT_FALSE(h.state.flow.operationFailed);
   ASSERT_EQ(sent.size(), 1u);
   ExpectBurnable();
   test::Decoded d = DecodeSent();
@@ -478,16 +479,16 @@ TEST_F(Encoding, EveryDeletionIsAskedAboutButOnlyLiveChannelsAreMarked) {
   for (const bool blankRow : {false, true}) {
     SCOPED_TRACE(blankRow ? "a blank row" : "a channel already dead");
     Load(FactoryOf(Radio7340, {list[0], list[2], list[3]}));
-    h.state.configuration.deletedChannels.clear();
-    if (!blankRow) h.state.configuration.deletedChannels = {2};
-    h.state.configuration.channelsDeleted = true;
+    h.state.work.configuration.deletedChannels.clear();
+    if (!blankRow) h.state.work.configuration.deletedChannels = {2};
+    h.state.work.configuration.channelsDeleted = true;
     bool asked = false;
     h.keys.OnRead([&](int) { asked = h.ScreenHas(" This programming will now delete channels "); });
     h.keys.Key('Y');
     Program();
     EXPECT_TRUE(asked) << h.Dump();
     EXPECT_EQ(h.keys.Remaining(), 0u);
-    ASSERT_FALSE(h.state.operationFailed);
+    ASSERT_FALSE(h.state.flow.operationFailed);
     ExpectBurnable();
     EXPECT_EQ(BlocksAfter(sent.back(), lastHeaderBefore).size(), 1u);  // the terminator only
   }
@@ -511,17 +512,17 @@ TEST_F(Encoding, AChainWithoutABlockToCopyIsNotProgrammed) {
     test::WriteFile(h.DriveRoot('C') / "NAC.GCF", GlobalRecord(6, Seq(4, 1)));
     chosenFile = c.file;
     h.PrepareState(Radio7370);
-    h.state.image = mkimage::BuildFactoryImage(plan);
+    h.state.eprom.image = mkimage::BuildFactoryImage(plan);
     VerifyAndDecode(h.state, h.sv(), false, false);
-    ASSERT_TRUE(h.state.epromVerified);
-    before = h.state.image;
+    ASSERT_TRUE(h.state.eprom.epromVerified);
+    before = h.state.eprom.image;
     // Missing general record messages for ids 2, 4, 5 come first when a file is chosen.
     const int keys = c.file.empty() ? 1 : 4;
     for (int i = 0; i < keys; ++i) h.keys.Key(' ');
     Program();
-    EXPECT_TRUE(h.state.operationFailed) << c.line;
+    EXPECT_TRUE(h.state.flow.operationFailed) << c.line;
     EXPECT_TRUE(sent.empty()) << c.line;
-    EXPECT_EQ(h.state.image, before);
+    EXPECT_EQ(h.state.eprom.image, before);
     EXPECT_EQ(h.Text(15, 12, static_cast<int>(strlen(c.line))), c.line);
     EXPECT_EQ(h.keys.Remaining(), 0u);
   }
@@ -533,44 +534,44 @@ TEST_F(Encoding, ALinkFailureRestoresTheImageAndAReadFollowsOnlyWhenThePartWasRe
     Fresh();
     Load(FactoryOf(Radio7370, mkimage::SampleChannels(Radio7370, 4, 9)));
     Channel(1).rxKHz = 7777;
-    const BlockDescriptors descriptors = h.state.descriptors;
+    const BlockDescriptors descriptors = h.state.eprom.descriptors;
     deviceFails = true;
     deviceReachesPart = reached;
     Program();
-    EXPECT_TRUE(h.state.operationFailed);
+    EXPECT_TRUE(h.state.flow.operationFailed);
     ASSERT_EQ(sent.size(), 1u);  // it was handed over
-    EXPECT_EQ(h.state.image, before);
-    EXPECT_EQ(h.state.writePos, writePosBefore);
-    EXPECT_EQ(h.state.lastHeaderPos, lastHeaderBefore);
-    EXPECT_EQ(h.state.descriptors[BlockHistory].count, descriptors[BlockHistory].count);
-    EXPECT_EQ(h.state.imageLoaded, !reached);
-    EXPECT_EQ(h.state.epromVerified, !reached);
-    EXPECT_TRUE(h.state.imageDecoded);
+    EXPECT_EQ(h.state.eprom.image, before);
+    EXPECT_EQ(h.state.eprom.writePos, writePosBefore);
+    EXPECT_EQ(h.state.eprom.lastHeaderPos, lastHeaderBefore);
+    EXPECT_EQ(h.state.eprom.descriptors[BlockHistory].count, descriptors[BlockHistory].count);
+    EXPECT_EQ(h.state.eprom.imageLoaded, !reached);
+    EXPECT_EQ(h.state.eprom.epromVerified, !reached);
+    EXPECT_TRUE(h.state.eprom.imageDecoded);
     EXPECT_EQ(Channel(1).rxKHz, 7777);  // the operator's work stays
   }
 }
 
 TEST_F(Encoding, AnImageThatWouldNeedABitSetIsRefused) {
   Load(FactoryOf(Radio7370));
-  const BlockDescriptor history = h.state.descriptors[BlockHistory];
-  h.state.image[history.blockPos + 6 + history.itemSize] = 0x00;  // slot 1's first byte
-  before = h.state.image;
+  const BlockDescriptor history = h.state.eprom.descriptors[BlockHistory];
+  h.state.eprom.image[history.blockPos + 6 + history.itemSize] = 0x00;  // slot 1's first byte
+  before = h.state.eprom.image;
   h.keys.Key(' ');
   Program();
-  EXPECT_TRUE(h.state.operationFailed);
+  EXPECT_TRUE(h.state.flow.operationFailed);
   EXPECT_TRUE(sent.empty());
   EXPECT_TRUE(h.ScreenHas(" The new EPROM contents failed their check ! "));
-  EXPECT_EQ(h.state.image, before);
+  EXPECT_EQ(h.state.eprom.image, before);
 }
 
 TEST_F(Encoding, NothingHappensWhenTheOperationHasFailedAlready) {
   Load(FactoryOf(Radio7370));
-  h.state.operationFailed = true;
+  h.state.flow.operationFailed = true;
   ProgramEpromWith(h.state, h.sv(),
                    ProgrammingCalls{[&](ProgramState&, Services&) { ++dialogs; },
                                     [&](ProgramState&, Services&) { ++dialogs; }});
   EXPECT_EQ(dialogs, 0);
-  EXPECT_EQ(h.state.image, before);
+  EXPECT_EQ(h.state.eprom.image, before);
 }
 
 }  // namespace

@@ -93,40 +93,40 @@ class Bench {
 
   // The preamble as PROGRAM EPROM and the other menu functions run it.
   void Preamble() {
-    h.state.operationFailed = false;
+    h.state.flow.operationFailed = false;
     EnsureEpromKnown(h.state, h.sv());
   }
   // PROGRAM EPROM as the main loop runs it; true when it completed.
   bool ProgramFromMenu() {
-    h.state.operationFailed = false;
+    h.state.flow.operationFailed = false;
     EnsurePartForProgramming(h.state, h.sv());
-    if (!h.state.linkOk || !h.state.epromVerified) return false;
+    if (!h.state.link.linkOk || !h.state.eprom.epromVerified) return false;
     ProgramEprom(h.state, h.sv());
-    return !h.state.operationFailed;
+    return !h.state.flow.operationFailed;
   }
 
   // The operator's edits: a channel of the EPROM deleted, another retuned, a new one, and a
   // tone pair changed.
   void Edit() {
     ProgramState& s = h.state;
-    for (ChannelNode* n = s.workingList.first(); n != nullptr; n = n->next) {
+    for (ChannelNode* n = s.work.workingList.first(); n != nullptr; n = n->next) {
       if (n->record.channelNumber != 2) continue;
       bool forward = false;
       RemoveNode(n, forward);
       break;
     }
-    s.configuration.deletedChannels.push_back(2);
-    s.configuration.channelsDeleted = true;
-    Find(s.workingList, 4)->rxKHz = 5555;
-    ChannelNode* at = s.workingList.head();
+    s.work.configuration.deletedChannels.push_back(2);
+    s.work.configuration.channelsDeleted = true;
+    Find(s.work.workingList, 4)->rxKHz = 5555;
+    ChannelNode* at = s.work.workingList.head();
     bool found = false;
     FindChannel(50, at, found);
     InsertAfter(at, kType);
     at->record = mkimage::SampleChannels(kType, 1, 77, 50)[0];
-    s.configuration.twoTonePairs[1] = TonePair{0x0600, 0x0700};
-    s.configuration.twoToneChanged = true;
-    s.configuration.orderNumber = "ORDER 4711          ";
-    s.configuration.generalChanged = true;
+    s.work.configuration.twoTonePairs[1] = TonePair{0x0600, 0x0700};
+    s.work.configuration.twoToneChanged = true;
+    s.work.configuration.orderNumber = "ORDER 4711          ";
+    s.work.configuration.generalChanged = true;
   }
 
   size_t Reads() const { return Sent("R"); }
@@ -155,11 +155,11 @@ TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
     Bench t;
     t.h.keys.Enter();  // the read's insertion picture
     t.Preamble();
-    ASSERT_TRUE(t.h.state.epromVerified);
-    const int chainEnd = t.h.state.lastHeaderPos;
+    ASSERT_TRUE(t.h.state.eprom.epromVerified);
+    const int chainEnd = t.h.state.eprom.lastHeaderPos;
     t.Edit();
-    const std::vector<ChannelRecord> wanted = Records(t.h.state.workingList);
-    const ConfigurationRecords edited = t.h.state.configuration;
+    const std::vector<ChannelRecord> wanted = Records(t.h.state.work.workingList);
+    const ConfigurationRecords edited = t.h.state.work.configuration;
 
     f.plant(t.peer);
     t.h.keys.Key('Y');  // the deletion warning
@@ -167,9 +167,9 @@ TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
     t.h.keys.Key(' ');  // the link error screen
     EXPECT_FALSE(t.ProgramFromMenu());
     ASSERT_EQ(t.h.keys.Remaining(), 0u);
-    EXPECT_EQ(Records(t.h.state.workingList), wanted);
-    EXPECT_EQ(t.h.state.imageLoaded, !f.partReached);
-    EXPECT_EQ(t.h.state.epromVerified, !f.partReached);
+    EXPECT_EQ(Records(t.h.state.work.workingList), wanted);
+    EXPECT_EQ(t.h.state.eprom.imageLoaded, !f.partReached);
+    EXPECT_EQ(t.h.state.eprom.epromVerified, !f.partReached);
     if (f.burnt) t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
 
     const size_t sentBefore = t.Sent("W"), programmedBefore = t.Sent("PB");
@@ -191,10 +191,10 @@ TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
     EXPECT_EQ(t.Sent("PB") - programmedBefore, f.burnt ? 0u : 1u);
 
     // The operator's work, kept through the failure and the read after it.
-    EXPECT_EQ(Records(t.h.state.workingList), wanted);
-    EXPECT_EQ(t.h.state.configuration.twoTonePairs, edited.twoTonePairs);
-    EXPECT_EQ(t.h.state.configuration.deletedChannels, edited.deletedChannels);
-    EXPECT_EQ(t.h.state.configuration.twoToneChanged, edited.twoToneChanged);
+    EXPECT_EQ(Records(t.h.state.work.workingList), wanted);
+    EXPECT_EQ(t.h.state.work.configuration.twoTonePairs, edited.twoTonePairs);
+    EXPECT_EQ(t.h.state.work.configuration.deletedChannels, edited.deletedChannels);
+    EXPECT_EQ(t.h.state.work.configuration.twoToneChanged, edited.twoToneChanged);
 
     // The part as the radio will read it: exactly the operator's channels and pairs.
     EpromImage part(t.peer.received.begin(), t.peer.received.end());
@@ -234,17 +234,17 @@ TEST(KeepTheWork, ARetryOnAPartThatTookTheRunWritesOnlyWhatThePartLacks) {
   Bench t;
   t.h.keys.Enter();
   t.Preamble();
-  ASSERT_TRUE(t.h.state.epromVerified);
-  const int chainEnd = t.h.state.lastHeaderPos;
+  ASSERT_TRUE(t.h.state.eprom.epromVerified);
+  const int chainEnd = t.h.state.eprom.lastHeaderPos;
   t.Edit();
-  ASSERT_EQ(t.h.state.configuration.twoTonePairs[2], DefaultTwoTonePairs()[2]);
-  ASSERT_EQ(t.h.state.configuration.twoTonePairs[3], DefaultTwoTonePairs()[3]);
+  ASSERT_EQ(t.h.state.work.configuration.twoTonePairs[2], DefaultTwoTonePairs()[2]);
+  ASSERT_EQ(t.h.state.work.configuration.twoTonePairs[3], DefaultTwoTonePairs()[3]);
   t.peer.Once("PB", test::NoPrompt());
   t.h.keys.Key('Y').Enter().Key(' ');
   EXPECT_FALSE(t.ProgramFromMenu());
   t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
 
-  ChannelNode* at = t.h.state.workingList.head();
+  ChannelNode* at = t.h.state.work.workingList.head();
   bool found = false;
   FindChannel(60, at, found);
   InsertAfter(at, kType);
@@ -269,10 +269,10 @@ TEST(KeepTheWork, AFirstRunAfterACopyOrAFailedReadWritesEveryRecordItsFlagsAskFo
     Bench t;
     t.h.keys.Enter();
     t.Preamble();
-    ASSERT_TRUE(t.h.state.epromVerified);
-    const int chainEnd = t.h.state.lastHeaderPos;
-    t.h.state.configuration.twoToneChanged = true;
-    t.h.state.configuration.generalChanged = true;
+    ASSERT_TRUE(t.h.state.eprom.epromVerified);
+    const int chainEnd = t.h.state.eprom.lastHeaderPos;
+    t.h.state.work.configuration.twoToneChanged = true;
+    t.h.state.work.configuration.generalChanged = true;
     if (copy) {
       t.peer.On("Y96,F5", test::PeerReply{true, '.', "+", 20});
       t.h.keys.Type("x").Esc();
@@ -281,7 +281,7 @@ TEST(KeepTheWork, AFirstRunAfterACopyOrAFailedReadWritesEveryRecordItsFlagsAskFo
       t.peer.silent = true;
       t.h.keys.Enter().Key(' ');
       ReadEprom(t.h.state, t.h.sv(), true);
-      ASSERT_FALSE(t.h.state.linkOk);
+      ASSERT_FALSE(t.h.state.link.linkOk);
       t.peer.silent = false;
     }
     t.h.keys.Enter().Enter();  // the read, the programming
@@ -300,28 +300,28 @@ TEST(KeepTheWork, AFailedReadDoesNotDecodeOverTheEdits) {
   FakeMa1000& peer = b.peer;
   h.keys.Enter();
   b.Preamble();
-  ASSERT_TRUE(h.state.epromVerified);
+  ASSERT_TRUE(h.state.eprom.epromVerified);
   b.Edit();
-  const std::vector<ChannelRecord> wanted = Records(h.state.workingList);
-  const TwoTonePairs pairs = h.state.configuration.twoTonePairs;
+  const std::vector<ChannelRecord> wanted = Records(h.state.work.workingList);
+  const TwoTonePairs pairs = h.state.work.configuration.twoTonePairs;
 
   // READ EPROM with the programmer switched off, then a function that needs the EPROM.
   peer.silent = true;
   h.keys.Enter();
   h.keys.Key(' ');  // the link error screen
   ReadEprom(h.state, h.sv(), true);
-  ASSERT_FALSE(h.state.linkOk);
+  ASSERT_FALSE(h.state.link.linkOk);
   peer.silent = false;
   h.keys.Enter();
   b.Preamble();
-  ASSERT_TRUE(h.state.epromVerified);
+  ASSERT_TRUE(h.state.eprom.epromVerified);
   EXPECT_EQ(h.keys.Remaining(), 0u);
-  EXPECT_EQ(Records(h.state.workingList), wanted);
-  EXPECT_EQ(h.state.configuration.twoTonePairs, pairs);
+  EXPECT_EQ(Records(h.state.work.workingList), wanted);
+  EXPECT_EQ(h.state.work.configuration.twoTonePairs, pairs);
   // The part's own description is fresh: the edits count as changes against it.
-  EXPECT_NE(Find(h.state.epromList, 2), nullptr);
+  EXPECT_NE(Find(h.state.eprom.epromList, 2), nullptr);
   auto changed = [&](uint16_t n) {
-    return ChangedSinceEprom(h.state.epromList, n, *Find(h.state.workingList, n));
+    return ChangedSinceEprom(h.state.eprom.epromList, n, *Find(h.state.work.workingList, n));
   };
   EXPECT_TRUE(changed(4));
   EXPECT_TRUE(changed(50));
@@ -335,23 +335,23 @@ TEST(KeepTheWork, ABlankWholePartRefusedForItsWindowKeepsTheWorkAndTheImage) {
   peer.On("DB", test::PeerReply{});  // blank
   h.keys.Enter();
   b.Preamble();
-  ASSERT_TRUE(h.state.epromVerified);
+  ASSERT_TRUE(h.state.eprom.epromVerified);
   b.Edit();
-  const std::vector<ChannelRecord> wanted = Records(h.state.workingList);
-  const EpromImage image = h.state.image;
+  const std::vector<ChannelRecord> wanted = Records(h.state.work.workingList);
+  const EpromImage image = h.state.eprom.image;
   h.keys.Key('Y');
   h.keys.Enter();
   h.keys.Key(' ');  // the notice
   EXPECT_FALSE(b.ProgramFromMenu());
   EXPECT_EQ(h.keys.Remaining(), 0u);
-  EXPECT_TRUE(h.state.operationFailed);
+  EXPECT_TRUE(h.state.flow.operationFailed);
   EXPECT_TRUE(h.ScreenHas(" A blank 64k EPROM needs the whole device read first ! "));
   EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R DB");
   EXPECT_TRUE(peer.received.empty());
-  EXPECT_EQ(Records(h.state.workingList), wanted);
-  EXPECT_EQ(h.state.image, image);
-  EXPECT_TRUE(h.state.imageLoaded);
-  EXPECT_TRUE(h.state.epromVerified);
+  EXPECT_EQ(Records(h.state.work.workingList), wanted);
+  EXPECT_EQ(h.state.eprom.image, image);
+  EXPECT_TRUE(h.state.eprom.imageLoaded);
+  EXPECT_TRUE(h.state.eprom.epromVerified);
 }
 
 }  // namespace

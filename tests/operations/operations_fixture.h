@@ -182,7 +182,7 @@ class Operations : public ::testing::Test {
   }
   fs::path C(const std::string& name) const { return h.DriveRoot('C') / name; }
   void SetImage(const std::vector<uint8_t>& bytes) {
-    std::copy(bytes.begin(), bytes.end(), h.state.image.begin());
+    std::copy(bytes.begin(), bytes.end(), h.state.eprom.image.begin());
   }
 
   test::Harness h;

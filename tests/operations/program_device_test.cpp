@@ -52,7 +52,7 @@ TEST_F(Programming, BlankAndUsedEpromsGetTheirWindows) {
     p.Install(hh.serial);
     hh.PrepareState(c.type);
     const auto img = Image(c.type, 44);
-    std::copy(img.begin(), img.end(), hh.state.image.begin());
+    std::copy(img.begin(), img.end(), hh.state.eprom.image.begin());
     auto data = Image(c.type, 45);
     if (c.dataFileSize > 32768) data.insert(data.end(), img.begin(), img.end());
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", data);
@@ -60,8 +60,8 @@ TEST_F(Programming, BlankAndUsedEpromsGetTheirWindows) {
     p.requestCrc = c.type == Radio7340B;
     hh.keys.Enter();
     ProgramDevice(hh.state, hh.sv());
-    EXPECT_FALSE(hh.state.operationFailed);
-    EXPECT_TRUE(hh.state.epromTypeSet);
+    EXPECT_FALSE(hh.state.flow.operationFailed);
+    EXPECT_TRUE(hh.state.link.epromTypeSet);
     EXPECT_EQ(p.CommandTrail(), c.trail);
     ASSERT_TRUE(p.receiveCompleted);
     EXPECT_EQ(p.receivedWithCrc, p.requestCrc) << "the programmer chose the mode";
@@ -109,7 +109,7 @@ TEST_F(Programming, TheSendingScreenShowsTheSizeAndItsBar) {
     };
     hh.keys.Enter();
     ProgramDevice(hh.state, hh.sv());
-    EXPECT_FALSE(hh.state.operationFailed);
+    EXPECT_FALSE(hh.state.flow.operationFailed);
     EXPECT_EQ(text, c.text);
     EXPECT_GE(cells, c.minCells);
     EXPECT_LE(cells, c.maxCells);
@@ -118,10 +118,10 @@ TEST_F(Programming, TheSendingScreenShowsTheSizeAndItsBar) {
 
 TEST_F(Programming, AKnownTypeIsNotAskedAgain) {
   Prepare(Radio7370, 65536);
-  h.state.epromTypeSet = true;
+  h.state.link.epromTypeSet = true;
   h.keys.Enter();
   ProgramDevice(h.state, h.sv());
-  EXPECT_FALSE(h.state.operationFailed);
+  EXPECT_FALSE(h.state.flow.operationFailed);
   EXPECT_EQ(peer.CommandTrail(), "DB I2 0000 I5 FFFF W I9 N PB");
 }
 
@@ -167,12 +167,12 @@ TEST_F(Programming, FailuresEndBeforeAnythingIsProgrammedFromAnIncompleteBuffer)
     hh.keys.Enter();
     if (!c.errorScreen) hh.keys.Esc();
     if (c.errorScreen) hh.keys.Key(' ');
-    hh.state.epromTypeSet = false;
+    hh.state.link.epromTypeSet = false;
     ProgramDevice(hh.state, hh.sv());
-    EXPECT_TRUE(hh.state.operationFailed);
+    EXPECT_TRUE(hh.state.flow.operationFailed);
     EXPECT_EQ(p.CommandTrail(), c.trail);
     EXPECT_EQ(seen.linkError, c.errorScreen);
-    EXPECT_FALSE(hh.state.epromTypeSet);
+    EXPECT_FALSE(hh.state.link.epromTypeSet);
     EXPECT_EQ(hh.keys.Remaining(), 0u);
     EXPECT_EQ(seen.errorRow.substr(0, c.errorText.size()), c.errorText);
     if (c.errorText.empty()) {
@@ -216,17 +216,17 @@ TEST_F(Programming, ABlankWholePartIsNotProgrammedFromOnlyItsWindow) {
     if (refused) hh.keys.Key(' ');
     ProgramDevice(hh.state, hh.sv());
     EXPECT_EQ(p.CommandTrail(), c.trail);
-    EXPECT_EQ(hh.state.operationFailed, refused);
+    EXPECT_EQ(hh.state.flow.operationFailed, refused);
     EXPECT_EQ(hh.keys.Remaining(), 0u);
     EXPECT_FALSE(seen.linkError);
-    EXPECT_EQ(hh.state.partReached, !refused);
+    EXPECT_EQ(hh.state.eprom.partReached, !refused);
     if (refused) {
       EXPECT_TRUE(p.received.empty());
       EXPECT_EQ(notice,
                 " A blank 64k EPROM needs the whole device read first ! | Nothing was "
                 "programmed. Hit a key to continue...      ");
       EXPECT_TRUE(hh.IsReverse(12, 10));
-      EXPECT_EQ(hh.state.epromTypeSet, true) << "the link itself did not fail";
+      EXPECT_EQ(hh.state.link.epromTypeSet, true) << "the link itself did not fail";
     } else {
       EXPECT_EQ(p.received.size(), 65536u);  // the data file as rewritten: the whole device
     }
@@ -247,14 +247,14 @@ TEST_F(Programming, ABlankTestThatFailsStillProgramsItsWindow) {
     p.Install(hh.serial);
     hh.PrepareState(Radio7370);
     const auto img = Image(Radio7370, 44);
-    std::copy(img.begin(), img.end(), hh.state.image.begin());
+    std::copy(img.begin(), img.end(), hh.state.eprom.image.begin());
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", Image(Radio7370, 45));
     p.On("DB", answer);
     Sightings seen;
     Watch(hh, seen);
     hh.keys.Enter();
     ProgramDevice(hh.state, hh.sv());
-    EXPECT_FALSE(hh.state.operationFailed);
+    EXPECT_FALSE(hh.state.flow.operationFailed);
     EXPECT_EQ(p.CommandTrail(), "DS I2 8000 I5 7FFF DB W I9 N PB");
     EXPECT_EQ(p.received, img);
     EXPECT_FALSE(seen.linkError);
@@ -267,7 +267,7 @@ TEST_F(Programming, AnErrorTextInsteadOfTheTransferEndsItAtOnce) {
     RefusedTransfer t(c, "W");
     test::WriteFile(t.hh.DriveRoot('C') / "eprom.dat", WholeDevice(Image(Radio7370, 45)));
     ProgramDevice(t.hh.state, t.hh.sv());
-    EXPECT_TRUE(t.hh.state.operationFailed);
+    EXPECT_TRUE(t.hh.state.flow.operationFailed);
     EXPECT_EQ(t.peer.CommandTrail(), "DS I2 8000 I5 7FFF DB I2 0000 I5 FFFF W");
     t.ExpectTheTextShownAtOnce();
   }
@@ -300,7 +300,7 @@ TEST_F(Programming, EscDuringAWaitBeforeTheBurnAbandonsIt) {
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
     hh.PrepareState(Radio7370);
-    hh.state.epromTypeSet = true;
+    hh.state.link.epromTypeSet = true;
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", WholeDevice(Image(Radio7370, 45)));
     c.setup(p);
     uint64_t escAt = 500;
@@ -326,14 +326,14 @@ TEST_F(Programming, EscDuringAWaitBeforeTheBurnAbandonsIt) {
     hh.keys.Enter();
     hh.keys.Key(' ');
     ProgramDevice(hh.state, hh.sv());
-    EXPECT_TRUE(hh.state.operationFailed);
+    EXPECT_TRUE(hh.state.flow.operationFailed);
     EXPECT_EQ(p.CommandTrail(), c.trail) << "nothing after the ESC, no PB";
     EXPECT_EQ(p.receiveCompleted, c.received);
     if (std::string(c.pressAfter) == "W") {
       EXPECT_EQ(p.received.size(), 100u * 128) << "the transfer ended at the ESC";
     }
     EXPECT_TRUE(seen.linkError);
-    EXPECT_FALSE(hh.state.epromTypeSet);
+    EXPECT_FALSE(hh.state.link.epromTypeSet);
     EXPECT_EQ(hh.keys.PressedRemaining(), 0u);
     EXPECT_EQ(hh.keys.Remaining(), 0u);
     ASSERT_NE(escAt, UINT64_MAX);
@@ -343,14 +343,14 @@ TEST_F(Programming, EscDuringAWaitBeforeTheBurnAbandonsIt) {
 
 TEST_F(Programming, EscDuringTheBurnIsNotTaken) {
   Prepare(Radio7370, 65536);
-  h.state.epromTypeSet = true;
+  h.state.link.epromTypeSet = true;
   peer.On("PB", Prompt(60000));
   peer.onCommand = [&](const std::string& line) {
     if (line == "PB") h.keys.PressWhileWaiting(27, h.clock.NowMs() + 1000);
   };
   h.keys.Enter();
   ProgramDevice(h.state, h.sv());
-  EXPECT_FALSE(h.state.operationFailed);
+  EXPECT_FALSE(h.state.flow.operationFailed);
   EXPECT_EQ(peer.CommandTrail(), "DB I2 0000 I5 FFFF W I9 N PB");
   EXPECT_FALSE(seen.linkError);
   EXPECT_EQ(h.keys.PressedRemaining(), 1u);
@@ -386,7 +386,7 @@ TEST_F(Programming, ADataFileThatCannotBeWrittenIsNeverSent) {
   fs::create_directory(C("final.$$$"));
   h.keys.Key(' ');
   ProgramDevice(h.state, h.sv());
-  EXPECT_TRUE(h.state.operationFailed);
+  EXPECT_TRUE(h.state.flow.operationFailed);
   EXPECT_EQ(h.serial.opens, 0);
   EXPECT_EQ(test::ReadFile(C("eprom.dat")), dataFile);
 }
@@ -407,12 +407,12 @@ TEST_F(Programming, AFullDiskLeavesTheDataFileAsItWasAndSendsNothing) {
     ProgramDevice(h.state, h.sv());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_TRUE(h.state.operationFailed);
+    EXPECT_TRUE(h.state.flow.operationFailed);
     EXPECT_EQ(h.keys.Remaining(), 0u);
     EXPECT_TRUE(Saw(" Write error - disk maybe full, hit a key to continue.. "));
     EXPECT_EQ(test::ReadFile(C("eprom.dat")), dataFile);
     EXPECT_EQ(h.serial.opens, 0);
-    EXPECT_EQ(Head(h.state.image), image);
+    EXPECT_EQ(Head(h.state.eprom.image), image);
   }
 }
 
@@ -423,7 +423,7 @@ TEST_F(Programming, AWindowImageThatCannotBeWrittenIsNeverSent) {
   h.keys.Enter();
   h.keys.Key(' ');  // the file notice
   ProgramDevice(h.state, h.sv());
-  EXPECT_TRUE(h.state.operationFailed);
+  EXPECT_TRUE(h.state.flow.operationFailed);
   EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF DB");
   EXPECT_FALSE(seen.linkError);
   EXPECT_TRUE(Saw("tempy"));

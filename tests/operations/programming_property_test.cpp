@@ -27,16 +27,16 @@ class ProgramUntilFull : public ::testing::TestWithParam<RadioType> {
   // What the main loop does after READ EPROM: a clean state, the image verified and decoded.
   void Acquire(const EpromImage& image) {
     ProgramState& s = h.state;
-    s.workingList.NewList();
-    s.epromList.NewList();
-    ResetConfiguration(s.configuration);
-    s.configuration.deletedChannels.clear();
-    s.operationFailed = false;
-    s.image = image;
-    s.imageLoaded = true;
-    s.linkOk = true;
+    s.work.workingList.NewList();
+    s.eprom.epromList.NewList();
+    ResetConfiguration(s.work.configuration);
+    s.work.configuration.deletedChannels.clear();
+    s.flow.operationFailed = false;
+    s.eprom.image = image;
+    s.eprom.imageLoaded = true;
+    s.link.linkOk = true;
     VerifyAndDecode(h.state, h.sv(), false, false);
-    ApplyLimits(s);
+    ApplyLimits(s.work);
   }
 
   // Edits as CHANNEL ENTRY and CONFIGURATION would make them.
@@ -45,10 +45,10 @@ class ProgramUntilFull : public ::testing::TestWithParam<RadioType> {
     const RadioType type = GetParam();
     const RadioLimits l = LimitsFor(type, false);
     // Delete a few.
-    for (ChannelNode* n = s.workingList.first(); n != nullptr;) {
+    for (ChannelNode* n = s.work.workingList.first(); n != nullptr;) {
       if (Pick(0, 9) == 0) {
-        s.configuration.deletedChannels.push_back(n->record.channelNumber);
-        s.configuration.channelsDeleted = true;
+        s.work.configuration.deletedChannels.push_back(n->record.channelNumber);
+        s.work.configuration.channelsDeleted = true;
         bool forward = false;
         RemoveNode(n, forward);
         if (!forward) break;
@@ -57,28 +57,28 @@ class ProgramUntilFull : public ::testing::TestWithParam<RadioType> {
       }
     }
     // Retune a few.
-    for (ChannelNode* n = s.workingList.first(); n != nullptr; n = n->next)
+    for (ChannelNode* n = s.work.workingList.first(); n != nullptr; n = n->next)
       if (Pick(0, 6) == 0) n->record.rxKHz = static_cast<uint16_t>(Pick(l.rxMinKHz, l.rxMaxKHz));
     // Add a few, some of them numbers that were just deleted.
     const int adds = Pick(0, 25);
-    for (int i = 0; i < adds && CountChannels(s.workingList.head()) < l.maxChannels; ++i) {
+    for (int i = 0; i < adds && CountChannels(s.work.workingList.head()) < l.maxChannels; ++i) {
       const auto number = static_cast<uint16_t>(Pick(1, std::min<int>(l.maxChannelNumber, 600)));
-      ChannelNode* at = s.workingList.head();
+      ChannelNode* at = s.work.workingList.head();
       bool found = false;
       FindChannel(static_cast<int16_t>(number), at, found);
       if (found) continue;
       InsertAfter(at, type);
       at->record = test::AnyBitChannels(type, 1, rng(), number)[0];
     }
-    s.workingList.SortList();
+    s.work.workingList.SortList();
     if (run % 4 == 1) {
-      s.configuration.twoTonePairs[Pick(0, 3)] =
+      s.work.configuration.twoTonePairs[Pick(0, 3)] =
           TonePair{static_cast<uint16_t>(Pick(900, 2000)), static_cast<uint16_t>(Pick(900, 2000))};
-      s.configuration.twoToneChanged = true;
+      s.work.configuration.twoToneChanged = true;
     }
     if (run % 5 == 2) {
-      s.configuration.optionSN = !s.configuration.optionSN;
-      s.configuration.generalChanged = true;
+      s.work.configuration.optionSN = !s.work.configuration.optionSN;
+      s.work.configuration.generalChanged = true;
     }
   }
 };
@@ -92,7 +92,7 @@ TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
   plan.chainStart = 0x4000;  // leaves room for some tens of runs
   EpromImage current = mkimage::BuildFactoryImage(plan);
   Acquire(current);
-  ASSERT_TRUE(h.state.epromVerified);
+  ASSERT_TRUE(h.state.eprom.epromVerified);
 
   // The deletion warning is answered yes whenever a run kills a record; the one other key
   // wait is the EPROM FULL notice at the end.
@@ -110,20 +110,20 @@ TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
   bool full = false;
   for (int run = 0; run < 400 && !full; ++run) {
     Edit(run);
-    const std::vector<ChannelRecord> expected = test::Records(h.state.workingList);
-    const ConfigurationRecords config = h.state.configuration;
+    const std::vector<ChannelRecord> expected = test::Records(h.state.work.workingList);
+    const ConfigurationRecords config = h.state.work.configuration;
     std::vector<EpromImage> sent;
-    h.state.operationFailed = false;
+    h.state.flow.operationFailed = false;
     ProgramEpromWith(h.state, h.sv(),
-                     ProgrammingCalls{[](ProgramState& s, Services&) { s.fileDialogMode = 0; },
+                     ProgrammingCalls{[](ProgramState& s, Services&) { s.flow.fileDialogMode = 0; },
                                       [&](ProgramState& s, Services&) {
-                                        sent.push_back(s.image);
-                                        s.operationFailed = false;
+                                        sent.push_back(s.eprom.image);
+                                        s.flow.operationFailed = false;
                                       }});
-    if (h.state.operationFailed) {
-      ASSERT_TRUE(h.state.epromFull) << "run " << run << "\n" << h.Dump();
+    if (h.state.flow.operationFailed) {
+      ASSERT_TRUE(h.state.eprom.epromFull) << "run " << run << "\n" << h.Dump();
       EXPECT_TRUE(sent.empty());
-      EXPECT_EQ(h.state.image, current);
+      EXPECT_EQ(h.state.eprom.image, current);
       EXPECT_EQ(unscripted, std::vector<std::string>{"      EPROM FULL !  No channels added.   "});
       full = true;
       break;
@@ -137,11 +137,11 @@ TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
 
     current = next;
     Acquire(current);
-    ASSERT_TRUE(h.state.epromVerified) << "run " << run;
-    ASSERT_EQ(test::Records(h.state.workingList), expected) << "run " << run;
-    ASSERT_EQ(test::Records(h.state.epromList), expected) << "run " << run;
-    EXPECT_EQ(h.state.configuration.twoTonePairs, config.twoTonePairs) << "run " << run;
-    EXPECT_EQ(h.state.configuration.optionSN, config.optionSN) << "run " << run;
+    ASSERT_TRUE(h.state.eprom.epromVerified) << "run " << run;
+    ASSERT_EQ(test::Records(h.state.work.workingList), expected) << "run " << run;
+    ASSERT_EQ(test::Records(h.state.eprom.epromList), expected) << "run " << run;
+    EXPECT_EQ(h.state.work.configuration.twoTonePairs, config.twoTonePairs) << "run " << run;
+    EXPECT_EQ(h.state.work.configuration.optionSN, config.optionSN) << "run " << run;
     ++runs;
   }
   EXPECT_TRUE(full);

@@ -20,12 +20,12 @@ TEST_F(Operations, ReadingTheEpromFillsTheImage) {
     p.Install(hh.serial);
     hh.PrepareState(c.type);
     p.eprom = Image(c.type, 3);
-    hh.state.epromVerified = true;
+    hh.state.eprom.epromVerified = true;
     hh.keys.Enter();
     ReadEprom(hh.state, hh.sv(), true);
-    EXPECT_TRUE(hh.state.linkOk) << ModelName(c.type);
-    EXPECT_TRUE(hh.state.imageLoaded);
-    EXPECT_EQ(Head(hh.state.image), p.eprom);
+    EXPECT_TRUE(hh.state.link.linkOk) << ModelName(c.type);
+    EXPECT_TRUE(hh.state.eprom.imageLoaded);
+    EXPECT_EQ(Head(hh.state.eprom.image), p.eprom);
     EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), p.eprom);
     EXPECT_EQ(p.CommandTrail(), c.trail);
     // The receive asks for the 8-bit checksum: its first request is NAK, never 'C'.
@@ -56,7 +56,7 @@ TEST_F(Operations, TheInsertionPictureWaitsForReturn) {
   EXPECT_NE(first.find("║       microcontrol            └───────────────┘  ║"), std::string::npos);
   EXPECT_NE(first.find(" Hit Return when ready.. "), std::string::npos);
   EXPECT_EQ(peer.opens, 1);
-  EXPECT_TRUE(h.state.linkOk);
+  EXPECT_TRUE(h.state.link.linkOk);
 }
 
 TEST_F(Operations, TheInsertionPictureFillsTheWindowInItsVideo) {
@@ -89,15 +89,15 @@ TEST_F(Operations, TheInsertionPictureFillsTheWindowInItsVideo) {
 }
 
 TEST_F(Operations, AReadOfAKnownImageIsFree) {
-  h.state.imageLoaded = true;
-  h.state.linkOk = false;
+  h.state.eprom.imageLoaded = true;
+  h.state.link.linkOk = false;
   SetImage(std::vector<uint8_t>(32768, 0x5A));
   const std::string before = h.Dump();
   ReadEprom(h.state, h.sv(), false);
-  EXPECT_TRUE(h.state.linkOk);
+  EXPECT_TRUE(h.state.link.linkOk);
   EXPECT_EQ(h.serial.opens, 0);
   EXPECT_EQ(h.Dump(), before);
-  EXPECT_EQ(h.state.image[100], 0x5A);
+  EXPECT_EQ(h.state.eprom.image[100], 0x5A);
 }
 
 TEST_F(Operations, AFailedReadEndsOnTheLinkErrorScreen) {
@@ -150,21 +150,21 @@ TEST_F(Operations, AFailedReadEndsOnTheLinkErrorScreen) {
     c.setup(p);
     // An earlier EPROM: its image and its data file.
     const auto earlier = Image(Radio7370, 99);
-    std::copy(earlier.begin(), earlier.end(), hh.state.image.begin());
+    std::copy(earlier.begin(), earlier.end(), hh.state.eprom.image.begin());
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", earlier);
-    hh.state.imageLoaded = true;
-    hh.state.epromVerified = true;
+    hh.state.eprom.imageLoaded = true;
+    hh.state.eprom.epromVerified = true;
     Sightings seen;
     Watch(hh, seen);
     hh.keys.Enter();
     hh.keys.Type(c.keys);
     ReadEprom(hh.state, hh.sv(), true);
-    EXPECT_FALSE(hh.state.linkOk) << c.what;
-    EXPECT_FALSE(hh.state.imageLoaded) << c.what;
-    EXPECT_FALSE(hh.state.epromVerified) << c.what;
+    EXPECT_FALSE(hh.state.link.linkOk) << c.what;
+    EXPECT_FALSE(hh.state.eprom.imageLoaded) << c.what;
+    EXPECT_FALSE(hh.state.eprom.epromVerified) << c.what;
     EXPECT_TRUE(seen.linkError) << c.what;
     EXPECT_EQ(hh.keys.Remaining(), 0u) << c.what;
-    EXPECT_EQ(Head(hh.state.image), earlier) << c.what << ": the image is left as it was";
+    EXPECT_EQ(Head(hh.state.eprom.image), earlier) << c.what << ": the image is left as it was";
     EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), earlier)
         << c.what << ": the data file is left as it was";
     EXPECT_FALSE(fs::exists(hh.DriveRoot('C') / kReceivedFile)) << c.what;
@@ -194,8 +194,8 @@ TEST_F(Operations, ANoisyLineNeverEndsInAnImage) {
     hh.keys.Enter();
     hh.keys.Codes({27, 27, 27, 27});  // the type menu, the link error screen, a file notice
     ReadEprom(hh.state, hh.sv(), true);
-    EXPECT_FALSE(hh.state.linkOk);
-    EXPECT_FALSE(hh.state.imageLoaded);
+    EXPECT_FALSE(hh.state.link.linkOk);
+    EXPECT_FALSE(hh.state.eprom.imageLoaded);
     EXPECT_EQ(p.opens, p.closes);
   }
 }
@@ -205,17 +205,17 @@ TEST_F(Operations, ADataFileThatCannotBeCreatedFailsTheRead) {
   const auto earlier = Image(Radio7370, 99);
   SetImage(earlier);
   test::WriteFile(C("eprom.dat"), earlier);
-  h.state.epromDataFileName = "\\NODIR\\EPROM.DAT";
+  h.state.startup.epromDataFileName = "\\NODIR\\EPROM.DAT";
   h.keys.Enter();
   h.keys.Key(' ');
   ReadEprom(h.state, h.sv(), true);
-  EXPECT_FALSE(h.state.linkOk);
+  EXPECT_FALSE(h.state.link.linkOk);
   // The disk is at fault, not the cable: its notice, not the link error screen.
   EXPECT_TRUE(Saw(" Path not found, hit a key to continue.. \\NODIR\\EPROM.DAT"));
   EXPECT_FALSE(seen.linkError);
   EXPECT_EQ(h.keys.Remaining(), 0u);
   EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R");
-  EXPECT_EQ(Head(h.state.image), earlier);
+  EXPECT_EQ(Head(h.state.eprom.image), earlier);
 }
 
 TEST_F(Operations, AShortTransferIsNoImage) {
@@ -231,20 +231,20 @@ TEST_F(Operations, AShortTransferIsNoImage) {
     Sightings seen2;
     Watch(hh, seen2);
     const auto earlier = Image(Radio7370, 99);
-    std::copy(earlier.begin(), earlier.end(), hh.state.image.begin());
+    std::copy(earlier.begin(), earlier.end(), hh.state.eprom.image.begin());
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", earlier);
     hh.keys.Enter();
     hh.keys.Key(' ');
     ReadEprom(hh.state, hh.sv(), true);
-    EXPECT_FALSE(hh.state.linkOk);
-    EXPECT_FALSE(hh.state.imageLoaded);
+    EXPECT_FALSE(hh.state.link.linkOk);
+    EXPECT_FALSE(hh.state.eprom.imageLoaded);
     bool pastEnd = false;
     for (const auto& screen : seen2.screens)
       pastEnd = pastEnd || screen.find(" Read past end of file - possible incompatible file") !=
                                std::string::npos;
     EXPECT_TRUE(pastEnd);
     EXPECT_FALSE(seen2.linkError);
-    EXPECT_EQ(Head(hh.state.image), earlier);
+    EXPECT_EQ(Head(hh.state.eprom.image), earlier);
     EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), earlier);
     EXPECT_FALSE(fs::exists(hh.DriveRoot('C') / kReceivedFile));
   }
@@ -260,10 +260,10 @@ TEST_F(Operations, MoreThanAnImageButLessThanTheWholeDeviceIsNoImage) {
   h.keys.Enter();
   h.keys.Key(' ');
   ReadEprom(h.state, h.sv(), true);
-  EXPECT_FALSE(h.state.linkOk);
-  EXPECT_FALSE(h.state.imageLoaded);
+  EXPECT_FALSE(h.state.link.linkOk);
+  EXPECT_FALSE(h.state.eprom.imageLoaded);
   EXPECT_TRUE(Saw(" Read past end of file - possible incompatible file"));
-  EXPECT_EQ(Head(h.state.image), earlier);
+  EXPECT_EQ(Head(h.state.eprom.image), earlier);
   EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier) << "the data file stays as it was";
   EXPECT_FALSE(fs::exists(C(kReceivedFile)));
 }
@@ -275,8 +275,8 @@ TEST_F(Operations, AReadOnlyDataFileIsNotReplacedByARead) {
   h.keys.Enter();
   h.keys.Key(' ');
   ReadEprom(h.state, h.sv(), true);
-  EXPECT_FALSE(h.state.linkOk);
-  EXPECT_FALSE(h.state.imageLoaded);
+  EXPECT_FALSE(h.state.link.linkOk);
+  EXPECT_FALSE(h.state.eprom.imageLoaded);
   EXPECT_TRUE(Saw(" File access denied, hit a key to continue.. "));
   EXPECT_EQ(h.keys.Remaining(), 0u);
   EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier);
@@ -299,18 +299,18 @@ TEST_F(Operations, ADiskThatFillsDuringTheReadIsReportedAndKeepsTheDataFile) {
   ReadEprom(h.state, h.sv(), true);
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
-  EXPECT_FALSE(h.state.linkOk);
-  EXPECT_FALSE(h.state.imageLoaded);
+  EXPECT_FALSE(h.state.link.linkOk);
+  EXPECT_FALSE(h.state.eprom.imageLoaded);
   EXPECT_TRUE(Saw(" Write error - disk maybe full, hit a key to continue.. eprom.dat"));
   EXPECT_FALSE(seen.linkError);
   EXPECT_EQ(h.keys.Remaining(), 0u);
-  EXPECT_EQ(Head(h.state.image), earlier);
+  EXPECT_EQ(Head(h.state.eprom.image), earlier);
   EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier);
   EXPECT_FALSE(fs::exists(C(kReceivedFile)));
   // The programmer was told to stop; the next read with room on the disk works.
   h.keys.Enter();
   ReadEprom(h.state, h.sv(), true);
-  EXPECT_TRUE(h.state.linkOk);
+  EXPECT_TRUE(h.state.link.linkOk);
   EXPECT_EQ(test::ReadFile(C("eprom.dat")), peer.eprom);
 }
 
@@ -318,8 +318,8 @@ TEST_F(Operations, ACorruptedBlockIsSentAgain) {
   peer.corruptBlock = 7;
   h.keys.Enter();
   ReadEprom(h.state, h.sv(), true);
-  EXPECT_TRUE(h.state.linkOk);
-  EXPECT_EQ(Head(h.state.image), peer.eprom);
+  EXPECT_TRUE(h.state.link.linkOk);
+  EXPECT_EQ(Head(h.state.eprom.image), peer.eprom);
 }
 
 // Block checks can pass a wrong block: a transfer that had to try again is believed only
@@ -355,13 +355,13 @@ TEST_F(Operations, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
     Watch(hh, seen2);
     // The operator's work and the last read, which a failed read leaves as they were.
     const auto earlier = Image(Radio7370, 99);
-    std::copy(earlier.begin(), earlier.end(), hh.state.image.begin());
+    std::copy(earlier.begin(), earlier.end(), hh.state.eprom.image.begin());
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", WholeDevice(earlier));
-    ChannelNode* at = hh.state.workingList.head();
+    ChannelNode* at = hh.state.work.workingList.head();
     InsertAfter(at, Radio7370);
     at->record.channelNumber = 42;
-    hh.state.currentFileName = "WORK.737";
-    const auto imageBefore = hh.state.image;
+    hh.state.work.currentFileName = "WORK.737";
+    const auto imageBefore = hh.state.eprom.image;
     hh.keys.Enter();
     if (!c.taken) hh.keys.Key(' ');
     ReadEprom(hh.state, hh.sv(), true);
@@ -373,22 +373,22 @@ TEST_F(Operations, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
           return trail;
         }());
     EXPECT_EQ(hh.keys.Remaining(), 0u);
-    ASSERT_EQ(hh.state.linkOk, c.taken);
-    EXPECT_EQ(hh.state.imageLoaded, c.taken);
+    ASSERT_EQ(hh.state.link.linkOk, c.taken);
+    EXPECT_EQ(hh.state.eprom.imageLoaded, c.taken);
     EXPECT_EQ(seen2.linkError, !c.taken);
     // Never the image with the flipped bits.
     if (c.taken) {
-      EXPECT_EQ(Head(hh.state.image), p.eprom);
+      EXPECT_EQ(Head(hh.state.eprom.image), p.eprom);
       EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), p.eprom);
     } else {
       EXPECT_EQ(seen2.errorRow, "") << "no text of the programmer's to show";
-      EXPECT_EQ(hh.state.image, imageBefore);
+      EXPECT_EQ(hh.state.eprom.image, imageBefore);
       EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), WholeDevice(earlier));
       EXPECT_FALSE(fs::exists(hh.DriveRoot('C') / kReceivedFile));
-      ASSERT_NE(hh.state.workingList.first(), nullptr);
-      EXPECT_EQ(hh.state.workingList.first()->record.channelNumber, 42);
-      EXPECT_EQ(hh.state.workingList.first()->next, nullptr);
-      EXPECT_EQ(hh.state.currentFileName, "WORK.737");
+      ASSERT_NE(hh.state.work.workingList.first(), nullptr);
+      EXPECT_EQ(hh.state.work.workingList.first()->record.channelNumber, 42);
+      EXPECT_EQ(hh.state.work.workingList.first()->next, nullptr);
+      EXPECT_EQ(hh.state.work.currentFileName, "WORK.737");
     }
   }
 }
@@ -400,8 +400,8 @@ TEST_F(Operations, AWholeDeviceFromTheProgrammerIsLoadedFromItsUpperHalf) {
   peer.eprom = device;
   h.keys.Enter();
   ReadEprom(h.state, h.sv(), true);
-  ASSERT_TRUE(h.state.linkOk);
-  EXPECT_EQ(Head(h.state.image), upper);
+  ASSERT_TRUE(h.state.link.linkOk);
+  EXPECT_EQ(Head(h.state.eprom.image), upper);
   EXPECT_EQ(test::ReadFile(C("eprom.dat")).size(), 65536u);
   // Scaled for 32 KiB, the bar stops at its sixty cells.
   EXPECT_EQ(h.Text(10, 16, 61), std::string(60, '\xDB') + " ");
@@ -413,8 +413,8 @@ TEST_F(Operations, AnErrorTextInsteadOfTheReadEndsItAtOnce) {
     RefusedTransfer t(c, "R");
     t.peer.eprom = Image(Radio7370, 5);
     ReadEprom(t.hh.state, t.hh.sv(), true);
-    EXPECT_FALSE(t.hh.state.linkOk);
-    EXPECT_FALSE(t.hh.state.imageLoaded);
+    EXPECT_FALSE(t.hh.state.link.linkOk);
+    EXPECT_FALSE(t.hh.state.eprom.imageLoaded);
     t.ExpectTheTextShownAtOnce();
   }
 }
@@ -456,8 +456,8 @@ TEST_F(Operations, EscDuringTheReadsWaitsAbandonsIt) {
     hh.keys.Enter();
     hh.keys.Key(' ');
     ReadEprom(hh.state, hh.sv(), true);
-    EXPECT_FALSE(hh.state.linkOk);
-    EXPECT_FALSE(hh.state.imageLoaded);
+    EXPECT_FALSE(hh.state.link.linkOk);
+    EXPECT_FALSE(hh.state.eprom.imageLoaded);
     EXPECT_TRUE(seen.linkError);
     EXPECT_FALSE(Saw("SELECT EPROM TYPE")) << "no menu after an abandoned signature wait";
     EXPECT_EQ(p.CommandTrail(), c.trail);

@@ -251,7 +251,7 @@ class VerifyScreen : public ::testing::Test {
   test::Harness h;
   void Load(RadioType imageType, RadioType selected) {
     h.PrepareState(selected);
-    h.state.image = mkimage::BuildFactoryImage(FactoryOf(imageType));
+    h.state.eprom.image = mkimage::BuildFactoryImage(FactoryOf(imageType));
   }
 };
 
@@ -266,8 +266,8 @@ TEST_F(VerifyScreen, ShowsTheModelWhileVerifyingAndTheResult) {
     EXPECT_EQ(h.Text(1, 1, 14), " VERIFY EPROM ");
   });
   VerifyEprom(h.state, h.sv(), true);
-  EXPECT_FALSE(h.state.operationFailed);
-  EXPECT_EQ(h.state.imageChecksum, 0xC370);
+  EXPECT_FALSE(h.state.flow.operationFailed);
+  EXPECT_EQ(h.state.eprom.imageChecksum, 0xC370);
   EXPECT_EQ(h.keys.ReadCount(), 1);
   EXPECT_EQ(h.Text(1, 1, 14), std::string(14, ' '));
   EXPECT_EQ(h.sound.tones.size(), 1u);
@@ -276,16 +276,16 @@ TEST_F(VerifyScreen, ShowsTheModelWhileVerifyingAndTheResult) {
 TEST_F(VerifyScreen, PassingWithoutShowResultWaitsForNothing) {
   Load(Radio7340B, Radio7340B);
   VerifyEprom(h.state, h.sv(), false);
-  EXPECT_FALSE(h.state.operationFailed);
+  EXPECT_FALSE(h.state.flow.operationFailed);
   EXPECT_EQ(h.Text(22, 12, 23), " VERIFYING 7340B EPROM ");
-  EXPECT_TRUE(h.state.descriptors[BlockGeneral].present);
+  EXPECT_TRUE(h.state.eprom.descriptors[BlockGeneral].present);
 }
 
 TEST_F(VerifyScreen, DoesNothingWhenTheOperationHasAlreadyFailed) {
   Load(Radio7370, Radio7370);
-  h.state.operationFailed = true;
+  h.state.flow.operationFailed = true;
   VerifyEprom(h.state, h.sv(), true);
-  EXPECT_FALSE(h.state.descriptors[BlockGeneral].present);
+  EXPECT_FALSE(h.state.eprom.descriptors[BlockGeneral].present);
   EXPECT_FALSE(h.ScreenHas("VERIFY"));
 }
 
@@ -312,7 +312,7 @@ TEST_F(VerifyScreen, ChecksumReportNamesTheImagesModelForEverySelection) {
   for (const Case& c : cases) {
     test::Harness hh;
     hh.PrepareState(c.selected);
-    hh.state.image = mkimage::BuildFactoryImage(FactoryOf(c.image));
+    hh.state.eprom.image = mkimage::BuildFactoryImage(FactoryOf(c.image));
     hh.keys.Key(13);
     hh.keys.OnRead([&](int reads) {
       if (reads != 0) return;
@@ -329,17 +329,17 @@ TEST_F(VerifyScreen, ChecksumReportNamesTheImagesModelForEverySelection) {
       EXPECT_FALSE(hh.ScreenHas("VERIFYING"));
     });
     VerifyEprom(hh.state, hh.sv(), true);
-    EXPECT_TRUE(hh.state.operationFailed);
+    EXPECT_TRUE(hh.state.flow.operationFailed);
   }
 }
 
 TEST_F(VerifyScreen, AnUnknownChecksumNamesNoModel) {
   Load(Radio7370, Radio7370);
-  h.state.image[0x7000] ^= 0x01;
+  h.state.eprom.image[0x7000] ^= 0x01;
   h.keys.Key(13);
   h.keys.OnRead([&](int) { EXPECT_EQ(h.Text(1, 3, 30), std::string(30, ' ')); });
   VerifyEprom(h.state, h.sv(), false);
-  EXPECT_TRUE(h.state.operationFailed);
+  EXPECT_TRUE(h.state.flow.operationFailed);
   EXPECT_EQ(h.Text(1, 8, 17), " Verify Error : 2");
 }
 
@@ -359,7 +359,7 @@ TEST_F(VerifyScreen, OtherStepsReportTheirNumberBesideTheVerifyingLine) {
     mkimage::FactoryPlan plan = FactoryOf(Radio7370);
     EpromImage image = mkimage::BuildFactoryImage(plan);
     c.spoil(image);
-    hh.state.image = image;
+    hh.state.eprom.image = image;
     hh.keys.Key(13);
     hh.keys.OnRead([&](int) {
       EXPECT_EQ(hh.Text(1, 8, 17), " Verify Error : " + std::to_string(c.step));
@@ -367,7 +367,7 @@ TEST_F(VerifyScreen, OtherStepsReportTheirNumberBesideTheVerifyingLine) {
       EXPECT_EQ(hh.Text(1, 4, 27), "This is not an 7370 EPROM. ");
     });
     VerifyEprom(hh.state, hh.sv(), true);
-    EXPECT_TRUE(hh.state.operationFailed);
+    EXPECT_TRUE(hh.state.flow.operationFailed);
   }
 }
 

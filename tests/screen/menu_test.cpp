@@ -42,8 +42,8 @@ class MainMenuTest : public ::testing::Test {
   int16_t Run(int16_t start, std::initializer_list<int> codes) {
     h.keys.Codes(codes);
     int16_t choice = start;
-    MenuWithHelp(*h.ui, choice, MainMenuData(h.state.radioType), h.state.radioType,
-                 h.state.workingList);
+    MenuWithHelp(*h.ui, choice, MainMenuData(h.state.work.radioType), h.state.work.radioType,
+                 h.state.work.workingList);
     return choice;
   }
 };
@@ -63,7 +63,7 @@ TEST_F(MainMenuTest, KeyLettersLastMatchWinsAndLettersSharingArrowCodes) {
 }
 
 TEST_F(MainMenuTest, DrawsItemsHelpLabelAndCount) {
-  h.state.radioType = Radio7370S;
+  h.state.work.radioType = Radio7370S;
   h.keys.OnRead([&](int reads) {
     if (reads != 0) return;
     EXPECT_EQ(h.Text(1, 4, 19), " [ SELECT FILE   ] ");
@@ -127,7 +127,7 @@ TEST_F(MainMenuTest, ItemWithoutHelpLeavesHelpRowsAlone) {
   });
   h.keys.Key(13);
   int16_t choice = 1;
-  MenuWithHelp(*h.ui, choice, m, 0, h.state.workingList);
+  MenuWithHelp(*h.ui, choice, m, 0, h.state.work.workingList);
   EXPECT_EQ(choice, 2);
 }
 
@@ -140,7 +140,7 @@ TEST_F(MainMenuTest, UnknownKeyShowsThePromptAgain) {
   });
   h.keys.Key(13);
   int16_t choice = 1;
-  MenuWithHelp(*h.ui, choice, MainMenuData(Radio7340), 0, h.state.workingList);
+  MenuWithHelp(*h.ui, choice, MainMenuData(Radio7340), 0, h.state.work.workingList);
   EXPECT_EQ(choice, 1);
 }
 

@@ -15,7 +15,7 @@ TEST(SelectAfterRead, FileChannelsAreAddedToTheEpromChannels) {
   test::Harness h;
   h.PrepareState(Radio7370);
   const auto drive = h.AddDrive('A');
-  h.state.channelDrive = "a:";
+  h.state.startup.channelDrive = "a:";
   test::FakeMa1000 peer{h.clock};
   peer.Install(h.serial);
   mkimage::FactoryPlan plan;
@@ -45,7 +45,7 @@ TEST(SelectAfterRead, FileChannelsAreAddedToTheEpromChannels) {
   h.keys.OnRead([&](int) {
     if (h.ScreenHas("SELECT FUNCTION")) menus.push_back(h.Row(11));
   });
-  h.state.menuChoice = 3;
+  h.state.flow.menuChoice = 3;
   h.keys.Enter();   // READ EPROM
   h.keys.Enter();   // the EPROM is in its socket
   h.keys.Key(' ');  // the EPROM information
@@ -61,13 +61,13 @@ TEST(SelectAfterRead, FileChannelsAreAddedToTheEpromChannels) {
   ASSERT_GE(menus.size(), 3u);
   EXPECT_NE(menus[1].find("Channels:2"), std::string::npos) << menus[1];
   EXPECT_NE(menus.back().find("Channels:4"), std::string::npos) << menus.back();
-  EXPECT_EQ(h.state.currentFileName, "STATION.70");
+  EXPECT_EQ(h.state.work.currentFileName, "STATION.70");
   std::vector<uint16_t> numbers;
-  for (const ChannelNode* n = h.state.workingList.first(); n != nullptr; n = n->next)
+  for (const ChannelNode* n = h.state.work.workingList.first(); n != nullptr; n = n->next)
     numbers.push_back(n->record.channelNumber);
   EXPECT_EQ(numbers, (std::vector<uint16_t>{1, 2, 10, 11}));
-  EXPECT_EQ(h.state.workingList.first()->next->record.rxKHz, 6215);  // replaced by the file
-  EXPECT_EQ(h.state.configuration.twoTonePairs[1], (TonePair{0x0600, 0x0700}));
+  EXPECT_EQ(h.state.work.workingList.first()->next->record.rxKHz, 6215);  // replaced by the file
+  EXPECT_EQ(h.state.work.configuration.twoTonePairs[1], (TonePair{0x0600, 0x0700}));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ TEST(ChannelEntrySession, EnterDeleteLeaveAndSaveAsANewFile) {
   h.keys.OnRead([&](int) {
     if (h.Text(1, 1, 13) == "CHANNEL ENTRY") editorTitles.push_back(h.Text(38, 1, 38));
   });
-  h.state.menuChoice = 7;
+  h.state.flow.menuChoice = 7;
   h.keys.Enter();  // CHANNEL ENTRY
   h.keys.Enter();  // the EPROM is in its socket
   // Duplex: transmit 4125, receive 4420.
@@ -48,8 +48,8 @@ TEST(ChannelEntrySession, EnterDeleteLeaveAndSaveAsANewFile) {
 
   ASSERT_FALSE(editorTitles.empty());
   EXPECT_EQ(editorTitles.front(), "Filename : PROMFILE        RADIO 7340 ");
-  EXPECT_EQ(h.state.configuration.deletedChannels, std::vector<uint16_t>{40});
-  EXPECT_EQ(h.state.currentFileName, "site1.40");
+  EXPECT_EQ(h.state.work.configuration.deletedChannels, std::vector<uint16_t>{40});
+  EXPECT_EQ(h.state.work.currentFileName, "site1.40");
 
   // The records as the channel file holds them: 27 bytes each, words little-endian; the
   // spare word holds the 7340's blank channel number, 255.

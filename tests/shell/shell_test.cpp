@@ -39,8 +39,8 @@ TEST_F(StartupTest, InvalidDriveIsReportedAndSkipsTheSpaceTest) {
   EXPECT_EQ(h.Row(1).substr(0, 47),
             "Drive specified in command line is not valid !" + std::string(" "));
   EXPECT_EQ(h.Row(2), std::string(77, ' '));
-  EXPECT_TRUE(h.state.driveInvalid);
-  EXPECT_EQ(h.state.channelDrive, "d");
+  EXPECT_TRUE(h.state.startup.driveInvalid);
+  EXPECT_EQ(h.state.startup.channelDrive, "d");
 }
 
 TEST_F(StartupTest, FreeSpaceThresholdIs70Bytes) {
@@ -114,7 +114,7 @@ TEST_F(StartupTest, DataFileNameFollowsTheSecondParameter) {
     Startup(local.state, local.sv(), c.params);
     local.keys.Enter();  // choose the 7340B
     SelectTcvrType(local.state, local.sv());
-    EXPECT_EQ(local.state.epromDataFileName, c.name);
+    EXPECT_EQ(local.state.startup.epromDataFileName, c.name);
   }
 }
 
@@ -139,10 +139,10 @@ TEST_F(SerialSettingsTest, LoadingTheSettingsFile) {
   for (const auto& c : cases) {
     fs::remove(File());
     if (c.present) test::WriteFile(File(), c.bytes);
-    h.state.serial = SerialSettings{2400, 2};
+    h.state.startup.serial = SerialSettings{2400, 2};
     LoadSerialSettings(h.state, h.sv());
-    EXPECT_EQ(h.state.serial.baudRate, c.baud);
-    EXPECT_EQ(h.state.serial.comPort, c.port);
+    EXPECT_EQ(h.state.startup.serial.baudRate, c.baud);
+    EXPECT_EQ(h.state.startup.serial.comPort, c.port);
   }
 }
 
@@ -158,13 +158,13 @@ TEST_F(SerialSettingsTest, FifoOrEndlessDeviceGivesTheDefaults) {
       ASSERT_EQ(::mkfifo(File().c_str(), 0600), 0);
     else
       fs::create_symlink("/dev/zero", File());
-    h.state.serial = SerialSettings{2400, 2};
+    h.state.startup.serial = SerialSettings{2400, 2};
     {
       const test::Bounded bounded(10, size_t{256} << 20);
       LoadSerialSettings(h.state, h.sv());
     }
-    EXPECT_EQ(h.state.serial.baudRate, 9600);
-    EXPECT_EQ(h.state.serial.comPort, 1);
+    EXPECT_EQ(h.state.startup.serial.baudRate, 9600);
+    EXPECT_EQ(h.state.startup.serial.comPort, 1);
   }
   // Only the two words are read from a longer file.
   fs::remove(File());
@@ -172,8 +172,8 @@ TEST_F(SerialSettingsTest, FifoOrEndlessDeviceGivesTheDefaults) {
   longFile[0] = 0xC0, longFile[1] = 0x12, longFile[2] = 0x02, longFile[3] = 0x00;
   test::WriteFile(File(), longFile);
   LoadSerialSettings(h.state, h.sv());
-  EXPECT_EQ(h.state.serial.baudRate, 4800);
-  EXPECT_EQ(h.state.serial.comPort, 2);
+  EXPECT_EQ(h.state.startup.serial.baudRate, 4800);
+  EXPECT_EQ(h.state.startup.serial.comPort, 2);
 }
 
 TEST_F(SerialSettingsTest, Titles) {
@@ -205,14 +205,14 @@ TEST_F(SerialSettingsTest, ChangeSetupSavesAndReturnsToTheModelMenu) {
   h.keys.Esc();
   h.keys.Extended(77).Extended(77).Enter();  // 7370
   SelectTcvrType(h.state, h.sv());
-  EXPECT_EQ(h.state.radioType, Radio7370);
+  EXPECT_EQ(h.state.work.radioType, Radio7370);
   EXPECT_EQ(modelMenus, 2);
   EXPECT_EQ(test::ReadFile(File()), (std::vector<uint8_t>{0x00, 0x4B, 0x02, 0x00}));
-  EXPECT_EQ(h.state.limits.maxChannels, 501);
+  EXPECT_EQ(h.state.work.limits.maxChannels, 501);
 }
 
 TEST_F(SerialSettingsTest, SetupTitleFollowsTheChoices) {
-  h.state.serial = SerialSettings{4800, 2};
+  h.state.startup.serial = SerialSettings{4800, 2};
   std::vector<std::string> titles;
   h.keys.OnRead([&](int) { titles.push_back(h.Text(1, 1, 52)); });
   h.keys.Enter();  // COM1
@@ -236,8 +236,8 @@ TEST(TcvrType, EscapeShowsTheMenuAgainAndEveryItemMapsToItsModel) {
     for (int i = 0; i < c.rights; ++i) h.keys.Extended(77);
     h.keys.Enter();
     SelectTcvrType(h.state, h.sv());
-    EXPECT_EQ(h.state.radioType, c.type);
-    EXPECT_EQ(h.state.limits.modelId, ModelIdOf(c.type));
+    EXPECT_EQ(h.state.work.radioType, c.type);
+    EXPECT_EQ(h.state.work.limits.modelId, ModelIdOf(c.type));
   }
 }
 
@@ -311,15 +311,15 @@ TEST_F(ProgramTest, NewFileRadioBeepsResetsAndAsksTheModelWithoutBanner) {
   });
   h.keys.Extended(77).Extended(77).Extended(77).Enter();  // 7340S
   h.keys.Esc();
-  ChannelNode* ref = h.state.workingList.head();
+  ChannelNode* ref = h.state.work.workingList.head();
   // A channel and changed settings that the reset must clear.
   InsertAfter(ref, Radio7370);
-  h.state.configuration.optionSN = true;
+  h.state.work.configuration.optionSN = true;
   EXPECT_EQ(Main(h.state, h.sv(), {}), 0);
   EXPECT_FALSE(bannerAgain);
-  EXPECT_EQ(h.state.radioType, Radio7340S);
-  EXPECT_TRUE(h.state.workingList.empty());
-  EXPECT_FALSE(h.state.configuration.optionSN);
+  EXPECT_EQ(h.state.work.radioType, Radio7340S);
+  EXPECT_TRUE(h.state.work.workingList.empty());
+  EXPECT_FALSE(h.state.work.configuration.optionSN);
   ASSERT_FALSE(h.sound.tones.empty());
   EXPECT_EQ(h.sound.tones.back(), (std::pair<int, int>{1736, 200}));
   EXPECT_TRUE(firstItemHighlighted);
@@ -346,7 +346,7 @@ TEST_F(ProgramTest, WithoutAnEpromTheFunctionsThatNeedOneComeBack) {
   EXPECT_EQ(h.keys.Remaining(), 0u);
   EXPECT_EQ(linkErrors, 4);
   EXPECT_FALSE(ownScreen);
-  EXPECT_FALSE(h.state.linkOk);
+  EXPECT_FALSE(h.state.link.linkOk);
   EXPECT_EQ(h.serial.opens, 4);
 }
 
@@ -357,7 +357,7 @@ TEST_F(ProgramTest, EndOfInputWhileAMenuWaitsEndsCleanly) {
 }
 
 TEST_F(ProgramTest, OverrunGuard) {
-  h.state.overrunGuard = 'x';
+  h.state.flow.overrunGuard = 'x';
   bool shown = false;
   h.keys.OnRead([&](int reads) {
     if (reads == 0) shown = h.ScreenHas(" Memory over-run error !");

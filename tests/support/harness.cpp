@@ -84,7 +84,7 @@ Harness::Harness() {
   ui = std::make_unique<Ui>(console, keys, sound);
   services = std::make_unique<Services>(Services{*ui, clock, *drives, serial, printer});
   ui->DrawFrame();
-  state.image.assign(kImageBufferSize, 0xFF);
+  state.eprom.image.assign(kImageBufferSize, 0xFF);
 }
 
 Harness::~Harness() = default;
@@ -124,11 +124,11 @@ std::string Harness::Dump() const {
 }
 
 void Harness::PrepareState(RadioType type) {
-  state.radioType = type;
-  ApplyLimits(state);
-  state.workingList.NewList();
-  state.epromList.NewList();
-  state.image.assign(kImageBufferSize, 0xFF);
+  state.work.radioType = type;
+  ApplyLimits(state.work);
+  state.work.workingList.NewList();
+  state.eprom.epromList.NewList();
+  state.eprom.image.assign(kImageBufferSize, 0xFF);
 }
 
 void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {

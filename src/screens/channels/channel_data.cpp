@@ -14,7 +14,7 @@ void ShowWarning(Ui& ui, const char* const* lines, int count) {
 
 }  // namespace
 
-bool ChannelsFailValidation(ProgramState& s, Services& sv, const ChannelList& list) {
+bool ChannelsFailValidation(WorkState& s, Services& sv, const ChannelList& list) {
   bool badChannel = false;
   bool badOption = false;
   const RadioModel& model = Model(s.radioType);

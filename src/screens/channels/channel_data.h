@@ -15,7 +15,7 @@ namespace tavir {
 // The validation pass over a list: reports channels outside the model's limits and, on the
 // marine models, options LU and O. True when it found and reported a problem: the list may
 // not be programmed.
-bool ChannelsFailValidation(ProgramState& s, Services& sv, const ChannelList& list);
+bool ChannelsFailValidation(WorkState& s, Services& sv, const ChannelList& list);
 
 // The notice of a record the global configuration file does not hold.
 void ShowGlobalRecordNotFound(Ui& ui, uint8_t id);

@@ -31,14 +31,14 @@ void ConfigurationMenu(ProgramState& s, Services& sv) {
   const MenuData m = ConfigurationMenuData();
   for (;;) {
     int16_t choice = 1;
-    MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
+    MenuWithHelp(sv.ui, choice, m, s.work.radioType, s.work.workingList);
     if (choice == 1 || choice == kMenuEscape) return;
     if (choice == 2) TwoToneEditor(s, sv);
-    if (choice == 3) OptionSnMenu(s, sv);
+    if (choice == 3) OptionSnMenu(s.work, sv);
   }
 }
 
-void OptionSnMenu(ProgramState& s, Services& sv) {
+void OptionSnMenu(WorkState& s, Services& sv) {
   int16_t choice = 1;
   for (;;) {
     const MenuData m = OptionSnMenuData(s.configuration.optionSN);

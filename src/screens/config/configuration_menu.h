@@ -11,7 +11,7 @@ namespace tavir {
 void ConfigurationMenu(ProgramState& s, Services& sv);
 // SN DISABLED / SN ENABLED set optionSN (and generalChanged) at once; CONFG. MENU or ESC
 // returns.
-void OptionSnMenu(ProgramState& s, Services& sv);
+void OptionSnMenu(WorkState& s, Services& sv);
 
 MenuData ConfigurationMenuData();
 // The title follows the current state of option SN.

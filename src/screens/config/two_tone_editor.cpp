@@ -59,7 +59,7 @@ void ShowHelp(ProgramState& s, Services& sv) {
          "is to be edited. The backspace key is used to change an entry.",
          "The letter \"D\" is used to reset all entries to the default frequencies."});
   int16_t choice = 1;
-  MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
+  MenuWithHelp(sv.ui, choice, m, s.work.radioType, s.work.workingList);
   sv.ui.ClearWorkArea();
 }
 
@@ -68,7 +68,7 @@ bool ExitAllowed(ProgramState& s, Services& sv, const ToneValues& values, int cu
   Ui& ui = sv.ui;
   bool allowed = IsValidTone(current);
   for (int p = 0; p < 4; ++p) {
-    if (values[p][0] != 0 || values[p][1] != 0 || !PairInUse(s.workingList, p)) continue;
+    if (values[p][0] != 0 || values[p][1] != 0 || !PairInUse(s.work.workingList, p)) continue;
     const std::string t = "T" + std::to_string(p + 1);
     ui.ErrorBeep();
     ui.ShowAt(
@@ -93,7 +93,7 @@ bool ExitAllowed(ProgramState& s, Services& sv, const ToneValues& values, int cu
 void TwoToneEditor(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
   ShowHeading(ui);
-  ToneValues values = LoadToneValues(s.configuration.twoTonePairs);
+  ToneValues values = LoadToneValues(s.work.configuration.twoTonePairs);
   int pair = 0;   // T1..T4
   int place = 0;  // 0 lower, 1 higher
   for (;;) {
@@ -107,7 +107,7 @@ void TwoToneEditor(ProgramState& s, Services& sv) {
     ui.ReadKeyCode(code, extended);
     if (code != scan::Esc && code != scan::F1 && code != scan::Down && code != scan::Up &&
         code != scan::Left && code != scan::Right)
-      s.configuration.twoToneChanged = true;
+      s.work.configuration.twoToneChanged = true;
 
     // The code alone counts, the program's rule: F10 acts as D, and H, P, K, M and ; as the
     // arrows and F1.
@@ -119,7 +119,7 @@ void TwoToneEditor(ProgramState& s, Services& sv) {
         break;
       case scan::Esc:
         if (ExitAllowed(s, sv, values, current)) {
-          s.configuration.twoTonePairs = StoreToneValues(values);
+          s.work.configuration.twoTonePairs = StoreToneValues(values);
           return;
         }
         break;

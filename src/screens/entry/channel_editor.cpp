@@ -53,7 +53,7 @@ std::string EntryModelLabel(RadioType type) {
 }
 
 ChannelEditor::ChannelEditor(ProgramState& s, Services& sv) : s_(s), ui_(sv.ui) {
-  e_.currentChannel = s_.workingList.head();
+  e_.currentChannel = s_.work.workingList.head();
 }
 
 void ChannelEditor::Run() {
@@ -66,7 +66,7 @@ void ChannelEditor::Run() {
 
 std::string ChannelEditor::Text(const ChannelNode* node, EntryField field) const {
   if (IsHead(node)) return std::string(CellWidth(field), ' ');
-  return CellText(node->record, field, s_.radioType, s_.limits);
+  return CellText(node->record, field, s_.work.radioType, s_.work.limits);
 }
 
 void ChannelEditor::DrawCell(const ChannelNode* node, EntryField field, int row, bool reverse) {
@@ -104,11 +104,12 @@ void ChannelEditor::PlaceCursor() {
 void ChannelEditor::DrawEditBuffer() {
   const EntryField f = e_.currentField;
   ui_.ShowAt(e_.editBuffer, CellColumn(f), e_.currentRow, true);
-  if (f == ChanField && TypingWidth(f, s_.radioType) == 2) ui_.ShowAt("  ", 4, e_.currentRow, true);
+  if (f == ChanField && TypingWidth(f, s_.work.radioType) == 2)
+    ui_.ShowAt("  ", 4, e_.currentRow, true);
 }
 
 void ChannelEditor::ShowEmptyRow() {
-  e_.currentChannel = s_.workingList.head();
+  e_.currentChannel = s_.work.workingList.head();
   e_.currentRow = kFirstRow;
   e_.currentField = ChanField;
   ui_.GotoStyled(1, kFirstRow, false);
@@ -148,12 +149,12 @@ void ChannelEditor::DrawHeading() {
   ui_.ShowAt("ESC to exit  ", 25, 1, false);
   ui_.ShowAt("Filename : ", 38, 1, true);
   // A file name can come from a directory listing: drawn as glyphs only.
-  ui_.ShowDataAt(EntryFileNameText(s_.currentFileName), 49, 1, true);
+  ui_.ShowDataAt(EntryFileNameText(s_.work.currentFileName), 49, 1, true);
   ui_.ShowAt(" Chan   TxRxFreq RxFreq  Options Enabled  ", 1, 3, false);
 }
 
 void ChannelEditor::ShowModelLabel() {
-  ui_.ShowAt(EntryModelLabel(s_.radioType), 64, 1, true);
+  ui_.ShowAt(EntryModelLabel(s_.work.radioType), 64, 1, true);
 }
 
 void ChannelEditor::RedrawWindow() {
@@ -179,15 +180,15 @@ void ChannelEditor::RedrawWindow() {
 
 FieldRules ChannelEditor::Rules() {
   FieldRules rules;
-  rules.radioType = s_.radioType;
-  rules.limits = s_.limits;
+  rules.radioType = s_.work.radioType;
+  rules.limits = s_.work.limits;
   rules.tonePairOk = [this](int n) { return CheckTonePair(n); };
   return rules;
 }
 
 bool ChannelEditor::CheckTonePair(int n) {
   if (n < 1 || n > 4) return false;
-  const TonePair& p = s_.configuration.twoTonePairs[n - 1];
+  const TonePair& p = s_.work.configuration.twoTonePairs[n - 1];
   const bool none = (p.toneA == 0xFFFF && p.toneB == 0xFFFF) || (p.toneA == 0 && p.toneB == 0);
   if (!none) return true;
   ui_.ErrorBeep();
@@ -209,21 +210,21 @@ bool ChannelEditor::ValidateField(std::string_view text, EntryField field, int r
   }
   const std::string shown(text.substr(0, CellWidth(field)));
   ui_.ShowAt(shown, CellColumn(field), row, true);
-  e_.fieldCursor[field] = std::clamp(check.cursor, 1, MaxCursor(field, s_.radioType));
+  e_.fieldCursor[field] = std::clamp(check.cursor, 1, MaxCursor(field, s_.work.radioType));
   ui_.GotoXY(CellColumn(field) + e_.fieldCursor[field] - 1, row);
   return false;
 }
 
 void ChannelEditor::TypeCharacter(char c) {
   const EntryField f = e_.currentField;
-  TypeIntoField(e_.editBuffer, e_.fieldCursor[f], c, f, s_.radioType);
+  TypeIntoField(e_.editBuffer, e_.fieldCursor[f], c, f, s_.work.radioType);
   DrawEditBuffer();
   PlaceCursor();
 }
 
 void ChannelEditor::Backspace() {
   const EntryField f = e_.currentField;
-  BackspaceInField(e_.editBuffer, e_.fieldCursor[f], f, s_.radioType);
+  BackspaceInField(e_.editBuffer, e_.fieldCursor[f], f, s_.work.radioType);
   DrawEditBuffer();
   PlaceCursor();
 }
@@ -235,11 +236,11 @@ void ChannelEditor::Start() {
   ui_.DrawFrame();
   ui_.CursorOn();
   DrawHeading();
-  ChannelNode* node = s_.workingList.head();
+  ChannelNode* node = s_.work.workingList.head();
   if (ListEmpty()) {
-    InsertAfter(node, s_.radioType);
+    InsertAfter(node, s_.work.radioType);
   } else {
-    node = s_.workingList.first();
+    node = s_.work.workingList.first();
   }
   e_ = EntryState{};
   e_.currentChannel = node;
@@ -250,13 +251,13 @@ void ChannelEditor::Start() {
   LoadCurrentCell();
   e_.messageShown = false;
   ShowModelLabel();
-  e_.channelCount = CountChannels(s_.workingList.head());
+  e_.channelCount = CountChannels(s_.work.workingList.head());
   ShowCount();
   PlaceCursor();
 }
 
 void ChannelEditor::KeyCycle() {
-  e_.channelCount = CountChannels(s_.workingList.head());
+  e_.channelCount = CountChannels(s_.work.workingList.head());
   ShowCount();
   PlaceCursor();
   int code = 0;
@@ -318,7 +319,7 @@ void ChannelEditor::KeyCycle() {
     e_.actionOk = NewChannel();
   } else if (code >= 32 && code <= 126) {
     if (ListEmpty()) {
-      InsertAfter(e_.currentChannel, s_.radioType);
+      InsertAfter(e_.currentChannel, s_.work.radioType);
       e_.currentField = ChanField;
       RedrawWindow();
     }
@@ -335,7 +336,7 @@ void ChannelEditor::KeyCycle() {
 
 void ChannelEditor::Help() {
   ui_.ClearWindow();
-  EntryHelp(ui_, s_.radioType, s_.configuration.optionH, 2 * e_.currentField + 3);
+  EntryHelp(ui_, s_.work.radioType, s_.work.configuration.optionH, 2 * e_.currentField + 3);
   ui_.CursorOn();
   ui_.ClearWindow();
   DrawHeading();
@@ -379,14 +380,14 @@ bool ChannelEditor::CheckChannel() {
   }
 
   bool ok = true;
-  for (const ChannelNode* n = s_.workingList.first(); n != nullptr; n = n->next) {
+  for (const ChannelNode* n = s_.work.workingList.first(); n != nullptr; n = n->next) {
     if (n != current && n->record.channelNumber == record.channelNumber) {
       ShowMessage(kDoubleChannels);
       ok = false;
       break;
     }
   }
-  if (CountChannels(s_.workingList.head()) > s_.limits.maxChannels) {
+  if (CountChannels(s_.work.workingList.head()) > s_.work.limits.maxChannels) {
     ShowMessage(kTooMany);
     ok = false;
   }
@@ -528,7 +529,7 @@ bool ChannelEditor::NewChannel() {
     ui_.ErrorBeep();
     return false;
   }
-  InsertAfter(e_.currentChannel, s_.radioType);
+  InsertAfter(e_.currentChannel, s_.work.radioType);
   if (e_.currentRow < 20 && !IsHead(e_.currentChannel->prev)) ++e_.currentRow;
   e_.currentField = ChanField;
   RedrawWindow();
@@ -544,8 +545,8 @@ bool ChannelEditor::DeleteChannel() {
     return false;
   }
   // Every deletion is recorded, however many there are in one run.
-  s_.configuration.deletedChannels.push_back(e_.currentChannel->record.channelNumber);
-  s_.configuration.channelsDeleted = true;
+  s_.work.configuration.deletedChannels.push_back(e_.currentChannel->record.channelNumber);
+  s_.work.configuration.channelsDeleted = true;
   bool movedForward = false;
   RemoveNode(e_.currentChannel, movedForward);
   if (!movedForward && e_.currentRow > kFirstRow) --e_.currentRow;
@@ -580,27 +581,29 @@ bool ChannelEditor::LeaveEditor() {
 void ChannelEditor::ForgetDeletionsKeptInList() {
   // A number that was deleted and is in the list again, exactly as the EPROM holds it, is
   // not written again by programming; marking it dead there would lose the channel.
-  auto& deleted = s_.configuration.deletedChannels;
+  auto& deleted = s_.work.configuration.deletedChannels;
   auto keptAsInEprom = [this](uint16_t number) {
     const ChannelNode* working = nullptr;
-    for (const ChannelNode* n = s_.workingList.first(); n != nullptr; n = n->next)
+    for (const ChannelNode* n = s_.work.workingList.first(); n != nullptr; n = n->next)
       if (n->record.channelNumber == number) working = n;
     if (working == nullptr) return false;
-    for (const ChannelNode* n = s_.epromList.first(); n != nullptr; n = n->next)
+    for (const ChannelNode* n = s_.eprom.epromList.first(); n != nullptr; n = n->next)
       if (n->record.channelNumber == number && RecordsEqual(n->record, working->record))
         return true;
     return false;
   };
   deleted.erase(std::remove_if(deleted.begin(), deleted.end(), keptAsInEprom), deleted.end());
-  if (deleted.empty()) s_.configuration.channelsDeleted = false;
+  if (deleted.empty()) s_.work.configuration.channelsDeleted = false;
 }
 
 void ChannelEditor::Finish() {
   ui_.CursorOn();
   ui_.ClearWindow();
-  s_.workingList.SortList();
+  s_.work.workingList.SortList();
   ForgetDeletionsKeptInList();
-  s_.fileDialogMode = DialogSaveFile;
+  // A decision carried to the next call: the FileDialog the main loop runs right after
+  // CHANNEL ENTRY (shell.cpp, MainLoop) reads it and opens SAVE FILE TO.
+  s_.flow.fileDialogMode = DialogSaveFile;
 }
 
 }  // namespace tavir

@@ -67,7 +67,7 @@ class ChannelEditor {
   void Backspace();
 
   const EntryState& state() const { return e_; }
-  bool ListEmpty() const { return s_.workingList.empty(); }
+  bool ListEmpty() const { return s_.work.workingList.empty(); }
 
  private:
   FieldRules Rules();

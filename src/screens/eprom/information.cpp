@@ -17,14 +17,14 @@ std::string RightAligned(int value, int width) {
 void ShowEpromInformation(ProgramState& s, Services& sv, const EpromInfo& info) {
   Ui& ui = sv.ui;
   const std::string suffix =
-      HasShortChannelNumbers(s.radioType) ? "-XXX" : EpromIdSuffix(s.configuration);
+      HasShortChannelNumbers(s.work.radioType) ? "-XXX" : EpromIdSuffix(s.work.configuration);
   ui.ClearWindow();
-  const int channels = CountChannels(s.workingList.head());
+  const int channels = CountChannels(s.work.workingList.head());
 
   ui.ShowAt(" EPROM Information. ", 30, 4, true);
   ui.ShowDataAt(info.headingText, 10, 6, false);
   ui.ShowAt("EPROM ID         : ", 10, 7, false);
-  ui.ShowDataAt(s.epromId.substr(0, 8), 29, 7, false);
+  ui.ShowDataAt(s.eprom.epromId.substr(0, 8), 29, 7, false);
   ui.Write(suffix);
   ui.ShowAt("Title            : ", 10, 8, false);
   ui.ShowDataAt(info.titleText, 29, 8, false);
@@ -46,7 +46,7 @@ void ShowEpromInformation(ProgramState& s, Services& sv, const EpromInfo& info) 
     ui.ShowAt("No channels are in use in this EPROM !", 10, 14, false);
   } else {
     ui.ShowAt("Channels were programmed into the EPROM on the following dates : ", 10, 14, false);
-    if (info.dateCount <= 1 && HasShortChannelNumbers(s.radioType))
+    if (info.dateCount <= 1 && HasShortChannelNumbers(s.work.radioType))
       ui.ShowAt("The programming history is not available for Pre-Issue 3.0 EPROMs.", 12, 17,
                 false);
   }

@@ -37,7 +37,7 @@ bool AskToDeleteChannels(ProgramState& s, Services& sv) {
   ui.ShowAt(" This programming will now delete channels ", 15, 12, true);
   ui.ShowAt("  they will not be able to be recovered !  ", 15, 13, true);
   ui.ShowAt("        Do you wish to continue ? (Y/N)    ", 15, 14, true);
-  CheckOverrunGuard(s, sv);
+  CheckOverrunGuard(s.flow, sv);
   const bool yes = ui.AskYesNo();
   ui.ShowPleaseWait();
   return yes;

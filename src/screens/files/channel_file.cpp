@@ -25,7 +25,7 @@ void ShowCompanionReadError(Ui& ui) {
 
 void WriteChannelFile(ProgramState& s, Services& sv, const std::string& fileName) {
   if (fileName == " ") return;
-  const std::string prefix = ChannelFilePrefix(s);
+  const std::string prefix = ChannelFilePrefix(s.startup);
   const std::string channelName = prefix + fileName;
   const auto companion = CompanionName(fileName);
   if (!companion) {
@@ -35,11 +35,11 @@ void WriteChannelFile(ProgramState& s, Services& sv, const std::string& fileName
   const std::string companionName = prefix + *companion;
 
   Drives::Replacement channels, configuration;
-  if (ShowFileError(
-          sv.ui, channelName,
-          sv.drives.StageReplacement(channelName, EncodeChannelFile(s.workingList), channels)) != 0)
+  if (ShowFileError(sv.ui, channelName,
+                    sv.drives.StageReplacement(channelName, EncodeChannelFile(s.work.workingList),
+                                               channels)) != 0)
     return;
-  const auto companionBytes = EncodeCompanion(s.configuration);
+  const auto companionBytes = EncodeCompanion(s.work.configuration);
   if (ShowFileError(
           sv.ui, companionName,
           sv.drives.StageReplacement(
@@ -59,7 +59,7 @@ void WriteChannelFile(ProgramState& s, Services& sv, const std::string& fileName
 
 void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName) {
   if (fileName == " ") return;
-  const std::string prefix = ChannelFilePrefix(s);
+  const std::string prefix = ChannelFilePrefix(s.startup);
   const std::string channelName = prefix + fileName;
 
   std::vector<uint8_t> chunk;
@@ -73,12 +73,12 @@ void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName)
   uint64_t fileSize = 0;
   if (sv.drives.FileSize(channelName, fileSize) != 0) fileSize = chunk.size();
 
-  int n = CountChannels(s.workingList.head());
-  const int maxChannels = s.limits.maxChannels;
+  int n = CountChannels(s.work.workingList.head());
+  const int maxChannels = s.work.limits.maxChannels;
   if (n > maxChannels - 2) {
     ShowCapacityWarning(sv.ui, false);
   } else {
-    ChannelNode* ref = s.workingList.head();
+    ChannelNode* ref = s.work.workingList.head();
     size_t pos = 0;
     for (;;) {
       if (offset + pos >= fileSize) break;
@@ -108,9 +108,9 @@ void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName)
         --n;
         // Channel number 0 is the list head's own: such a record is no channel, and the
         // head is never overwritten.
-        if (ref == s.workingList.head()) continue;
+        if (ref == s.work.workingList.head()) continue;
       } else {
-        InsertAfter(ref, s.radioType);
+        InsertAfter(ref, s.work.radioType);
       }
       ref->record = record;
     }
@@ -118,7 +118,7 @@ void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName)
 
   const auto companion = CompanionName(fileName);
   std::vector<uint8_t> bytes;
-  ConfigurationRecords& c = s.configuration;
+  ConfigurationRecords& c = s.work.configuration;
   const auto pairsBefore = c.twoTonePairs;
   const bool optionSnBefore = c.optionSN;
   if (!companion || sv.drives.ReadRange(prefix + *companion, 0, kCompanionReadSize, bytes) != 0 ||

@@ -11,7 +11,7 @@ std::string DirectoryOf(const std::string& parameter) {
 
 }  // namespace
 
-std::string ChannelFilePrefix(const ProgramState& s) {
+std::string ChannelFilePrefix(const StartupState& s) {
   return DrivePrefixOf(s.channelDrive);
 }
 
@@ -27,13 +27,14 @@ void SortNames(MenuData& menuData) {
 }
 
 bool ListFiles(const ProgramState& s, Services& sv, MenuData& menuData, FileKind kind) {
-  const std::string& parameter = kind == GlobalConfigFiles ? s.globalConfigDrive : s.channelDrive;
+  const std::string& parameter =
+      kind == GlobalConfigFiles ? s.startup.globalConfigDrive : s.startup.channelDrive;
   std::vector<DirEntry> entries;
   // A drive or directory that cannot be searched simply holds no files.
   if (sv.drives.List(DirectoryOf(parameter), entries) != 0) entries.clear();
   menuData = MenuData{};
-  for (auto& entry :
-       MatchingEntries(entries, "????????", ExtensionPattern(kind, s.radioType), kMaxListedFiles))
+  for (auto& entry : MatchingEntries(entries, "????????", ExtensionPattern(kind, s.work.radioType),
+                                     kMaxListedFiles))
     menuData.Add(std::move(entry), {" "});
   menuData.mode = 0;
   menuData.title = "SELECT FILE";
@@ -43,16 +44,17 @@ bool ListFiles(const ProgramState& s, Services& sv, MenuData& menuData, FileKind
 }
 
 bool FileExists(const ProgramState& s, Services& sv, const std::string& fileName, FileKind kind) {
-  const std::string& parameter = kind == GlobalConfigFiles ? s.globalConfigDrive : s.channelDrive;
+  const std::string& parameter =
+      kind == GlobalConfigFiles ? s.startup.globalConfigDrive : s.startup.channelDrive;
   std::string base = fileName.substr(0, fileName.find('.'));
   if (base.empty() || base.size() > 8) return false;
   base.resize(8, ' ');
   std::vector<DirEntry> entries;
   if (sv.drives.List(DirectoryOf(parameter), entries) != 0) return false;
-  return !MatchingEntries(entries, base, ExtensionPattern(kind, s.radioType), 1).empty();
+  return !MatchingEntries(entries, base, ExtensionPattern(kind, s.work.radioType), 1).empty();
 }
 
-int64_t FreeDiskBytes(const ProgramState& s, Services& sv) {
+int64_t FreeDiskBytes(const StartupState& s, Services& sv) {
   return sv.drives.FreeBytes(DriveNumberOf(s.channelDrive));
 }
 

@@ -16,7 +16,7 @@
 namespace tavir {
 
 // The prefix of every channel-file and companion-file name.
-std::string ChannelFilePrefix(const ProgramState& s);
+std::string ChannelFilePrefix(const StartupState& s);
 
 // Ascending byte order of the whole entry, items 1 to itemCount.
 void SortNames(MenuData& menuData);
@@ -26,6 +26,6 @@ bool ListFiles(const ProgramState& s, Services& sv, MenuData& menuData, FileKind
 // Whether a file with the base name of fileName and the extension pattern of kind exists.
 bool FileExists(const ProgramState& s, Services& sv, const std::string& fileName, FileKind kind);
 // Free bytes of the channel-file drive; -1 when that drive does not exist.
-int64_t FreeDiskBytes(const ProgramState& s, Services& sv);
+int64_t FreeDiskBytes(const StartupState& s, Services& sv);
 
 }  // namespace tavir

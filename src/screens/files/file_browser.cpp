@@ -152,7 +152,7 @@ void FileBrowser::ShowTitleLine() {
     ui_.Write(" K ");
   } else {
     ui_.ShowAt("Current filename : ", 40, 1, false);
-    ui_.ShowDataAt(BaseName(s_.currentFileName), 59, 1, false);
+    ui_.ShowDataAt(BaseName(s_.work.currentFileName), 59, 1, false);
   }
 }
 
@@ -256,7 +256,7 @@ BrowserResult FileBrowser::Run(int16_t selection) {
   Highlight();
   ShowPrompt(modePrompt_);
 
-  freeKiB_ = fileMode_ ? FreeDiskBytes(s_, sv_) / 1024 : 0;
+  freeKiB_ = fileMode_ ? FreeDiskBytes(s_.startup, sv_) / 1024 : 0;
   if (fileMode_) ShowPageLine();
 
   for (bool done = false; !done;) {

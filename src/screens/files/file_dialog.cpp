@@ -46,7 +46,7 @@ std::string ModelSuffix(RadioType type) {
 
 // Erases the channel file and, without reporting a failure, its companion.
 void ErasePair(ProgramState& s, Services& sv, const std::string& name) {
-  const std::string prefix = ChannelFilePrefix(s);
+  const std::string prefix = ChannelFilePrefix(s.startup);
   ShowFileError(sv.ui, prefix + name, sv.drives.Erase(prefix + name));
   if (const auto companion = CompanionName(name)) sv.drives.Erase(prefix + *companion);
 }
@@ -59,18 +59,19 @@ bool IsNameCharacter(int code) {
 }  // namespace
 
 void FileDialog(ProgramState& s, Services& sv) {
-  if (s.fileDialogMode == DialogSaveFile) {
+  if (s.flow.fileDialogMode == DialogSaveFile) {
     SaveFileTo(s, sv);
-    s.fileDialogMode = DialogSelectFile;
-  } else if (s.fileDialogMode == DialogChooseFile) {
+    s.flow.fileDialogMode = DialogSelectFile;
+  } else if (s.flow.fileDialogMode == DialogChooseFile) {
     ChooseFile(s, sv);
-    s.fileDialogMode = DialogSelectFile;
+    s.flow.fileDialogMode = DialogSelectFile;
   } else {
     bool deleted = false;
     do {
       SelectFile(s, sv, deleted);
     } while (deleted);
-    s.menuChoice = ItemReadEprom;
+    // Carried to the main loop's next MainMenu, which opens on READ EPROM.
+    s.flow.menuChoice = ItemReadEprom;
   }
 }
 
@@ -79,7 +80,7 @@ void SelectFile(ProgramState& s, Services& sv, bool& deleted) {
   deleted = false;
   ui.ShowAt(kLoadingAndSorting, 20, 10, true);
   ui.ShowAt(" Display", 15, 12, false);
-  ui.Write(std::string(" ") + ModelName(s.radioType) + " ");
+  ui.Write(std::string(" ") + ModelName(s.work.radioType) + " ");
   ui.CursorOn();
   ui.Write("files only (Y/N) ? (Y)");
   ui.Write("\b\b");
@@ -122,16 +123,16 @@ void SelectFile(ProgramState& s, Services& sv, bool& deleted) {
   ui.ClearWindow();
   ui.ShowAt(" Loading File.. ", 32, 12, true);
   if (!chosen.escaped && chosen.selection >= 1 && chosen.selection <= list.itemCount) {
-    const std::string previous = s.currentFileName;
+    const std::string previous = s.work.currentFileName;
     const std::string name = NameFromEntry(list.items[chosen.selection - 1]);
-    s.currentFileName = name;
+    s.work.currentFileName = name;
     if (chosen.deleteRequested) {
       ErasePair(s, sv, name);
-      s.currentFileName = previous;
+      s.work.currentFileName = previous;
       deleted = true;
     } else {
       ReadChannelFile(s, sv, name);
-      s.workingList.SortList();
+      s.work.workingList.SortList();
     }
   }
   ui.ClearWindow();
@@ -139,7 +140,7 @@ void SelectFile(ProgramState& s, Services& sv, bool& deleted) {
 
 void ChooseFile(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
-  s.configuration.globalConfigName.clear();
+  s.work.configuration.globalConfigName.clear();
   ui.ShowAt(kLoadingAndSorting, 20, 10, true);
   MenuData list;
   const bool found = ListFiles(s, sv, list, GlobalConfigFiles);
@@ -147,13 +148,13 @@ void ChooseFile(ProgramState& s, Services& sv) {
   if (!list.helpLines.empty()) list.helpLines[0] = kFunctionsHelp;
   list.mode = 0;
   if (found) {
-    s.configuration.configFromFile = false;
+    s.work.configuration.configFromFile = false;
     const BrowserResult chosen = FileBrowser(s, sv, list, true, false).Run(1);
     if (!chosen.escaped && chosen.selection >= 1 && chosen.selection <= list.itemCount) {
       // Opened later by the drive it was listed from, whatever the current drive is then.
-      s.configuration.globalConfigName =
-          DrivePrefixOf(s.globalConfigDrive) + NameFromEntry(list.items[chosen.selection - 1]);
-      s.configuration.configFromFile = true;
+      s.work.configuration.globalConfigName = DrivePrefixOf(s.startup.globalConfigDrive) +
+                                              NameFromEntry(list.items[chosen.selection - 1]);
+      s.work.configuration.configFromFile = true;
     }
   }
   ui.ClearWindow();
@@ -192,11 +193,11 @@ void SaveFileTo(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
   // A name the operator refused to replace must not survive an abandoned dialog, or a later
   // UPDATE FILE would overwrite that file without a question.
-  const std::string nameAtStart = s.currentFileName;
+  const std::string nameAtStart = s.work.currentFileName;
   const MenuData menu = SaveFileMenu();
   const BrowserResult chosen = FileBrowser(s, sv, menu, false, false).Run(1);
   int choice = chosen.selection;
-  if (NoName(s.currentFileName) && choice != 3) choice = 1;
+  if (NoName(s.work.currentFileName) && choice != 3) choice = 1;
   if (chosen.escaped || choice == 3) return;
 
   if (choice == 1) {
@@ -206,7 +207,7 @@ void SaveFileTo(ProgramState& s, Services& sv) {
       DeleteFileDialog(s, sv, cancelled);
       if (cancelled) return;
     }
-    if (FreeDiskBytes(s, sv) < 10) {
+    if (FreeDiskBytes(s.startup, sv) < 10) {
       ui.WaitReturnPrompt();
       ui.ShowAt(" No Space left on disk ! ", 20, 10, true);
       ui.ShowAt(" Insert a blank formatted disk or delete some files.", 10, 12, false);
@@ -216,18 +217,19 @@ void SaveFileTo(ProgramState& s, Services& sv) {
     bool refused = false;
     for (;;) {
       bool aborted = false;
-      EnterFileName(s, sv, s.currentFileName, aborted);
+      EnterFileName(s, sv, s.work.currentFileName, aborted);
       if (aborted) {
-        if (refused) s.currentFileName = nameAtStart;
+        if (refused) s.work.currentFileName = nameAtStart;
         return;
       }
-      if (!FileExists(s, sv, s.currentFileName, ModelFiles)) break;
+      if (!FileExists(s, sv, s.work.currentFileName, ModelFiles)) break;
 
       MenuData existing;
       ListFiles(s, sv, existing, ModelFiles);
       ui.ClearWindow();
       ui.ShowAt("The file ", 1, 4, false);
-      ui.ShowDataAt(s.currentFileName.substr(0, s.currentFileName.find('.')), 10, 4, true);
+      ui.ShowDataAt(s.work.currentFileName.substr(0, s.work.currentFileName.find('.')), 10, 4,
+                    true);
       ui.ShowAt("already exists.", 19, 4, false);
       ui.ShowAt("Another name will have to be entered.", 1, 6, false);
       ui.ShowAt("The file names that are also in use will be displayed if you choose not", 1, 8,
@@ -244,7 +246,7 @@ void SaveFileTo(ProgramState& s, Services& sv) {
       ui.WaitReturn();
     }
   }
-  WriteChannelFile(s, sv, s.currentFileName);
+  WriteChannelFile(s, sv, s.work.currentFileName);
 }
 
 void EnterFileName(ProgramState& s, Services& sv, std::string& fileName, bool& aborted) {
@@ -324,7 +326,7 @@ void EnterFileName(ProgramState& s, Services& sv, std::string& fileName, bool& a
     fileName = remembered;
     return;
   }
-  std::string name = buffer + ModelSuffix(s.radioType);
+  std::string name = buffer + ModelSuffix(s.work.radioType);
   name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
   fileName = name;
 }
@@ -348,8 +350,8 @@ void DeleteFileDialog(ProgramState& s, Services& sv, bool& cancelled) {
   if (!ListFiles(s, sv, list, ModelFiles)) return;
   const BrowserResult chosen = FileBrowser(s, sv, list, true, false).Run(1);
   if (chosen.escaped || chosen.selection < 1 || chosen.selection > list.itemCount) return;
-  s.currentFileName = NameFromEntry(list.items[chosen.selection - 1]);
-  ErasePair(s, sv, s.currentFileName);
+  s.work.currentFileName = NameFromEntry(list.items[chosen.selection - 1]);
+  ErasePair(s, sv, s.work.currentFileName);
   cancelled = false;
 }
 

@@ -21,7 +21,8 @@ void ProgrammerLink::ReportOpenError(const std::string& text) {
 void ProgrammerLink::OpenLink() {
   CloseLink();
   openReport_.clear();
-  OpenedPort opened = OpenProgrammerPort(sv_.serial, s_.serial.comPort, s_.serial.baudRate);
+  OpenedPort opened =
+      OpenProgrammerPort(sv_.serial, s_.startup.serial.comPort, s_.startup.serial.baudRate);
   port_ = std::move(opened.port);
   device_.emplace(Session());
   for (const OpenTrouble& t : opened.troubles) {
@@ -121,10 +122,10 @@ bool ProgrammerLink::SelectEpromType(bool forCopy) {
   if (device.Ok()) {
     device.DeviceSignature();
     if (!device.Ok()) {
-      const auto& rows = EpromTypeRows(s_.radioType);
-      const MenuData menu = EpromTypeMenu(s_.radioType);
+      const auto& rows = EpromTypeRows(s_.work.radioType);
+      const MenuData menu = EpromTypeMenu(s_.work.radioType);
       while (!device.Ok() && choice != kMenuEscape && !abandoned_) {
-        MenuWithHelp(ui, choice, menu, s_.radioType, s_.workingList);
+        MenuWithHelp(ui, choice, menu, s_.work.radioType, s_.work.workingList);
         ui.ShowPleaseWait();
         if (choice < 1 || choice > static_cast<int>(rows.size())) continue;
         device.Resume();
@@ -137,10 +138,10 @@ bool ProgrammerLink::SelectEpromType(bool forCopy) {
       }
     }
   }
-  if (Is64KiBClass(s_.radioType) && choice != kMenuEscape && !forCopy)
+  if (Is64KiBClass(s_.work.radioType) && choice != kMenuEscape && !forCopy)
     device.SetWindow(kImageWindow);
   if (choice == kMenuEscape) device.Fail();
-  s_.epromTypeSet = device.Ok();
+  s_.link.epromTypeSet = device.Ok();
   device.RestoreReply(keptReply);
   return choice == kMenuEscape;
 }

@@ -45,7 +45,7 @@ void ShowPrinterStopped(Ui& ui) {
 
 }  // namespace
 
-void CheckPrinter(ProgramState& s, Services& sv, bool& abandoned) {
+void CheckPrinter(WorkState& s, Services& sv, bool& abandoned) {
   Ui& ui = sv.ui;
   if (PrinterReady(sv.printer)) {
     abandoned = false;
@@ -125,9 +125,9 @@ SendOutcome SendReport(Services& sv) {
 
 void PrintChannels(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
-  ConfigurationRecords& c = s.configuration;
+  ConfigurationRecords& c = s.work.configuration;
   bool abandoned = false;
-  CheckPrinter(s, sv, abandoned);
+  CheckPrinter(s.work, sv, abandoned);
   if (abandoned) return;
 
   std::string text;

@@ -14,7 +14,7 @@ namespace tavir {
 void PrintChannels(ProgramState& s, Services& sv);
 
 // abandoned: the printer is still not ready when the operator stops asking for it.
-void CheckPrinter(ProgramState& s, Services& sv, bool& abandoned);
+void CheckPrinter(WorkState& s, Services& sv, bool& abandoned);
 
 // A line of up to largest characters at row 4 from column 19, stored in upper case; the
 // key code alone counts, so an arrow key types the letter of its scan code.

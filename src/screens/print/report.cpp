@@ -123,10 +123,10 @@ std::string ChannelCell(const ChannelRecord& r) {
 std::array<std::string, 4> ToneTexts(const ProgramState& s) {
   std::array<std::string, 4> t;
   for (int p = 0; p < 4; ++p) {
-    const TonePair& pair = s.configuration.twoTonePairs[p];
+    const TonePair& pair = s.work.configuration.twoTonePairs[p];
     const int lower = DivisorToHz(pair.toneB);
     const int higher = DivisorToHz(pair.toneA);
-    if ((lower == 0 && higher == 0) || !PairInUse(s.workingList, p)) continue;
+    if ((lower == 0 && higher == 0) || !PairInUse(s.work.workingList, p)) continue;
     t[p] = "T" + std::to_string(p + 1) + ":" + RightAligned(static_cast<unsigned>(lower), 4) + "/" +
            RightAligned(static_cast<unsigned>(higher), 4);
     if (p < 2) t[p] += "  ";
@@ -161,19 +161,19 @@ std::vector<std::string> ReportLines(std::string_view bytes) {
 }
 
 std::string WriteReport(const ProgramState& s) {
-  const ConfigurationRecords& c = s.configuration;
-  const bool longId = !HasShortChannelNumbers(s.radioType);
+  const ConfigurationRecords& c = s.work.configuration;
+  const bool longId = !HasShortChannelNumbers(s.work.radioType);
   std::vector<const ChannelRecord*> channels;
-  for (const ChannelNode* node = s.workingList.first(); node != nullptr; node = node->next)
+  for (const ChannelNode* node = s.work.workingList.first(); node != nullptr; node = node->next)
     channels.push_back(&node->record);
 
   std::string out;
   auto line = [&out](const std::string& text) { out += text + kLineEnd; };
 
   line("");
-  line(ModelLine(s.radioType) + "     Selective call option");
-  line(std::string(13, ' ') + PrintableText(s.epromId.substr(0, 8)) +
-       (longId ? EpromIdSuffix(c) : "") + " Iss " + PrintableText(IssueText(s.epromVersion)) +
+  line(ModelLine(s.work.radioType) + "     Selective call option");
+  line(std::string(13, ' ') + PrintableText(s.eprom.epromId.substr(0, 8)) +
+       (longId ? EpromIdSuffix(c) : "") + " Iss " + PrintableText(IssueText(s.eprom.epromVersion)) +
        (longId ? "           Self ident:" : "               Self ident:"));
   line("Tcvr Serial No : " + PrintableText(c.serialNumber) + "                    Called Address:");
   line("Order Number   : " + PrintableText(c.orderNumber) +

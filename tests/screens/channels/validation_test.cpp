@@ -36,15 +36,15 @@ class ValidationTest : public ::testing::Test {
  protected:
   test::Harness h;
   ChannelRecord& Add(uint16_t number, uint16_t rx, uint16_t tx = 0xFFFF) {
-    ChannelNode* ref = h.state.workingList.head();
+    ChannelNode* ref = h.state.work.workingList.head();
     while (ref->next != nullptr) ref = ref->next;
-    InsertAfter(ref, h.state.radioType);
+    InsertAfter(ref, h.state.work.radioType);
     ref->record.channelNumber = number;
     ref->record.rxKHz = rx;
     ref->record.txKHz = tx;
     return ref->record;
   }
-  bool Validate() { return ChannelsFailValidation(h.state, h.sv(), h.state.workingList); }
+  bool Validate() { return ChannelsFailValidation(h.state.work, h.sv(), h.state.work.workingList); }
 };
 
 TEST_F(ValidationTest, ChannelLimits) {
@@ -72,8 +72,8 @@ TEST_F(ValidationTest, ChannelLimits) {
   };
   for (const auto& c : cases) {
     h.PrepareState(c.type);
-    h.state.configuration.optionH = c.optionH;
-    ApplyLimits(h.state);
+    h.state.work.configuration.optionH = c.optionH;
+    ApplyLimits(h.state.work);
     Add(c.number, c.rx, c.tx);
     if (c.bad) h.keys.Key(' ');
     EXPECT_EQ(Validate(), c.bad) << "model " << c.type << " number " << c.number << " rx " << c.rx
@@ -91,11 +91,11 @@ TEST_F(ValidationTest, ChannelLimits) {
 
 TEST_F(ValidationTest, ValidationAppliesOptionHEvenWithoutApplyLimits) {
   h.PrepareState(Radio7370);
-  h.state.configuration.optionH = true;  // limits still say 24000
+  h.state.work.configuration.optionH = true;  // limits still say 24000
   Add(1, 5000, 23500);
   h.keys.Key(' ');
   EXPECT_TRUE(Validate());
-  EXPECT_EQ(h.state.limits.txMaxKHz, 23000);
+  EXPECT_EQ(h.state.work.limits.txMaxKHz, 23000);
 }
 
 TEST_F(ValidationTest, MarineOptionsWarnOncePerChannel) {

@@ -52,8 +52,8 @@ TEST_F(ConfigurationMenuTest, EscAndMainMenuBothReturn) {
     ConfigurationMenu(h.state, h.sv());
     EXPECT_EQ(h.keys.Remaining(), 0u);
   }
-  EXPECT_FALSE(h.state.configuration.generalChanged);
-  EXPECT_FALSE(h.state.configuration.twoToneChanged);
+  EXPECT_FALSE(h.state.work.configuration.generalChanged);
+  EXPECT_FALSE(h.state.work.configuration.twoToneChanged);
 }
 
 TEST_F(ConfigurationMenuTest, OptionSnTitlesFollowTheChoiceAndTheSelectionIsKept) {
@@ -68,8 +68,8 @@ TEST_F(ConfigurationMenuTest, OptionSnTitlesFollowTheChoiceAndTheSelectionIsKept
   h.keys.Type("c\r");               // CONFG. MENU: back to the configuration menu
   h.keys.Esc();
   ConfigurationMenu(h.state, h.sv());
-  EXPECT_TRUE(h.state.configuration.optionSN);
-  EXPECT_TRUE(h.state.configuration.generalChanged);
+  EXPECT_TRUE(h.state.work.configuration.optionSN);
+  EXPECT_TRUE(h.state.work.configuration.generalChanged);
   ASSERT_EQ(titles.size(), 8u);
   EXPECT_EQ(titles[2].substr(0, 31), "OPTION SN IS CURRENTLY DISABLED");
   EXPECT_EQ(titles[5], "OPTION SN IS CURRENTLY ENABLED      ");
@@ -94,13 +94,13 @@ TEST_F(ConfigurationMenuTest, OptionSnChoices) {
       {false, "s\r\r\x1b", true, true},  // "s" finds SN ENABLED (the last match)
   };
   for (const auto& c : cases) {
-    h.state.configuration.optionSN = c.before;
-    h.state.configuration.generalChanged = false;
+    h.state.work.configuration.optionSN = c.before;
+    h.state.work.configuration.generalChanged = false;
     h.keys.Type(c.keys);
-    OptionSnMenu(h.state, h.sv());
+    OptionSnMenu(h.state.work, h.sv());
     EXPECT_EQ(h.keys.Remaining(), 0u) << c.keys;
-    EXPECT_EQ(h.state.configuration.optionSN, c.after) << c.keys;
-    EXPECT_EQ(h.state.configuration.generalChanged, c.changed) << c.keys;
+    EXPECT_EQ(h.state.work.configuration.optionSN, c.after) << c.keys;
+    EXPECT_EQ(h.state.work.configuration.generalChanged, c.changed) << c.keys;
   }
 }
 
@@ -116,16 +116,16 @@ TEST_F(ConfigurationMenuTest, TwoToneOpensTheEditorAndComesBack) {
   });
   h.keys.Type("D\x1b");  // defaults, then leave the editor
   h.keys.Esc();
-  h.state.configuration.twoTonePairs[2] = {1000, 2000};
+  h.state.work.configuration.twoTonePairs[2] = {1000, 2000};
   ConfigurationMenu(h.state, h.sv());
-  EXPECT_EQ(h.state.configuration.twoTonePairs, DefaultTwoTonePairs());
-  EXPECT_TRUE(h.state.configuration.twoToneChanged);
+  EXPECT_EQ(h.state.work.configuration.twoTonePairs, DefaultTwoTonePairs());
+  EXPECT_TRUE(h.state.work.configuration.twoToneChanged);
 }
 
 TEST_F(ConfigurationMenuTest, ReachedFromTheMainMenu) {
-  h.state.linkOk = true;
-  h.state.epromVerified = true;  // the EPROM is known, no read needed
-  h.state.menuChoice = 5;
+  h.state.link.linkOk = true;
+  h.state.eprom.epromVerified = true;  // the EPROM is known, no read needed
+  h.state.flow.menuChoice = 5;
   h.keys.Enter();          // CONFIGURATION
   h.keys.Type("o\r");      // OPTION SN
   h.keys.Type("s\r\x1b");  // SN ENABLED, then back
@@ -133,7 +133,7 @@ TEST_F(ConfigurationMenuTest, ReachedFromTheMainMenu) {
   h.keys.Esc();            // main menu: leave the program
   MainLoop(h.state, h.sv());
   EXPECT_EQ(h.keys.Remaining(), 0u);
-  EXPECT_TRUE(h.state.configuration.optionSN);
+  EXPECT_TRUE(h.state.work.configuration.optionSN);
 }
 
 }  // namespace

@@ -83,15 +83,15 @@ class TwoToneEditorTest : public ::testing::Test {
   TwoToneEditorTest() { h.PrepareState(Radio7370); }
 
   void AddChannel(uint16_t number, uint8_t pairCode) {
-    ChannelNode* ref = h.state.workingList.head();
+    ChannelNode* ref = h.state.work.workingList.head();
     while (ref->next != nullptr) ref = ref->next;
-    InsertAfter(ref, h.state.radioType);
+    InsertAfter(ref, h.state.work.radioType);
     ref->record.channelNumber = number;
     ref->record.twoToneOff = 0;
     ref->record.twoTonePair = pairCode;
   }
   void Run() { TwoToneEditor(h.state, h.sv()); }
-  const TwoTonePairs& pairs() const { return h.state.configuration.twoTonePairs; }
+  const TwoTonePairs& pairs() const { return h.state.work.configuration.twoTonePairs; }
   // The window shows expected at col,row.
   void ExpectAt(int col, int row, std::string_view expected) const {
     EXPECT_EQ(h.Text(col, row, static_cast<int>(expected.size())), expected)
@@ -107,7 +107,7 @@ class TwoToneEditorTest : public ::testing::Test {
 };
 
 TEST_F(TwoToneEditorTest, ScreenShowsHeadingLabelsAndValues) {
-  h.state.configuration.twoTonePairs[3] = {0xFFFF, 5555};
+  h.state.work.configuration.twoTonePairs[3] = {0xFFFF, 5555};
   h.keys.OnRead([&](int reads) {
     if (reads != 0) return;
     EXPECT_EQ(h.Text(1, 1, 13), "TWO TONE EDIT");
@@ -132,22 +132,22 @@ TEST_F(TwoToneEditorTest, ScreenShowsHeadingLabelsAndValues) {
 }
 
 TEST_F(TwoToneEditorTest, DefaultsThenEscStoresTheDefaultDivisors) {
-  h.state.configuration.twoTonePairs = {{{100, 200}, {300, 400}, {500, 600}, {700, 800}}};
+  h.state.work.configuration.twoTonePairs = {{{100, 200}, {300, 400}, {500, 600}, {700, 800}}};
   h.keys.Type("D").Esc();
   Run();
   EXPECT_EQ(pairs()[0], (TonePair{1344, 1894}));
   EXPECT_EQ(pairs()[1], (TonePair{1262, 1894}));
   EXPECT_EQ(pairs()[2], (TonePair{0xFFFF, 0xFFFF}));
   EXPECT_EQ(pairs()[3], (TonePair{0xFFFF, 0xFFFF}));
-  EXPECT_TRUE(h.state.configuration.twoToneChanged);
+  EXPECT_TRUE(h.state.work.configuration.twoToneChanged);
 }
 
 TEST_F(TwoToneEditorTest, F10AndLowerCaseDRestoreTheDefaultsToo) {
   for (std::initializer_list<int> key : {std::initializer_list<int>{0, 68}, {'d'}}) {
-    h.state.configuration.twoTonePairs = {{{100, 200}, {300, 400}, {500, 600}, {700, 800}}};
+    h.state.work.configuration.twoTonePairs = {{{100, 200}, {300, 400}, {500, 600}, {700, 800}}};
     h.keys.Codes(key).Esc();
     Run();
-    EXPECT_EQ(h.state.configuration.twoTonePairs, DefaultTwoTonePairs());
+    EXPECT_EQ(h.state.work.configuration.twoTonePairs, DefaultTwoTonePairs());
   }
 }
 
@@ -249,7 +249,7 @@ TEST_F(TwoToneEditorTest, ArrowsWrapAroundThePairs) {
     TwoToneEditor(fresh.state, fresh.sv());
     EXPECT_EQ(col, c.col) << "expected row " << c.row;
     EXPECT_EQ(row, c.row) << "expected column " << c.col;
-    EXPECT_FALSE(fresh.state.configuration.twoToneChanged);
+    EXPECT_FALSE(fresh.state.work.configuration.twoToneChanged);
   }
 }
 
@@ -281,10 +281,10 @@ TEST_F(TwoToneEditorTest, AUsedPairWarnsOnlyWithoutBothTonesAndTheWarningIsBlank
     test::Harness fresh;
     fresh.PrepareState(Radio7370);
     // Every other pair has both its tones.
-    fresh.state.configuration.twoTonePairs = {
+    fresh.state.work.configuration.twoTonePairs = {
         {{1344, 1894}, {1262, 1894}, {1111, 2777}, {1111, 2777}}};
-    fresh.state.configuration.twoTonePairs[static_cast<size_t>(c.pair)] = c.tones;
-    ChannelNode* ref = fresh.state.workingList.head();
+    fresh.state.work.configuration.twoTonePairs[static_cast<size_t>(c.pair)] = c.tones;
+    ChannelNode* ref = fresh.state.work.workingList.head();
     InsertAfter(ref, Radio7370);
     ref->record.channelNumber = 9;
     ref->record.twoToneOff = 0;
@@ -358,7 +358,7 @@ TEST_F(TwoToneEditorTest, T3WarningReturnKeepsTheEditorEscLeaves) {
   EXPECT_EQ(Beeps(), 2);
   EXPECT_EQ(h.keys.Remaining(), 0u);
   // The answer to a warning is not an editing key.
-  EXPECT_FALSE(h.state.configuration.twoToneChanged);
+  EXPECT_FALSE(h.state.work.configuration.twoToneChanged);
   EXPECT_EQ(pairs()[2], (TonePair{0xFFFF, 0xFFFF}));
 }
 
@@ -378,7 +378,7 @@ TEST_F(TwoToneEditorTest, EveryUsedEmptyPairIsCheckedAndAnyNonEscAnswerBlocks) {
 }
 
 TEST_F(TwoToneEditorTest, EscAtOnceLeavesChangeFlagButStoresNormalised) {
-  h.state.configuration.twoTonePairs = {{{1344, 1894}, {1262, 1894}, {0xFFFF, 5555}, {0, 0}}};
+  h.state.work.configuration.twoTonePairs = {{{1344, 1894}, {1262, 1894}, {0xFFFF, 5555}, {0, 0}}};
   h.keys.OnRead([&](int reads) {
     if (reads == 0) {
       EXPECT_EQ(h.Text(17, 10, 16), " T3 = 300   0   ");
@@ -386,7 +386,7 @@ TEST_F(TwoToneEditorTest, EscAtOnceLeavesChangeFlagButStoresNormalised) {
   });
   h.keys.Esc();
   Run();
-  EXPECT_FALSE(h.state.configuration.twoToneChanged);
+  EXPECT_FALSE(h.state.work.configuration.twoToneChanged);
   EXPECT_EQ(pairs()[2], (TonePair{0xFFFF, 5554}));
   EXPECT_EQ(pairs()[3], (TonePair{0xFFFF, 0xFFFF}));  // a divisor of 0 is no tone
 }
@@ -415,7 +415,7 @@ TEST_F(TwoToneEditorTest, HelpShowsBothTopicsThenTheEditorReturns) {
   h.keys.Extended(kRight).Esc();  // in the help menu
   h.keys.Esc();                   // in the editor
   Run();
-  EXPECT_FALSE(h.state.configuration.twoToneChanged);
+  EXPECT_FALSE(h.state.work.configuration.twoToneChanged);
 }
 
 TEST_F(TwoToneEditorTest, SemicolonOpensTheHelpAsF1Does) {
@@ -433,7 +433,7 @@ TEST_F(TwoToneEditorTest, OtherKeysChangeNothingButMarkTheRecord) {
   h.keys.Type("x").Key(13).Esc();
   Run();
   EXPECT_EQ(pairs(), DefaultTwoTonePairs());
-  EXPECT_TRUE(h.state.configuration.twoToneChanged);
+  EXPECT_TRUE(h.state.work.configuration.twoToneChanged);
 }
 
 }  // namespace

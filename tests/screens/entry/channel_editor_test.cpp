@@ -22,7 +22,7 @@ class ChannelEditorTest : public EditorFixture {};
 
 TEST_F(ChannelEditorTest, EmptyListStartsWithOneHighlightedBlankRow) {
   Model(Radio7340);
-  h.state.currentFileName = "CHAN01.40";
+  h.state.work.currentFileName = "CHAN01.40";
   Begin();
   EXPECT_EQ(h.Text(1, 1, 20), "CHANNEL ENTRY       ");
   EXPECT_EQ(h.Text(25, 1, 13), "ESC to exit  ");
@@ -37,7 +37,7 @@ TEST_F(ChannelEditorTest, EmptyListStartsWithOneHighlightedBlankRow) {
   EXPECT_FALSE(h.IsReverse(8, 4));
   EXPECT_EQ(h.console.WhereX(), 2);
   EXPECT_EQ(h.console.WhereY(), 4);
-  EXPECT_EQ(CountChannels(h.state.workingList.head()), 1);
+  EXPECT_EQ(CountChannels(h.state.work.workingList.head()), 1);
   EXPECT_EQ(WindowProblem(), "");
 }
 
@@ -57,7 +57,7 @@ TEST_F(ChannelEditorTest, TitleLineFileNameAndModelLabel) {
   for (int t = 0; t <= 4; ++t) EXPECT_EQ(EntryModelLabel(static_cast<RadioType>(t)), labels[t]);
 
   Model(Radio7340S);
-  h.state.currentFileName = "ABCDEFG";
+  h.state.work.currentFileName = "ABCDEFG";
   Begin();
   EXPECT_EQ(h.Text(49, 1, 14), std::string(14, ' '));
   EXPECT_EQ(h.Text(64, 1, 12), " RADIO 7340S");
@@ -71,8 +71,8 @@ TEST_F(ChannelEditorTest, EnteringChannelsAndTheSortOnLeaving) {
   h.keys.Type("7").Key(9).Type("4000").Key(9).Key(9).Type("es").Esc();
   ChannelEntry(h.state, h.sv());
   EXPECT_EQ(Numbers(), (std::vector<uint16_t>{3, 7, 12}));
-  EXPECT_EQ(h.state.fileDialogMode, DialogSaveFile);
-  const ChannelNode* n = h.state.workingList.first();
+  EXPECT_EQ(h.state.flow.fileDialogMode, DialogSaveFile);
+  const ChannelNode* n = h.state.work.workingList.first();
   EXPECT_EQ(n->record.rxKHz, 3100);
   EXPECT_EQ(n->record.txKHz, 3000);
   EXPECT_EQ(n->next->record.rxKHz, 4000);
@@ -90,7 +90,7 @@ TEST_F(ChannelEditorTest, ANinetyNinthChannelPlusOneIsTooMany) {
   Ext(PgDn, 5);
   ASSERT_EQ(CurrentNumber(), 99);
   Key(13);
-  EXPECT_EQ(CountChannels(h.state.workingList.head()), 100);
+  EXPECT_EQ(CountChannels(h.state.work.workingList.head()), 100);
   Type("5");  // the count shown is that of the cycle's start
   EXPECT_EQ(h.Text(64, 2, 13), "Channels:100 ");
   Key(9);
@@ -103,7 +103,7 @@ TEST_F(ChannelEditorTest, ANinetyNinthChannelPlusOneIsTooMany) {
   EXPECT_EQ(st().currentChannel->record.channelNumber, 5);
   EXPECT_EQ(WindowProblem(), "");
   Ext(Del);
-  EXPECT_EQ(CountChannels(h.state.workingList.head()), 99);
+  EXPECT_EQ(CountChannels(h.state.work.workingList.head()), 99);
   Key(27);
   EXPECT_TRUE(st().leaveRequested);
 }
@@ -114,12 +114,12 @@ TEST_F(ChannelEditorTest, AnUntouchedBlankChannelIsDroppedByEsc) {
   Begin();
   Ext(PgDn, 5);
   Key(13);
-  ASSERT_EQ(CountChannels(h.state.workingList.head()), 100);
+  ASSERT_EQ(CountChannels(h.state.work.workingList.head()), 100);
   Key(27);
   EXPECT_TRUE(st().leaveRequested);
   editor->Finish();
-  EXPECT_EQ(CountChannels(h.state.workingList.head()), 99);
-  EXPECT_TRUE(h.state.configuration.deletedChannels.empty());
+  EXPECT_EQ(CountChannels(h.state.work.workingList.head()), 99);
+  EXPECT_TRUE(h.state.work.configuration.deletedChannels.empty());
 }
 
 TEST_F(ChannelEditorTest, DuplicateNumbersCannotBeLeft) {
@@ -130,7 +130,7 @@ TEST_F(ChannelEditorTest, DuplicateNumbersCannotBeLeft) {
   for (int scanCode : {Down, PgDn, Ins}) {
     Ext(scanCode);
     EXPECT_EQ(Prompt(39), " * WARNING Double channels not allowed.") << scanCode;
-    EXPECT_EQ(st().currentChannel, h.state.workingList.first()) << scanCode;
+    EXPECT_EQ(st().currentChannel, h.state.work.workingList.first()) << scanCode;
   }
   Key(27);
   EXPECT_FALSE(st().leaveRequested);
@@ -176,7 +176,8 @@ TEST_F(ChannelEditorTest, ScrollingThirtyChannelsDownAndBackUp) {
     ASSERT_EQ(st().currentRow, std::min(4 + i - 1, 22));
     // The row under the current one shows the next channel.
     const std::string below =
-        i < 30 ? ChanText(st().currentChannel->next->record, Radio7340, h.state.limits) : "    ";
+        i < 30 ? ChanText(st().currentChannel->next->record, Radio7340, h.state.work.limits)
+               : "    ";
     ASSERT_EQ(h.Text(2, st().currentRow + 1, 4), below) << i;
     ASSERT_EQ(WindowProblem(), "") << i;
   }
@@ -221,7 +222,7 @@ TEST_F(ChannelEditorTest, ReturnOnTheLowRowsKeepsTheNewChannelThere) {
   const Case cases[] = {
       {6, 10, 11, "   1"}, {16, 20, 20, "   2"}, {17, 21, 21, "   2"}, {18, 22, 22, "   2"}};
   for (const auto& c : cases) {
-    h.state.configuration.deletedChannels.clear();
+    h.state.work.configuration.deletedChannels.clear();
     Model(Radio7340);
     AddMany(30);
     Begin();
@@ -233,7 +234,7 @@ TEST_F(ChannelEditorTest, ReturnOnTheLowRowsKeepsTheNewChannelThere) {
     EXPECT_EQ(st().currentChannel->prev->record.channelNumber, before);
     EXPECT_EQ(h.Text(2, c.newRow, 4), "    ");
     EXPECT_EQ(h.Text(2, c.newRow - 1, 4),
-              ChanText(st().currentChannel->prev->record, Radio7340, h.state.limits));
+              ChanText(st().currentChannel->prev->record, Radio7340, h.state.work.limits));
     EXPECT_EQ(h.Text(2, 4, 4), c.topRow) << c.row;
     EXPECT_EQ(WindowProblem(), "") << c.row;
   }
@@ -255,8 +256,8 @@ TEST_F(ChannelEditorTest, DeleteAtTheEndInTheMiddleAndTheOnlyRecord) {
   EXPECT_EQ(CurrentNumber(), 4);
   EXPECT_EQ(st().currentRow, 6);
   EXPECT_EQ(WindowProblem(), "");
-  EXPECT_EQ(h.state.configuration.deletedChannels, (std::vector<uint16_t>{7, 3}));
-  EXPECT_TRUE(h.state.configuration.channelsDeleted);
+  EXPECT_EQ(h.state.work.configuration.deletedChannels, (std::vector<uint16_t>{7, 3}));
+  EXPECT_TRUE(h.state.work.configuration.channelsDeleted);
   Ext(Del, 4);
   ASSERT_EQ(Numbers(), (std::vector<uint16_t>{1}));
   const int beeps = Beeps();
@@ -267,7 +268,7 @@ TEST_F(ChannelEditorTest, DeleteAtTheEndInTheMiddleAndTheOnlyRecord) {
   EXPECT_EQ(WindowProblem(), "");
   Ext(Del);
   EXPECT_EQ(Prompt(39), " No channels to delete, enter channels.");
-  EXPECT_EQ(h.state.configuration.deletedChannels.size(), 7u);
+  EXPECT_EQ(h.state.work.configuration.deletedChannels.size(), 7u);
   EXPECT_EQ(WindowProblem(), "");
   // Moves, TAB and BS on the empty list.
   for (int code : {9, 8}) {
@@ -288,12 +289,12 @@ TEST_F(ChannelEditorTest, TypingOnAnEmptyListStartsANewChannel) {
   Ext(Del);
   ASSERT_TRUE(editor->ListEmpty());
   Type("42");
-  EXPECT_EQ(CountChannels(h.state.workingList.head()), 1);
+  EXPECT_EQ(CountChannels(h.state.work.workingList.head()), 1);
   EXPECT_EQ(h.Text(2, 4, 4), "42  ");
   EXPECT_EQ(WindowProblem(), "");
   Ext(Del);
   Ext(Ins);
-  EXPECT_EQ(CountChannels(h.state.workingList.head()), 1);
+  EXPECT_EQ(CountChannels(h.state.work.workingList.head()), 1);
   EXPECT_EQ(st().currentRow, 4);
 }
 
@@ -301,9 +302,9 @@ TEST_F(ChannelEditorTest, EscOnTheUntouchedBlankOfAnEmptyStartLeaves) {
   Model(Radio7340B);
   h.keys.Esc();
   ChannelEntry(h.state, h.sv());
-  EXPECT_TRUE(h.state.workingList.empty());
-  EXPECT_TRUE(h.state.configuration.deletedChannels.empty());
-  EXPECT_EQ(h.state.fileDialogMode, DialogSaveFile);
+  EXPECT_TRUE(h.state.work.workingList.empty());
+  EXPECT_TRUE(h.state.work.configuration.deletedChannels.empty());
+  EXPECT_EQ(h.state.flow.fileDialogMode, DialogSaveFile);
 }
 
 TEST_F(ChannelEditorTest, ANumberWithoutAFrequencyHoldsTheOperatorOnTheChannel) {
@@ -329,7 +330,7 @@ TEST_F(ChannelEditorTest, ANumberWithoutAFrequencyHoldsTheOperatorOnTheChannel) 
     EXPECT_EQ(st().currentField, TxRxField) << scanCode;
   }
   Key(13);
-  EXPECT_EQ(CountChannels(h.state.workingList.head()), 2);
+  EXPECT_EQ(CountChannels(h.state.work.workingList.head()), 2);
   EXPECT_EQ(WindowProblem(), "");
   // A frequency lets it go.
   Type("2500");
@@ -353,7 +354,7 @@ TEST_F(ChannelEditorTest, ANewChannelWithoutANumberCannotLeaveItsChanField) {
   Key(8);
   Key(27);
   EXPECT_FALSE(st().leaveRequested);
-  EXPECT_EQ(CountChannels(h.state.workingList.head()), 2);
+  EXPECT_EQ(CountChannels(h.state.work.workingList.head()), 2);
 }
 
 TEST_F(ChannelEditorTest, TypedDigitsAreDroppedByHelp) {
@@ -366,7 +367,7 @@ TEST_F(ChannelEditorTest, TypedDigitsAreDroppedByHelp) {
   RunQueued();
   EXPECT_EQ(h.Text(2, 4, 4), "  12");
   EXPECT_EQ(st().editBuffer, "  12");
-  EXPECT_EQ(h.state.workingList.first()->record.channelNumber, 12);
+  EXPECT_EQ(h.state.work.workingList.first()->record.channelNumber, 12);
   EXPECT_EQ(h.Text(1, 1, 20), "CHANNEL ENTRY       ");
   EXPECT_EQ(h.Text(64, 1, 12), " RADIO 7340 ");
   EXPECT_EQ(WindowProblem(), "");
@@ -396,7 +397,7 @@ TEST_F(ChannelEditorTest, FieldMovesRingAndRejectTypedMistakes) {
   Type("21 82");  // cursor at 8: each character replaces the last one
   Key(9);
   EXPECT_EQ(Prompt(), "Assistance may be gained by the HELP (F1 key)");
-  EXPECT_EQ(h.state.workingList.first()->record.rxKHz, 2000);
+  EXPECT_EQ(h.state.work.workingList.first()->record.rxKHz, 2000);
 }
 
 TEST_F(ChannelEditorTest, ClearingTxRxOfASimplexChannelShowsInhibit) {
@@ -422,7 +423,7 @@ TEST_F(ChannelEditorTest, ClearingTxRxOfASimplexChannelShowsInhibit) {
   EXPECT_EQ(h.Text(8, 4, 8), "3       ");
   Ext(Down);
   EXPECT_EQ(Prompt(18), "Freq out of range.");
-  EXPECT_TRUE(HasNoFrequency(h.state.workingList.first()->record));
+  EXPECT_TRUE(HasNoFrequency(h.state.work.workingList.first()->record));
   EXPECT_EQ(WindowProblem(), "");
 }
 
@@ -446,7 +447,7 @@ TEST_F(ChannelEditorTest, TonePairWithoutFrequenciesWarnsAndWaits) {
   Model(Radio7340);
   Add(1);
   Begin();
-  h.state.configuration.twoTonePairs[2] = TonePair{0xFFFF, 0xFFFF};
+  h.state.work.configuration.twoTonePairs[2] = TonePair{0xFFFF, 0xFFFF};
   Ext(Left);
   Type("T3");
   const std::string warning = " Warning, No Frequencies set for this Two Tone pair ! (Hit A Key)";
@@ -482,7 +483,7 @@ TEST_F(ChannelEditorTest, OptionAFromAFileCanBeTypedAway) {
   Type(" ");
   Ext(Up);
   EXPECT_EQ(CurrentNumber(), 1);
-  EXPECT_EQ(h.state.workingList.first()->next->record.optA, 1);
+  EXPECT_EQ(h.state.work.workingList.first()->next->record.optA, 1);
 }
 
 TEST_F(ChannelEditorTest, DeletionsBeyondMaxChannelsAreAllRecorded) {
@@ -495,7 +496,7 @@ TEST_F(ChannelEditorTest, DeletionsBeyondMaxChannelsAreAllRecorded) {
     Type("1");
     Ext(Del);
   }
-  const auto& deleted = h.state.configuration.deletedChannels;
+  const auto& deleted = h.state.work.configuration.deletedChannels;
   ASSERT_EQ(deleted.size(), 129u);
   for (int i = 0; i < 99; ++i) EXPECT_EQ(deleted[i], i + 1);
   // A record deleted before its number was accepted records the blank number.
@@ -511,12 +512,12 @@ TEST_F(ChannelEditorTest, ARenteredChannelEqualToTheEpromIsNotDeletedThere) {
     bool stillDeleted;
   };
   for (const Case c : {Case{2005, false}, Case{3000, true}}) {
-    h.state.configuration.deletedChannels.clear();
-    h.state.configuration.channelsDeleted = false;
+    h.state.work.configuration.deletedChannels.clear();
+    h.state.work.configuration.channelsDeleted = false;
     Model(Radio7340);
     AddMany(6);
     for (int i = 1; i <= 6; ++i)
-      AppendChannel(h.state, h.state.epromList, static_cast<uint16_t>(i),
+      AppendChannel(h.state, h.state.eprom.epromList, static_cast<uint16_t>(i),
                     static_cast<uint16_t>(2000 + i));
     Begin();
     Ext(Down, 4);
@@ -531,8 +532,8 @@ TEST_F(ChannelEditorTest, ARenteredChannelEqualToTheEpromIsNotDeletedThere) {
     ASSERT_TRUE(st().leaveRequested);
     editor->Finish();
     EXPECT_EQ(Numbers(), (std::vector<uint16_t>{1, 2, 3, 4, 5, 6}));
-    EXPECT_EQ(h.state.configuration.deletedChannels.size(), c.stillDeleted ? 1u : 0u);
-    EXPECT_EQ(h.state.configuration.channelsDeleted, c.stillDeleted);
+    EXPECT_EQ(h.state.work.configuration.deletedChannels.size(), c.stillDeleted ? 1u : 0u);
+    EXPECT_EQ(h.state.work.configuration.channelsDeleted, c.stillDeleted);
   }
 }
 

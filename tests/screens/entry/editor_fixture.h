@@ -20,7 +20,7 @@ inline ChannelRecord& AppendChannel(ProgramState& s, ChannelList& list, uint16_t
                                     uint16_t rxKHz, uint16_t txKHz = kBlankKHz) {
   ChannelNode* n = list.head();
   while (n->next != nullptr) n = n->next;
-  InsertAfter(n, s.radioType);
+  InsertAfter(n, s.work.radioType);
   n->record.channelNumber = number;
   n->record.rxKHz = rxKHz;
   n->record.rxTenHz = 0;
@@ -35,14 +35,14 @@ inline ChannelRecord& AppendChannel(ProgramState& s, ChannelList& list, uint16_t
 inline std::string RowTextOf(const ProgramState& s, const ChannelRecord& r) {
   std::string row(77, ' ');
   for (EntryField f : {ChanField, TxRxField, RxField, OptionsField})
-    row.replace(CellColumn(f) - 1, CellWidth(f), CellText(r, f, s.radioType, s.limits));
+    row.replace(CellColumn(f) - 1, CellWidth(f), CellText(r, f, s.work.radioType, s.work.limits));
   return row;
 }
 
 // Empty when the list's links hold, the window invariant holds and every row 4..23 shows
 // the records it should, with only the current cell in reverse video; else what is wrong.
 inline std::string CheckEditorWindow(const Harness& h, const ProgramState& s, const EntryState& e) {
-  const ChannelNode* head = s.workingList.head();
+  const ChannelNode* head = s.work.workingList.head();
   int count = 0;
   bool currentFound = e.currentChannel == head;
   int before = 0;
@@ -104,11 +104,11 @@ class EditorFixture : public ::testing::Test {
 
   void Model(RadioType type, bool optionH = false) {
     h.PrepareState(type);
-    h.state.configuration.optionH = optionH;
-    h.state.limits = LimitsFor(type, optionH);
+    h.state.work.configuration.optionH = optionH;
+    h.state.work.limits = LimitsFor(type, optionH);
   }
   ChannelRecord& Add(uint16_t number, uint16_t rxKHz = 2000, uint16_t txKHz = kBlankKHz) {
-    return AppendChannel(h.state, h.state.workingList, number, rxKHz, txKHz);
+    return AppendChannel(h.state, h.state.work.workingList, number, rxKHz, txKHz);
   }
   // Channels 1..n, receive frequency 2000 + number kHz.
   void AddMany(int n) {
@@ -148,7 +148,7 @@ class EditorFixture : public ::testing::Test {
   std::string WindowProblem() const { return CheckEditorWindow(h, h.state, st()); }
   std::vector<uint16_t> Numbers() const {
     std::vector<uint16_t> v;
-    for (const ChannelNode* n = h.state.workingList.first(); n != nullptr; n = n->next)
+    for (const ChannelNode* n = h.state.work.workingList.first(); n != nullptr; n = n->next)
       v.push_back(n->record.channelNumber);
     return v;
   }

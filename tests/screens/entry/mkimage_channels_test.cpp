@@ -28,18 +28,18 @@ class MkimageChannels : public test::EditorFixture {
   void Read(RadioType type, EpromImage image) {
     h.PrepareState(type);
     DecodeImage(ImageSpan(image.data(), kImageSize), type, false,
-                DecodeTarget{h.state.workingList, h.state.epromList, h.state.configuration,
-                             h.state.epromId});
-    h.state.workingList.SortList();
-    h.state.epromList.SortList();
-    ApplyLimits(h.state);
+                DecodeTarget{h.state.work.workingList, h.state.eprom.epromList,
+                             h.state.work.configuration, h.state.eprom.epromId});
+    h.state.work.workingList.SortList();
+    h.state.eprom.epromList.SortList();
+    ApplyLimits(h.state.work);
   }
 
   // Down through every channel, then ESC: the editor never holds the operator on one and
   // leaves; empty when it did, else the channel it stopped on and what it showed.
   std::string WalkAndLeave() {
     Begin();
-    const int count = CountChannels(h.state.workingList.head());
+    const int count = CountChannels(h.state.work.workingList.head());
     const int beeps = Beeps();
     for (int i = 1; i < count; ++i) {
       const ChannelNode* before = st().currentChannel;
@@ -66,12 +66,13 @@ TEST_F(MkimageChannels, EveryDefaultChannelOfEachModelIsLeftAsItIs) {
         const int count = std::min<int>(LimitsFor(type, optionH).maxChannels, 150);
         plan.channels = mkimage::SampleChannels(type, count, seed);
         Read(type, mkimage::BuildFactoryImage(plan));
-        ASSERT_EQ(h.state.configuration.optionH, optionH);
+        ASSERT_EQ(h.state.work.configuration.optionH, optionH);
         const std::string what =
             std::string(ModelName(type)) + (optionH ? " H" : "") + " seed " + std::to_string(seed);
-        EXPECT_FALSE(ChannelsFailValidation(h.state, h.sv(), h.state.workingList)) << what;
+        EXPECT_FALSE(ChannelsFailValidation(h.state.work, h.sv(), h.state.work.workingList))
+            << what;
         EXPECT_EQ(WalkAndLeave(), "") << what;
-        EXPECT_TRUE(Records(h.state.workingList) == plan.channels)
+        EXPECT_TRUE(Records(h.state.work.workingList) == plan.channels)
             << what << ": changed in the editor";
       }
     }
@@ -109,7 +110,7 @@ TEST_F(MkimageChannels, TheProgramsImagesAsTheDemoMakesThem) {
     EpromImage image(file.end() - kImageSize, file.end());
     image.resize(kImageBufferSize, 0xFF);
     Read(c.type, image);
-    ASSERT_GT(CountChannels(h.state.workingList.head()), 0) << c.extra;
+    ASSERT_GT(CountChannels(h.state.work.workingList.head()), 0) << c.extra;
     const std::string problem = WalkAndLeave();
     if (c.refused) {
       EXPECT_NE(problem, "") << c.model << " " << c.extra;

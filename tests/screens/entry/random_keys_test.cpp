@@ -146,13 +146,13 @@ class KeySource {
 
 void AddRandomChannels(ProgramState& s, std::mt19937& rng, int count) {
   std::set<uint16_t> used;
-  const RadioLimits& l = s.limits;
+  const RadioLimits& l = s.work.limits;
   while (static_cast<int>(used.size()) < count) {
     const auto number = static_cast<uint16_t>(1 + rng() % l.maxChannelNumber);
     if (!used.insert(number).second) continue;
     const auto rx =
         static_cast<uint16_t>(l.txMinKHz + rng() % (std::min(l.txMaxKHz, l.rxMaxKHz) - l.txMinKHz));
-    ChannelRecord& r = AppendChannel(s, s.workingList, number, rx);
+    ChannelRecord& r = AppendChannel(s, s.work.workingList, number, rx);
     switch (rng() % 4) {
       case 0:
         r.txKHz = static_cast<uint16_t>(l.txMinKHz + rng() % 1000);
@@ -179,13 +179,13 @@ std::string CheckLeftList(const ProgramState& s, const ConfigurationRecords& c) 
   int count = 0;
   uint16_t last = 0;
   FieldRules rules;
-  rules.radioType = s.radioType;
-  rules.limits = s.limits;
+  rules.radioType = s.work.radioType;
+  rules.limits = s.work.limits;
   rules.tonePairOk = [&](int n) {
     const TonePair& p = c.twoTonePairs[n - 1];
     return !((p.toneA == 0xFFFF && p.toneB == 0xFFFF) || (p.toneA == 0 && p.toneB == 0));
   };
-  for (const ChannelNode* n = s.workingList.first(); n != nullptr; n = n->next) {
+  for (const ChannelNode* n = s.work.workingList.first(); n != nullptr; n = n->next) {
     if (n->prev == nullptr || n->prev->next != n) return "broken link";
     const ChannelRecord& r = n->record;
     if (count > 0 && r.channelNumber <= last)
@@ -196,12 +196,12 @@ std::string CheckLeftList(const ProgramState& s, const ConfigurationRecords& c) 
     if (HasNoFrequency(r)) return "channel without frequency";
     ChannelRecord back = r;
     for (EntryField f : {ChanField, TxRxField, RxField, OptionsField})
-      if (!CheckFieldText(CellText(back, f, s.radioType, s.limits), f, back, rules).ok)
+      if (!CheckFieldText(CellText(back, f, s.work.radioType, s.work.limits), f, back, rules).ok)
         return "channel " + std::to_string(r.channelNumber) + " fails field " + std::to_string(f);
     if (!(back == r)) return "channel " + std::to_string(r.channelNumber) + " does not read back";
   }
-  if (count > s.limits.maxChannels) return "more than maxChannels";
-  if (s.fileDialogMode != DialogSaveFile) return "SAVE FILE TO not requested";
+  if (count > s.work.limits.maxChannels) return "more than maxChannels";
+  if (s.flow.fileDialogMode != DialogSaveFile) return "SAVE FILE TO not requested";
   return "";
 }
 
@@ -211,8 +211,8 @@ TEST_P(RandomKeysTest, ListAndWindowStayIntact) {
   const RandomRun run = GetParam();
   Harness h;
   h.PrepareState(run.type);
-  h.state.configuration.optionH = run.optionH;
-  h.state.limits = LimitsFor(run.type, run.optionH);
+  h.state.work.configuration.optionH = run.optionH;
+  h.state.work.limits = LimitsFor(run.type, run.optionH);
   std::mt19937 rng(run.seed);
   AddRandomChannels(h.state, rng, 30);
 
@@ -232,7 +232,7 @@ TEST_P(RandomKeysTest, ListAndWindowStayIntact) {
     if (atKeyCycle && editor != nullptr && problem.empty()) {
       problem = CheckEditorWindow(h, h.state, editor->state());
       const int shown = std::atoi(h.Text(73, 2, 4).c_str());
-      if (problem.empty() && shown != CountChannels(h.state.workingList.head()))
+      if (problem.empty() && shown != CountChannels(h.state.work.workingList.head()))
         problem = "Channels: shows " + std::to_string(shown);
       if (!problem.empty())
         problem +=
@@ -242,7 +242,7 @@ TEST_P(RandomKeysTest, ListAndWindowStayIntact) {
       hist[editor->state().currentRow]++;
       if (windowChecks % 1000 == 0) {
         for (int i = 4; i <= 22; i++) fprintf(stderr, "%d:%d ", i, hist[i]);
-        fprintf(stderr, " count=%d\n", CountChannels(h.state.workingList.head()));
+        fprintf(stderr, " count=%d\n", CountChannels(h.state.work.workingList.head()));
       }
     }
     if (randomKeys < kRandomKeys && problem.empty()) {
@@ -267,7 +267,7 @@ TEST_P(RandomKeysTest, ListAndWindowStayIntact) {
       e.Run();
       editor = nullptr;
       ++leaves;
-      const std::string left = CheckLeftList(h.state, h.state.configuration);
+      const std::string left = CheckLeftList(h.state, h.state.work.configuration);
       if (!left.empty() && problem.empty()) problem = "on leaving: " + left;
       ended = randomKeys >= kRandomKeys || !problem.empty();
     }

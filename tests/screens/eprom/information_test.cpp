@@ -21,11 +21,11 @@ class InformationScreen : public ::testing::Test {
     info.radioTypeText = "Land Mobile";
     info.orderText = "ORDER-0001          ";
     info.serialText = "SN12345678";
-    h.state.epromId = "52-83417";
+    h.state.eprom.epromId = "52-83417";
   }
   void Prepare(RadioType type, int channels, int dates) {
     h.PrepareState(type);
-    ChannelNode* n = h.state.workingList.head();
+    ChannelNode* n = h.state.work.workingList.head();
     for (int i = 0; i < channels; ++i) {
       InsertAfter(n, type);
       n->record.channelNumber = static_cast<uint16_t>(i + 1);
@@ -47,7 +47,7 @@ class InformationScreen : public ::testing::Test {
 
 TEST_F(InformationScreen, ShowsEveryLineInItsPlace) {
   Prepare(Radio7370, 3, 3);
-  h.state.configuration.optionH = true;
+  h.state.work.configuration.optionH = true;
   h.keys.Key(' ');
   h.keys.OnRead([&](int) {
     EXPECT_EQ(h.Text(30, 4, 20), " EPROM Information. ");
@@ -126,7 +126,7 @@ TEST_F(InformationScreen, PreIssueNoteOnlyFor7340ModelsWithoutHistory) {
   for (const Case& c : cases) {
     test::Harness hh;
     hh.PrepareState(c.type);
-    ChannelNode* n = hh.state.workingList.head();
+    ChannelNode* n = hh.state.work.workingList.head();
     InsertAfter(n, c.type);
     n->record.channelNumber = 1;
     EpromInfo i = info;
@@ -149,7 +149,7 @@ TEST_F(InformationScreen, DatesPageAfterEverySixthWhenThereAreMore) {
   for (const Case c : {Case{7, 1}, Case{8, 2}, Case{13, 3}, Case{1, 1}, Case{0, 1}}) {
     test::Harness hh;
     hh.PrepareState(Radio7370);
-    ChannelNode* n = hh.state.workingList.head();
+    ChannelNode* n = hh.state.work.workingList.head();
     InsertAfter(n, Radio7370);
     n->record.channelNumber = 1;
     EpromInfo i = info;
@@ -197,7 +197,7 @@ TEST_F(InformationScreen, SuffixFollowsTheIdWhateverItsLength) {
   for (const Case& c : cases) {
     test::Harness hh;
     hh.PrepareState(c.type);
-    hh.state.epromId = c.id;
+    hh.state.eprom.epromId = c.id;
     hh.keys.Key(' ');
     ShowEpromInformation(hh.state, hh.sv(), info);
     EXPECT_EQ(hh.Text(29, 7, 12), c.shown);

@@ -33,7 +33,7 @@ class ChannelFileTest : public ::testing::Test {
   void SetUp() override {
     h.PrepareState(Radio7340);
     driveA = h.AddDrive('A');
-    h.state.channelDrive = "A:";
+    h.state.startup.channelDrive = "A:";
     h.keys.OnRead([this](int) { screens.push_back(h.Dump()); });
   }
   bool Shown(const std::string& text) const {
@@ -53,9 +53,9 @@ class ChannelFileTest : public ::testing::Test {
 };
 
 TEST_F(ChannelFileTest, SaveWritesThePairOnTheChannelDrive) {
-  h.state.radioType = Radio7370S;
+  h.state.work.radioType = Radio7370S;
   ChannelRecord r = Channel(12, 12345, 67);
-  AddChannels(h.state.workingList, {Channel(3), r});
+  AddChannels(h.state.work.workingList, {Channel(3), r});
   WriteChannelFile(h.state, h.sv(), "NAME.70S");
   ASSERT_TRUE(fs::exists(driveA / "NAME.70S"));
   ASSERT_TRUE(fs::exists(driveA / "NAME.GL4"));
@@ -67,7 +67,7 @@ TEST_F(ChannelFileTest, SaveWritesThePairOnTheChannelDrive) {
   EXPECT_EQ(channels[27 + 5], 0x39);
   EXPECT_EQ(channels[27 + 6], 0x30);
   EXPECT_EQ(channels[27 + 7], 67);
-  EXPECT_EQ(ReadFile(driveA / "NAME.GL4"), CompanionBytes(h.state.configuration));
+  EXPECT_EQ(ReadFile(driveA / "NAME.GL4"), CompanionBytes(h.state.work.configuration));
   // Nothing but the pair is left in the directory.
   EXPECT_EQ(std::distance(fs::directory_iterator(driveA), fs::directory_iterator()), 2);
   EXPECT_TRUE(screens.empty());
@@ -82,11 +82,11 @@ TEST_F(ChannelFileTest, EmptyListSavesAnEmptyChannelFileAndLoadsBack) {
   other.twoTonePairs[2] = TonePair{0x1111, 0x2222};
   other.optionSN = true;
   WriteFile(driveA / "EMPTY.GL0", CompanionBytes(other));
-  AddChannels(h.state.workingList, {Channel(5)});
+  AddChannels(h.state.work.workingList, {Channel(5)});
   ReadChannelFile(h.state, h.sv(), "EMPTY.40");
-  EXPECT_EQ(Numbers(h.state.workingList), std::vector<uint16_t>{5});
-  EXPECT_EQ(h.state.configuration.twoTonePairs, other.twoTonePairs);
-  EXPECT_TRUE(h.state.configuration.optionSN);
+  EXPECT_EQ(Numbers(h.state.work.workingList), std::vector<uint16_t>{5});
+  EXPECT_EQ(h.state.work.configuration.twoTonePairs, other.twoTonePairs);
+  EXPECT_TRUE(h.state.work.configuration.optionSN);
 }
 
 // Settings a file brings in are programmed next time like the operator's own edits; a file
@@ -99,58 +99,58 @@ TEST_F(ChannelFileTest, LoadedSettingsThatDifferAreMarkedForProgramming) {
   for (const Case c :
        {Case{false, false}, Case{true, false}, Case{false, true}, Case{true, true}}) {
     SCOPED_TRACE(testing::Message() << "pair " << c.newPair << " sn " << c.newSn);
-    h.state.configuration = ConfigurationRecords{};
+    h.state.work.configuration = ConfigurationRecords{};
     ConfigurationRecords file;
     if (c.newPair) file.twoTonePairs[1] = TonePair{0x0600, 0x0700};
     file.optionSN = c.newSn;
     WriteFile(driveA / "SET.40", FileOf({Channel(1)}));
     WriteFile(driveA / "SET.GL0", CompanionBytes(file));
     ReadChannelFile(h.state, h.sv(), "SET.40");
-    EXPECT_EQ(h.state.configuration.twoTonePairs, file.twoTonePairs);
-    EXPECT_EQ(h.state.configuration.twoToneChanged, c.newPair);
-    EXPECT_EQ(h.state.configuration.generalChanged, c.newSn);
+    EXPECT_EQ(h.state.work.configuration.twoTonePairs, file.twoTonePairs);
+    EXPECT_EQ(h.state.work.configuration.twoToneChanged, c.newPair);
+    EXPECT_EQ(h.state.work.configuration.generalChanged, c.newSn);
   }
 }
 
 TEST_F(ChannelFileTest, SingleBlankNameDoesNothing) {
-  AddChannels(h.state.workingList, {Channel(1)});
+  AddChannels(h.state.work.workingList, {Channel(1)});
   WriteChannelFile(h.state, h.sv(), " ");
   ReadChannelFile(h.state, h.sv(), " ");
   EXPECT_TRUE(fs::is_empty(driveA));
-  EXPECT_EQ(Numbers(h.state.workingList), std::vector<uint16_t>{1});
+  EXPECT_EQ(Numbers(h.state.work.workingList), std::vector<uint16_t>{1});
   EXPECT_TRUE(screens.empty());
 }
 
 TEST_F(ChannelFileTest, SaveReplacesAnOldPairOfAnyCase) {
   WriteFile(driveA / "name.40", std::vector<uint8_t>(81, 0xAA));
   WriteFile(driveA / "name.gl0", std::vector<uint8_t>(22, 0xAA));
-  AddChannels(h.state.workingList, {Channel(7)});
+  AddChannels(h.state.work.workingList, {Channel(7)});
   WriteChannelFile(h.state, h.sv(), "NAME.40");
-  EXPECT_EQ(ReadFile(driveA / "name.40"), EncodeChannelFile(h.state.workingList));
-  EXPECT_EQ(ReadFile(driveA / "name.gl0"), CompanionBytes(h.state.configuration));
+  EXPECT_EQ(ReadFile(driveA / "name.40"), EncodeChannelFile(h.state.work.workingList));
+  EXPECT_EQ(ReadFile(driveA / "name.gl0"), CompanionBytes(h.state.work.configuration));
   EXPECT_EQ(std::distance(fs::directory_iterator(driveA), fs::directory_iterator()), 2);
 }
 
 TEST_F(ChannelFileTest, LoadReplacesExistingNumbersAndAddsNewOnes) {
-  AddChannels(h.state.workingList, {Channel(1, 3000), Channel(2, 3000), Channel(4, 3000)});
+  AddChannels(h.state.work.workingList, {Channel(1, 3000), Channel(2, 3000), Channel(4, 3000)});
   WriteFile(driveA / "F.40", FileOf({Channel(2, 5000), Channel(3, 5000), Channel(4, 6000)}));
   WriteFile(driveA / "F.GL0", CompanionBytes(ConfigurationRecords{}));
   ReadChannelFile(h.state, h.sv(), "F.40");
-  h.state.workingList.SortList();
-  EXPECT_EQ(Numbers(h.state.workingList), (std::vector<uint16_t>{1, 2, 3, 4}));
+  h.state.work.workingList.SortList();
+  EXPECT_EQ(Numbers(h.state.work.workingList), (std::vector<uint16_t>{1, 2, 3, 4}));
   std::vector<uint16_t> rx;
-  for (const ChannelNode* p = h.state.workingList.first(); p != nullptr; p = p->next)
+  for (const ChannelNode* p = h.state.work.workingList.first(); p != nullptr; p = p->next)
     rx.push_back(p->record.rxKHz);
   EXPECT_EQ(rx, (std::vector<uint16_t>{3000, 5000, 5000, 6000}));
 
   // The same file again: the count stays, the records are taken again.
   ReadChannelFile(h.state, h.sv(), "F.40");
-  EXPECT_EQ(CountChannels(h.state.workingList.head()), 4);
+  EXPECT_EQ(CountChannels(h.state.work.workingList.head()), 4);
   EXPECT_TRUE(screens.empty());
 }
 
 TEST_F(ChannelFileTest, CapacityOfANinetyNineChannelModel) {
-  ASSERT_EQ(h.state.limits.maxChannels, 99);
+  ASSERT_EQ(h.state.work.limits.maxChannels, 99);
   struct Case {
     int inMemory;
     int loaded;
@@ -172,9 +172,9 @@ TEST_F(ChannelFileTest, CapacityOfANinetyNineChannelModel) {
     else
       WriteFile(driveA / "FIVE.40",
                 FileOf({Channel(201), Channel(202), Channel(203), Channel(204), Channel(205)}));
-    h.state.workingList.NewList();
-    h.state.configuration = ConfigurationRecords{};
-    ChannelNode* ref = h.state.workingList.head();
+    h.state.work.workingList.NewList();
+    h.state.work.configuration = ConfigurationRecords{};
+    ChannelNode* ref = h.state.work.workingList.head();
     for (int i = 1; i <= c.inMemory; ++i) {
       InsertAfter(ref, Radio7340);
       ref->record = Channel(static_cast<uint16_t>(i));
@@ -182,13 +182,13 @@ TEST_F(ChannelFileTest, CapacityOfANinetyNineChannelModel) {
     screens.clear();
     if (c.notice != nullptr) h.keys.Key(' ');
     ReadChannelFile(h.state, h.sv(), "FIVE.40");
-    EXPECT_EQ(CountChannels(h.state.workingList.head()), c.inMemory + c.loaded);
+    EXPECT_EQ(CountChannels(h.state.work.workingList.head()), c.inMemory + c.loaded);
     if (c.notice != nullptr)
       EXPECT_TRUE(Shown(c.notice)) << h.Dump();
     else
       EXPECT_TRUE(screens.empty());
     // The companion is read in every case.
-    EXPECT_EQ(h.state.configuration.twoTonePairs[0], (TonePair{0x0100, 0x0200}));
+    EXPECT_EQ(h.state.work.configuration.twoTonePairs[0], (TonePair{0x0100, 0x0200}));
     EXPECT_EQ(h.keys.Remaining(), 0u);
   }
 }
@@ -202,12 +202,12 @@ TEST_F(ChannelFileTest, PartialLastRecordKeepsTheRecordsBeforeIt) {
   WriteFile(driveA / "BAD.GL0", CompanionBytes(fileConfig));
   h.keys.Key(' ');
   ReadChannelFile(h.state, h.sv(), "BAD.40");
-  EXPECT_EQ(Numbers(h.state.workingList), (std::vector<uint16_t>{1, 2}));
+  EXPECT_EQ(Numbers(h.state.work.workingList), (std::vector<uint16_t>{1, 2}));
   ASSERT_EQ(screens.size(), 1u);
   EXPECT_EQ(h.Text(2, 12, 76), FileErrorNotice("A:BAD.40", 100).substr(0, 76));
   EXPECT_TRUE(h.IsReverse(2, 12));
   // The companion is still read after the read error.
-  EXPECT_TRUE(h.state.configuration.optionSN);
+  EXPECT_TRUE(h.state.work.configuration.optionSN);
 }
 
 TEST_F(ChannelFileTest, FifoAndDeviceAreRefusedNotRead) {
@@ -215,7 +215,7 @@ TEST_F(ChannelFileTest, FifoAndDeviceAreRefusedNotRead) {
   fs::create_symlink("/dev/zero", driveA / "ZERO.40");
   WriteFile(driveA / "X.GL0", CompanionBytes(ConfigurationRecords{}));
   WriteFile(driveA / "ZERO.GL0", CompanionBytes(ConfigurationRecords{}));
-  AddChannels(h.state.workingList, {Channel(4)});
+  AddChannels(h.state.work.workingList, {Channel(4)});
   for (const char* name : {"X.40", "ZERO.40"}) {
     SCOPED_TRACE(name);
     screens.clear();
@@ -224,7 +224,7 @@ TEST_F(ChannelFileTest, FifoAndDeviceAreRefusedNotRead) {
       const test::Bounded bounded(10, size_t{256} << 20);
       ReadChannelFile(h.state, h.sv(), name);
     }
-    EXPECT_EQ(Numbers(h.state.workingList), std::vector<uint16_t>{4});
+    EXPECT_EQ(Numbers(h.state.work.workingList), std::vector<uint16_t>{4});
     EXPECT_TRUE(Shown(FileErrorNotice(std::string("A:") + name, 5))) << h.Dump();
     EXPECT_EQ(h.keys.Remaining(), 0u);
   }
@@ -265,12 +265,12 @@ TEST_F(ChannelFileTest, ReadsAreBoundByTheSizeOfTheFile) {
     drives.size = 3 * 27;
     drives.number = number;
     Services sv{*h.ui, h.clock, drives, h.serial, h.printer};
-    h.state.workingList.ClearList();
+    h.state.work.workingList.ClearList();
     {
       const test::Bounded bounded(10, size_t{256} << 20);
       ReadChannelFile(h.state, sv, "GROW.40");
     }
-    EXPECT_EQ(Numbers(h.state.workingList),
+    EXPECT_EQ(Numbers(h.state.work.workingList),
               number == 0 ? std::vector<uint16_t>{} : std::vector<uint16_t>{7});
   }
 }
@@ -285,8 +285,8 @@ TEST_F(ChannelFileTest, LargeFilesAreReadInPieces) {
   WriteFile(driveA / "BIG.40", bytes);
   WriteFile(driveA / "BIG.GL0", CompanionBytes(ConfigurationRecords{}));
   ReadChannelFile(h.state, h.sv(), "BIG.40");
-  ASSERT_EQ(Numbers(h.state.workingList), std::vector<uint16_t>{9});
-  EXPECT_EQ(h.state.workingList.first()->record.rxKHz, 2000 + 1499);
+  ASSERT_EQ(Numbers(h.state.work.workingList), std::vector<uint16_t>{9});
+  EXPECT_EQ(h.state.work.workingList.first()->record.rxKHz, 2000 + 1499);
   EXPECT_TRUE(screens.empty());
 }
 
@@ -298,8 +298,8 @@ TEST_F(ChannelFileTest, MissingShortOrNamelessCompanionLeavesTheConfiguration) {
   const Case cases[] = {{"NOCOMP.40", -1}, {"SHORT.40", 16}, {"ODD.A0X", 22}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
-    h.state.workingList.NewList();
-    h.state.configuration = ConfigurationRecords{};
+    h.state.work.workingList.NewList();
+    h.state.work.configuration = ConfigurationRecords{};
     WriteFile(driveA / c.file, FileOf({Channel(1), Channel(2)}));
     if (c.companionSize >= 0) {
       const std::string name = std::string(c.file).substr(0, std::string(c.file).find('.'));
@@ -309,9 +309,9 @@ TEST_F(ChannelFileTest, MissingShortOrNamelessCompanionLeavesTheConfiguration) {
     screens.clear();
     h.keys.Key('x').Enter();  // only the Enter key goes on
     ReadChannelFile(h.state, h.sv(), c.file);
-    EXPECT_EQ(Numbers(h.state.workingList), (std::vector<uint16_t>{1, 2}));
-    EXPECT_EQ(h.state.configuration.twoTonePairs, DefaultTwoTonePairs());
-    EXPECT_FALSE(h.state.configuration.optionSN);
+    EXPECT_EQ(Numbers(h.state.work.workingList), (std::vector<uint16_t>{1, 2}));
+    EXPECT_EQ(h.state.work.configuration.twoTonePairs, DefaultTwoTonePairs());
+    EXPECT_FALSE(h.state.work.configuration.optionSN);
     EXPECT_TRUE(Shown("IO error reading configuration file ! Hit return to continue.."))
         << h.Dump();
     EXPECT_EQ(h.keys.Remaining(), 0u);
@@ -320,13 +320,13 @@ TEST_F(ChannelFileTest, MissingShortOrNamelessCompanionLeavesTheConfiguration) {
 
 TEST_F(ChannelFileTest, MissingChannelFileLoadsNothing) {
   WriteFile(driveA / "GONE.GL0", CompanionBytes(ConfigurationRecords{}));
-  ConfigurationRecords before = h.state.configuration;
+  ConfigurationRecords before = h.state.work.configuration;
   before.twoTonePairs[0] = TonePair{1, 2};
-  h.state.configuration = before;
+  h.state.work.configuration = before;
   h.keys.Key(' ');
   ReadChannelFile(h.state, h.sv(), "GONE.40");
-  EXPECT_TRUE(h.state.workingList.empty());
-  EXPECT_EQ(h.state.configuration.twoTonePairs, before.twoTonePairs);
+  EXPECT_TRUE(h.state.work.workingList.empty());
+  EXPECT_EQ(h.state.work.configuration.twoTonePairs, before.twoTonePairs);
   EXPECT_TRUE(Shown(" No file A:GONE.40 found, hit a key to continue.. ")) << h.Dump();
 }
 
@@ -337,22 +337,22 @@ TEST_F(ChannelFileTest, ForeignChannelNumbersNeverBreakTheList) {
   WriteFile(driveA / "ODD.GL0", CompanionBytes(ConfigurationRecords{}));
   ReadChannelFile(h.state, h.sv(), "ODD.40");
   // The head keeps its own record: channel 0 is not a channel.
-  EXPECT_EQ(h.state.workingList.head()->record, ChannelRecord::Head());
-  h.state.workingList.SortList();
-  const auto numbers = Numbers(h.state.workingList);
+  EXPECT_EQ(h.state.work.workingList.head()->record, ChannelRecord::Head());
+  h.state.work.workingList.SortList();
+  const auto numbers = Numbers(h.state.work.workingList);
   EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
   EXPECT_LE(numbers.size(), 5u);
   for (uint16_t n : numbers) EXPECT_TRUE(n == 3 || n == 40000 || n == 0xFFFF) << n;
   // The list is intact in both directions.
   int backwards = 0;
-  const ChannelNode* last = h.state.workingList.first();
+  const ChannelNode* last = h.state.work.workingList.first();
   while (last->next != nullptr) last = last->next;
   for (const ChannelNode* p = last; p->prev != nullptr; p = p->prev) ++backwards;
   EXPECT_EQ(backwards, static_cast<int>(numbers.size()));
 }
 
 TEST_F(ChannelFileTest, NameWithoutModelExtensionIsNotSaved) {
-  AddChannels(h.state.workingList, {Channel(1)});
+  AddChannels(h.state.work.workingList, {Channel(1)});
   h.keys.Key(' ');
   WriteChannelFile(h.state, h.sv(), "ODD.A0X");
   EXPECT_TRUE(fs::is_empty(driveA));
@@ -391,7 +391,7 @@ TEST_F(ChannelFileTest, FailedSaveKeepsTheOldPair) {
   };
   const std::vector<uint8_t> oldChannels = FileOf({Channel(1), Channel(2)});
   const std::vector<uint8_t> oldCompanion(22, 0x33);
-  AddChannels(h.state.workingList, {Channel(50), Channel(51), Channel(52)});
+  AddChannels(h.state.work.workingList, {Channel(50), Channel(51), Channel(52)});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.notice);
     WriteFile(driveA / "KEEP.40", oldChannels);
@@ -421,7 +421,7 @@ TEST_F(ChannelFileTest, RealWriteFailureKeepsTheOldPair) {
   const std::vector<uint8_t> oldCompanion(22, 0x44);
   WriteFile(driveA / "REAL.40", oldChannels);
   WriteFile(driveA / "REAL.GL0", oldCompanion);
-  ChannelNode* ref = h.state.workingList.head();
+  ChannelNode* ref = h.state.work.workingList.head();
   for (int i = 1; i <= 20; ++i) {
     InsertAfter(ref, Radio7340);
     ref->record = Channel(static_cast<uint16_t>(i));

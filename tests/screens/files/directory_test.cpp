@@ -94,7 +94,7 @@ class ListFilesTest : public ::testing::Test {
   void SetUp() override {
     h.PrepareState(Radio7340S);
     drive = h.AddDrive('E');
-    h.state.channelDrive = "e:";
+    h.state.startup.channelDrive = "e:";
   }
   test::Harness h;
   fs::path drive;
@@ -146,9 +146,9 @@ TEST_F(ListFilesTest, NothingFoundOnAnEmptyOrMissingDrive) {
   MenuData m;
   EXPECT_FALSE(ListFiles(h.state, h.sv(), m, ModelFiles));
   EXPECT_EQ(m.itemCount, 0);
-  h.state.channelDrive = "g:";  // no such drive
+  h.state.startup.channelDrive = "g:";  // no such drive
   EXPECT_FALSE(ListFiles(h.state, h.sv(), m, AllChannelFiles));
-  EXPECT_EQ(FreeDiskBytes(h.state, h.sv()), -1);
+  EXPECT_EQ(FreeDiskBytes(h.state.startup, h.sv()), -1);
 }
 
 TEST_F(ListFilesTest, GlobalFilesOnTheThirdParameterDriveInDirectoryOrder) {
@@ -157,7 +157,7 @@ TEST_F(ListFilesTest, GlobalFilesOnTheThirdParameterDriveInDirectoryOrder) {
   WriteFile(d / "BASE.GCF", {1});
   WriteFile(drive / "OTHER.GCF", {1});
   for (const char* parameter : {"d:", "D:", "drive"}) {
-    h.state.globalConfigDrive = parameter;
+    h.state.startup.globalConfigDrive = parameter;
     MenuData m;
     ASSERT_TRUE(ListFiles(h.state, h.sv(), m, GlobalConfigFiles)) << parameter;
     std::vector<std::string> names;
@@ -202,8 +202,8 @@ TEST_F(ListFilesTest, FreeSpaceAskedOfTheSameDriveNumber) {
     return int64_t{4096};
   };
   for (const char* parameter : {"a:", "E:", "j:", "", "k:"}) {
-    h.state.channelDrive = parameter;
-    EXPECT_EQ(FreeDiskBytes(h.state, h.sv()), 4096);
+    h.state.startup.channelDrive = parameter;
+    EXPECT_EQ(FreeDiskBytes(h.state.startup, h.sv()), 4096);
   }
   EXPECT_EQ(asked, (std::vector<int>{1, 5, 10, 0, 0}));
 }

@@ -219,7 +219,7 @@ TEST_F(BrowserTest, HelpModeOfAFileList) {
 }
 
 TEST_F(BrowserTest, MenuHelpFollowsTheSelection) {
-  h.state.currentFileName = "MYFILE.40S";
+  h.state.work.currentFileName = "MYFILE.40S";
   At(0, [&] { EXPECT_EQ(h.Text(40, 1, 25), "Current filename : MYFILE"); });
   At(2, [&] {
     EXPECT_EQ(h.Text(1, 3, 20), " [   NEW FILE    ] :");
@@ -232,7 +232,7 @@ TEST_F(BrowserTest, MenuHelpFollowsTheSelection) {
   h.keys.Extended(59).Extended(77).Esc().Enter();
   EXPECT_EQ(Run(SaveFileMenu(), false).selection, 2);
 
-  h.state.currentFileName = " ";
+  h.state.work.currentFileName = " ";
   checks.clear();
   At(0, [&] { EXPECT_EQ(h.Text(40, 1, 26), "Current filename : No Name"); });
   h.keys.Enter();

@@ -40,7 +40,7 @@ class DialogTest : public ::testing::Test {
   void SetUp() override {
     h.PrepareState(Radio7340S);
     drive = h.AddDrive('B');
-    h.state.channelDrive = "b:";
+    h.state.startup.channelDrive = "b:";
     h.keys.OnRead([this](int) { screens.push_back(h.Dump()); });
   }
   void WritePair(const std::string& name, std::initializer_list<uint16_t> channels,
@@ -72,7 +72,7 @@ class DialogTest : public ::testing::Test {
   }
   void Done() { EXPECT_EQ(h.keys.Remaining(), 0u) << "keys left over"; }
   void AddChannel(uint16_t number) {
-    ChannelNode* ref = h.state.workingList.head();
+    ChannelNode* ref = h.state.work.workingList.head();
     while (ref->next != nullptr) ref = ref->next;
     InsertAfter(ref, Radio7340S);
     ref->record = Channel(number);
@@ -103,7 +103,7 @@ TEST_F(DialogTest, DisplayQuestionChoosesModelOrAllFiles) {
     SelectFile(h.state, h.sv(), deleted);
     EXPECT_FALSE(deleted);
     EXPECT_TRUE(Shown(c.pageLine)) << *c.answer.begin();
-    EXPECT_TRUE(h.state.workingList.empty());
+    EXPECT_TRUE(h.state.work.workingList.empty());
     Done();
   }
   // The question itself, with the cursor on the Y.
@@ -149,7 +149,7 @@ TEST_F(DialogTest, NoFilesToLoad) {
 }
 
 TEST_F(DialogTest, LoadAddsChannelsAndTakesTheConfiguration) {
-  ChannelNode* ref = h.state.workingList.head();
+  ChannelNode* ref = h.state.work.workingList.head();
   InsertAfter(ref, Radio7340S);
   ref->record = Channel(9);
   ConfigurationRecords c;
@@ -162,8 +162,8 @@ TEST_F(DialogTest, LoadAddsChannelsAndTakesTheConfiguration) {
   SelectFile(h.state, h.sv(), deleted);
   Done();
   EXPECT_FALSE(deleted);
-  EXPECT_EQ(Numbers(h.state.workingList), (std::vector<uint16_t>{5, 9, 12}));
-  EXPECT_EQ(h.state.currentFileName, "BETA.40S");
+  EXPECT_EQ(Numbers(h.state.work.workingList), (std::vector<uint16_t>{5, 9, 12}));
+  EXPECT_EQ(h.state.work.currentFileName, "BETA.40S");
   for (int row = 1; row <= 23; ++row) EXPECT_EQ(h.Row(row), std::string(77, ' ')) << row;
 
   // Loading the same file again leaves the count; the configuration is read again.
@@ -171,27 +171,27 @@ TEST_F(DialogTest, LoadAddsChannelsAndTakesTheConfiguration) {
   h.keys.Enter().Key(' ').Extended(77).Enter();
   SelectFile(h.state, h.sv(), deleted);
   Done();
-  EXPECT_EQ(CountChannels(h.state.workingList.head()), 3);
-  EXPECT_EQ(h.state.configuration.twoTonePairs[3], (TonePair{0x0A0A, 0x0B0B}));
-  EXPECT_TRUE(h.state.configuration.optionSN);
+  EXPECT_EQ(CountChannels(h.state.work.workingList.head()), 3);
+  EXPECT_EQ(h.state.work.configuration.twoTonePairs[3], (TonePair{0x0A0A, 0x0B0B}));
+  EXPECT_TRUE(h.state.work.configuration.optionSN);
 }
 
 TEST_F(DialogTest, EscapeLoadsNothing) {
   WritePair("ALPHA.40S", {1});
-  h.state.currentFileName = "KEPT.40S";
+  h.state.work.currentFileName = "KEPT.40S";
   h.keys.Enter().Key(' ').Esc();
   bool deleted = true;
   SelectFile(h.state, h.sv(), deleted);
   Done();
   EXPECT_FALSE(deleted);
-  EXPECT_TRUE(h.state.workingList.empty());
-  EXPECT_EQ(h.state.currentFileName, "KEPT.40S");
+  EXPECT_TRUE(h.state.work.workingList.empty());
+  EXPECT_EQ(h.state.work.currentFileName, "KEPT.40S");
 }
 
 TEST_F(DialogTest, LetterSThenDelDeletesThePair) {
   WritePair("ALPHA.40S", {1});
   WritePair("BETA.40S", {2});
-  h.state.currentFileName = "KEPT.40S";
+  h.state.work.currentFileName = "KEPT.40S";
   h.keys.Enter().Key(' ').Extended(77).Key('S').Extended(83);
   bool deleted = false;
   SelectFile(h.state, h.sv(), deleted);
@@ -200,25 +200,25 @@ TEST_F(DialogTest, LetterSThenDelDeletesThePair) {
   EXPECT_FALSE(fs::exists(drive / "BETA.40S"));
   EXPECT_FALSE(fs::exists(drive / "BETA.GL1"));
   EXPECT_TRUE(fs::exists(drive / "ALPHA.40S"));
-  EXPECT_EQ(h.state.currentFileName, "KEPT.40S");
-  EXPECT_TRUE(h.state.workingList.empty());
+  EXPECT_EQ(h.state.work.currentFileName, "KEPT.40S");
+  EXPECT_TRUE(h.state.work.workingList.empty());
 }
 
 TEST_F(DialogTest, SelectFileRunsAgainAfterADeletion) {
   WritePair("ALPHA.40S", {1});
   WritePair("BETA.40S", {2});
   fs::remove(drive / "BETA.GL1");  // a missing companion is not reported
-  h.state.fileDialogMode = DialogSelectFile;
-  h.state.menuChoice = 1;
+  h.state.flow.fileDialogMode = DialogSelectFile;
+  h.state.flow.menuChoice = 1;
   // Delete BETA, then load ALPHA in the second round.
   h.keys.Enter().Key(' ').Extended(77).Extended(83).Extended(83);
   h.keys.Enter().Key(' ').Enter();
   FileDialog(h.state, h.sv());
   Done();
   EXPECT_FALSE(fs::exists(drive / "BETA.40S"));
-  EXPECT_EQ(Numbers(h.state.workingList), std::vector<uint16_t>{1});
-  EXPECT_EQ(h.state.menuChoice, 3);
-  EXPECT_EQ(h.state.fileDialogMode, DialogSelectFile);
+  EXPECT_EQ(Numbers(h.state.work.workingList), std::vector<uint16_t>{1});
+  EXPECT_EQ(h.state.flow.menuChoice, 3);
+  EXPECT_EQ(h.state.flow.fileDialogMode, DialogSelectFile);
 }
 
 TEST_F(DialogTest, ChannelFilesOfAnyCaseAreFoundAndDeleted) {
@@ -238,51 +238,51 @@ TEST_F(DialogTest, ChosenGlobalFileKeepsTheDriveItWasListedFrom) {
   const fs::path d = h.AddDrive('D');
   WriteFile(d / "SITE.GCF", {0xD1});
   WriteFile(h.DriveRoot('C') / "SITE.GCF", {0xC1});  // same name in the working directory
-  h.state.globalConfigDrive = "d:";
-  h.state.configuration.configFromFile = false;
+  h.state.startup.globalConfigDrive = "d:";
+  h.state.work.configuration.configFromFile = false;
   h.keys.Enter();
   ChooseFile(h.state, h.sv());
   Done();
-  EXPECT_TRUE(h.state.configuration.configFromFile);
-  EXPECT_EQ(h.state.configuration.globalConfigName, "d:SITE.GCF");
+  EXPECT_TRUE(h.state.work.configuration.configFromFile);
+  EXPECT_EQ(h.state.work.configuration.globalConfigName, "d:SITE.GCF");
   std::vector<uint8_t> bytes;
-  ASSERT_EQ(h.drives->ReadAll(h.state.configuration.globalConfigName, bytes), 0);
+  ASSERT_EQ(h.drives->ReadAll(h.state.work.configuration.globalConfigName, bytes), 0);
   EXPECT_EQ(bytes, std::vector<uint8_t>{0xD1});
 }
 
 TEST_F(DialogTest, ChooseFileEscapeDeleteAndNothingFound) {
   const fs::path d = h.AddDrive('D');
-  h.state.globalConfigDrive = "D:";
-  h.state.configuration.globalConfigName = "OLD.GCF";
+  h.state.startup.globalConfigDrive = "D:";
+  h.state.work.configuration.globalConfigName = "OLD.GCF";
   ChooseFile(h.state, h.sv());  // no file: nothing shown, no key read
   EXPECT_EQ(h.keys.ReadCount(), 0);
-  EXPECT_EQ(h.state.configuration.globalConfigName, "");
+  EXPECT_EQ(h.state.work.configuration.globalConfigName, "");
 
   WriteFile(d / "A.GCF", {});
   h.keys.Esc();
   ChooseFile(h.state, h.sv());
-  EXPECT_FALSE(h.state.configuration.configFromFile);
-  EXPECT_EQ(h.state.configuration.globalConfigName, "");
+  EXPECT_FALSE(h.state.work.configuration.configFromFile);
+  EXPECT_EQ(h.state.work.configuration.globalConfigName, "");
 
   h.keys.Extended(83).Extended(83);  // DEL twice chooses, deletes nothing
   ChooseFile(h.state, h.sv());
   Done();
-  EXPECT_EQ(h.state.configuration.globalConfigName, "D:A.GCF");
+  EXPECT_EQ(h.state.work.configuration.globalConfigName, "D:A.GCF");
   EXPECT_TRUE(fs::exists(d / "A.GCF"));
   EXPECT_TRUE(Shown("CHOOSE FILE"));
 
-  h.state.fileDialogMode = DialogChooseFile;
+  h.state.flow.fileDialogMode = DialogChooseFile;
   h.keys.Enter();
   FileDialog(h.state, h.sv());
   Done();
-  EXPECT_EQ(h.state.fileDialogMode, DialogSelectFile);
-  EXPECT_TRUE(h.state.configuration.configFromFile);
+  EXPECT_EQ(h.state.flow.fileDialogMode, DialogSelectFile);
+  EXPECT_TRUE(h.state.work.configuration.configFromFile);
 }
 
 // ---- ENTER FILE NAME
 
 TEST_F(DialogTest, FileNameEditing) {
-  h.state.radioType = Radio7340;
+  h.state.work.radioType = Radio7340;
   struct Case {
     std::initializer_list<int> keys;
     const char* name;
@@ -376,7 +376,7 @@ TEST_F(DialogTest, NewFileFromTypedName) {
   h.keys.Enter().Type("my file").Enter();
   SaveFileTo(h.state, h.sv());
   Done();
-  EXPECT_EQ(h.state.currentFileName, "myfile.40S");
+  EXPECT_EQ(h.state.work.currentFileName, "myfile.40S");
   EXPECT_TRUE(fs::exists(drive / "myfile.40S"));
   EXPECT_EQ(fs::file_size(drive / "myfile.40S"), 27u);
   EXPECT_TRUE(fs::exists(drive / "myfile.GL1"));
@@ -401,7 +401,7 @@ TEST_F(DialogTest, SaveMenuScreen) {
 TEST_F(DialogTest, NotSavedEscapedAndUpdate) {
   AddChannel(4);
   WritePair("OLD.40S", {1, 2});
-  h.state.currentFileName = "OLD.40S";
+  h.state.work.currentFileName = "OLD.40S";
   h.keys.Extended(77).Extended(77).Enter();  // FILE NOT SAVED
   SaveFileTo(h.state, h.sv());
   h.keys.Extended(77).Esc();  // ESC
@@ -413,23 +413,23 @@ TEST_F(DialogTest, NotSavedEscapedAndUpdate) {
   SaveFileTo(h.state, h.sv());
   Done();
   EXPECT_EQ(fs::file_size(drive / "OLD.40S"), 27u);
-  EXPECT_EQ(h.state.currentFileName, "OLD.40S");
+  EXPECT_EQ(h.state.work.currentFileName, "OLD.40S");
   EXPECT_EQ(Entries(), 2u);
 }
 
 TEST_F(DialogTest, UpdateWithoutANameIsNewFile) {
   for (const char* current : {" ", ""}) {
-    h.state.currentFileName = current;
+    h.state.work.currentFileName = current;
     h.keys.Extended(77).Enter().Type("fresh").Enter();
     SaveFileTo(h.state, h.sv());
     Done();
-    EXPECT_EQ(h.state.currentFileName, "fresh.40S");
+    EXPECT_EQ(h.state.work.currentFileName, "fresh.40S");
     EXPECT_TRUE(fs::exists(drive / "fresh.40S"));
     fs::remove(drive / "fresh.40S");
     fs::remove(drive / "fresh.GL1");
   }
   // FILE NOT SAVED stays what it is.
-  h.state.currentFileName = " ";
+  h.state.work.currentFileName = " ";
   h.keys.Extended(75).Enter();
   SaveFileTo(h.state, h.sv());
   Done();
@@ -437,11 +437,11 @@ TEST_F(DialogTest, UpdateWithoutANameIsNewFile) {
 }
 
 TEST_F(DialogTest, EscapeInNameEntryWritesNothing) {
-  h.state.currentFileName = "KEEP.40S";
+  h.state.work.currentFileName = "KEEP.40S";
   h.keys.Enter().Type("xyz").Esc();
   SaveFileTo(h.state, h.sv());
   Done();
-  EXPECT_EQ(h.state.currentFileName, "KEEP.40S");
+  EXPECT_EQ(h.state.work.currentFileName, "KEEP.40S");
   EXPECT_EQ(Entries(), 0u);
 }
 
@@ -479,7 +479,7 @@ TEST_F(DialogTest, DeletionMakesRoomForTheNewFile) {
   EXPECT_FALSE(fs::exists(drive / "VICTIM.40S"));
   EXPECT_FALSE(fs::exists(drive / "VICTIM.GL1"));
   EXPECT_TRUE(fs::exists(drive / "new.40S"));
-  EXPECT_EQ(h.state.currentFileName, "new.40S");
+  EXPECT_EQ(h.state.work.currentFileName, "new.40S");
 }
 
 TEST_F(DialogTest, ThreeHundredFilesOfOtherModelsDeleteNothing) {
@@ -542,7 +542,7 @@ TEST_F(DialogTest, ExistingNameReplacedOrRetyped) {
   SaveFileTo(h.state, h.sv());
   Done();
   EXPECT_EQ(fs::file_size(drive / "MYFILE.40S"), 27u);
-  EXPECT_EQ(h.state.currentFileName, "MyFile.40S");
+  EXPECT_EQ(h.state.work.currentFileName, "MyFile.40S");
   EXPECT_EQ(Entries(), 4u);
 }
 
@@ -551,12 +551,12 @@ TEST_F(DialogTest, RefusedNameIsNotKeptForALaterUpdate) {
   const auto before = ReadFile(drive / "MYFILE.40S");
   AddChannel(8);
   for (const char* start : {"KEEP.40S", " "}) {
-    h.state.currentFileName = start;
+    h.state.work.currentFileName = start;
     // NEW FILE, the existing name, N, RETURN after the list, then ESC in the name entry.
     h.keys.Enter().Type("myfile").Enter().Key('N').Enter().Esc();
     SaveFileTo(h.state, h.sv());
     Done();
-    EXPECT_EQ(h.state.currentFileName, start);
+    EXPECT_EQ(h.state.work.currentFileName, start);
     // UPDATE FILE now writes to the name from before the dialog (or asks for one), never
     // to the refused file.
     if (std::string(start) == " ")
@@ -572,13 +572,13 @@ TEST_F(DialogTest, RefusedNameIsNotKeptForALaterUpdate) {
 
 TEST_F(DialogTest, SaveDialogThroughFileDialog) {
   AddChannel(2);
-  h.state.fileDialogMode = DialogSaveFile;
-  h.state.menuChoice = 7;
+  h.state.flow.fileDialogMode = DialogSaveFile;
+  h.state.flow.menuChoice = 7;
   h.keys.Enter().Type("viadlg").Enter();
   FileDialog(h.state, h.sv());
   Done();
-  EXPECT_EQ(h.state.fileDialogMode, DialogSelectFile);
-  EXPECT_EQ(h.state.menuChoice, 7);
+  EXPECT_EQ(h.state.flow.fileDialogMode, DialogSelectFile);
+  EXPECT_EQ(h.state.flow.menuChoice, 7);
   EXPECT_TRUE(fs::exists(drive / "viadlg.40S"));
 }
 

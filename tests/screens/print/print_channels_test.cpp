@@ -37,15 +37,15 @@ class PrintChannelsTest : public ::testing::Test {
  protected:
   PrintChannelsTest() {
     h.PrepareState(Radio7370);
-    ChannelNode* ref = h.state.workingList.head();
+    ChannelNode* ref = h.state.work.workingList.head();
     for (uint16_t n = 1; n <= 3; ++n) {
-      InsertAfter(ref, h.state.radioType);
+      InsertAfter(ref, h.state.work.radioType);
       ref->record.channelNumber = n;
       ref->record.rxKHz = static_cast<uint16_t>(4000 + n);
       ref->record.rxTenHz = 0;
     }
-    h.state.epromId = "43700123";
-    h.state.epromVersion = "V3.22 ";
+    h.state.eprom.epromId = "43700123";
+    h.state.eprom.epromVersion = "V3.22 ";
   }
   bool ReportFileExists() const {
     for (const auto& e : std::filesystem::directory_iterator(h.DriveRoot('C')))
@@ -68,7 +68,7 @@ class PrintChannelsTest : public ::testing::Test {
 
 TEST_F(PrintChannelsTest, ReadyPrinterNeedsNoCheck) {
   bool abandoned = true;
-  CheckPrinter(h.state, h.sv(), abandoned);
+  CheckPrinter(h.state.work, h.sv(), abandoned);
   EXPECT_FALSE(abandoned);
   EXPECT_EQ(h.keys.ReadCount(), 0);
 }
@@ -100,7 +100,7 @@ TEST_F(PrintChannelsTest, PrinterNotReadyAskedUntilItIs) {
   h.keys.Enter();           // PRINT AGAIN: ready now
   h.keys.Enter();           // the "Ok now" notice
   bool abandoned = true;
-  CheckPrinter(h.state, h.sv(), abandoned);
+  CheckPrinter(h.state.work, h.sv(), abandoned);
   EXPECT_FALSE(abandoned);
   EXPECT_EQ(h.keys.Remaining(), 0u);
 }
@@ -112,12 +112,12 @@ TEST_F(PrintChannelsTest, AbortOrEscWithThePrinterStillDownPrintsNothing) {
     fresh.PrepareState(Radio7340);
     fresh.printer.status = 0x18;
     fresh.keys.Codes(keys);
-    const std::string order = fresh.state.configuration.orderNumber;
+    const std::string order = fresh.state.work.configuration.orderNumber;
     PrintChannels(fresh.state, fresh.sv());
     EXPECT_EQ(fresh.keys.Remaining(), 0u);
     EXPECT_TRUE(fresh.printer.printed.empty());
-    EXPECT_EQ(fresh.state.configuration.orderNumber, order);
-    EXPECT_FALSE(fresh.state.configuration.generalChanged);
+    EXPECT_EQ(fresh.state.work.configuration.orderNumber, order);
+    EXPECT_FALSE(fresh.state.work.configuration.generalChanged);
   }
 }
 
@@ -189,9 +189,9 @@ TEST_F(PrintChannelsTest, WholeRunStoresTheNumbersPrintsTheSheetAndErasesTheFile
   h.keys.Type("or-1").Enter();  // '-' is not taken
   h.keys.Type("sn42").Enter();
   PrintChannels(h.state, h.sv());
-  EXPECT_EQ(h.state.configuration.orderNumber, "OR1                 ");
-  EXPECT_EQ(h.state.configuration.serialNumber, "SN42      ");
-  EXPECT_TRUE(h.state.configuration.generalChanged);
+  EXPECT_EQ(h.state.work.configuration.orderNumber, "OR1                 ");
+  EXPECT_EQ(h.state.work.configuration.serialNumber, "SN42      ");
+  EXPECT_TRUE(h.state.work.configuration.generalChanged);
   const std::string report = WriteReport(h.state);
   EXPECT_NE(report.find("Order Number   : OR1                 "), std::string::npos);
   EXPECT_NE(report.find("Tcvr Serial No : SN42      "), std::string::npos);
@@ -204,9 +204,9 @@ TEST_F(PrintChannelsTest, WholeRunStoresTheNumbersPrintsTheSheetAndErasesTheFile
 
 TEST_F(PrintChannelsTest, LongLinesOfABigSheetAreCutTo80OnPaper) {
   h.PrepareState(Radio7370);
-  ChannelNode* ref = h.state.workingList.head();
+  ChannelNode* ref = h.state.work.workingList.head();
   for (uint16_t n = 1; n <= 120; ++n) {
-    InsertAfter(ref, h.state.radioType);
+    InsertAfter(ref, h.state.work.radioType);
     ref->record.channelNumber = n;
   }
   h.keys.Enter().Enter();
@@ -242,9 +242,9 @@ TEST_F(PrintChannelsTest, EscapesAndEmptyEntries) {
     fresh.PrepareState(Radio7340);
     fresh.keys.Type(c.keys);
     PrintChannels(fresh.state, fresh.sv());
-    EXPECT_EQ(fresh.state.configuration.orderNumber, c.order) << c.keys;
-    EXPECT_EQ(fresh.state.configuration.serialNumber, c.serial) << c.keys;
-    EXPECT_EQ(fresh.state.configuration.generalChanged, c.changed) << c.keys;
+    EXPECT_EQ(fresh.state.work.configuration.orderNumber, c.order) << c.keys;
+    EXPECT_EQ(fresh.state.work.configuration.serialNumber, c.serial) << c.keys;
+    EXPECT_EQ(fresh.state.work.configuration.generalChanged, c.changed) << c.keys;
     EXPECT_EQ(!fresh.printer.printed.empty(), c.printed) << c.keys;
   }
 }
@@ -322,16 +322,16 @@ TEST_F(PrintChannelsTest, PrinterStoppingDuringTheCopyGivesAMessageAndTheFileIsE
 }
 
 TEST_F(PrintChannelsTest, ReachedFromTheMainMenu) {
-  h.state.linkOk = true;
-  h.state.epromVerified = true;  // the EPROM is known, no read needed
-  h.state.menuChoice = 9;
+  h.state.link.linkOk = true;
+  h.state.eprom.epromVerified = true;  // the EPROM is known, no read needed
+  h.state.flow.menuChoice = 9;
   h.keys.Enter();  // PRINT CHANNELS
   h.keys.Type(
       "A1\r"
       "B2\r");   // order and serial numbers
   h.keys.Esc();  // leave the program from the main menu
   MainLoop(h.state, h.sv());
-  EXPECT_EQ(h.state.configuration.orderNumber.substr(0, 3), "A1 ");
+  EXPECT_EQ(h.state.work.configuration.orderNumber.substr(0, 3), "A1 ");
   EXPECT_EQ(h.printer.printed, WriteReport(h.state));
 }
 

@@ -50,7 +50,7 @@ TEST(PrintFromEprom, ReadEpromThenPrintChannelsToAFilePrinter) {
   DevicePrinter printer(sheet.string());
   Services sv{*h.ui, h.clock, *h.drives, h.serial, printer};
 
-  h.state.menuChoice = 3;
+  h.state.flow.menuChoice = 3;
   h.keys.Enter();         // READ EPROM
   h.keys.Enter();         // the EPROM is in its socket
   h.keys.Key(' ');        // the EPROM information
@@ -61,7 +61,7 @@ TEST(PrintFromEprom, ReadEpromThenPrintChannelsToAFilePrinter) {
   MainLoop(h.state, sv);
   ASSERT_EQ(h.keys.Remaining(), 0u) << h.Dump();
 
-  ASSERT_EQ(CountChannels(h.state.workingList.head()), 3);
+  ASSERT_EQ(CountChannels(h.state.work.workingList.head()), 3);
   const std::vector<uint8_t> printed = test::ReadFile(sheet);
   const std::string onPaper(printed.begin(), printed.end());
   EXPECT_EQ(onPaper, WriteReport(h.state));

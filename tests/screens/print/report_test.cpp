@@ -105,9 +105,9 @@ TEST(ReportTexts, LinesGoToThePrinterCutTo80) {
 class ReportTest : public ::testing::Test {
  protected:
   ChannelNode* Add(uint16_t number) {
-    ChannelNode* ref = h.state.workingList.head();
+    ChannelNode* ref = h.state.work.workingList.head();
     while (ref->next != nullptr) ref = ref->next;
-    InsertAfter(ref, h.state.radioType);
+    InsertAfter(ref, h.state.work.radioType);
     ref->record.channelNumber = number;
     ref->record.rxKHz = static_cast<uint16_t>(2000 + number);
     ref->record.rxTenHz = static_cast<uint8_t>(number % 100);
@@ -118,11 +118,11 @@ class ReportTest : public ::testing::Test {
   void Prepare(RadioType type, int channels) {
     h.PrepareState(type);
     for (int i = 1; i <= channels; ++i) Add(static_cast<uint16_t>(i));
-    h.state.epromId = "43700123 extra";
-    h.state.epromVersion = "V3.22 ";
+    h.state.eprom.epromId = "43700123 extra";
+    h.state.eprom.epromVersion = "V3.22 ";
   }
   std::string Cell(int channel) const {
-    const ChannelNode* n = h.state.workingList.first();
+    const ChannelNode* n = h.state.work.workingList.first();
     for (int i = 1; i < channel; ++i) n = n->next;
     return ChannelCell(n->record);
   }
@@ -152,10 +152,10 @@ class ReportTest : public ::testing::Test {
 
 TEST_F(ReportTest, HeaderLinesKeepTheirLabelsInColumn48) {
   Prepare(Radio7370, 3);
-  h.state.configuration.serialNumber = "SN42      ";
-  h.state.configuration.orderNumber = "ORDER 1             ";
-  h.state.configuration.optionSN = true;
-  h.state.configuration.optionH = true;  // suffix -4XX with variant B
+  h.state.work.configuration.serialNumber = "SN42      ";
+  h.state.work.configuration.orderNumber = "ORDER 1             ";
+  h.state.work.configuration.optionSN = true;
+  h.state.work.configuration.optionH = true;  // suffix -4XX with variant B
   const std::vector<std::string> lines = Lines(WriteReport(h.state));
   ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[0], "");
@@ -327,8 +327,8 @@ TEST_F(ReportTest, OneHundredChannels) {
 
 TEST_F(ReportTest, InhibitedAndReceiveOnlyChannels) {
   Prepare(Radio7340, 2);
-  h.state.workingList.first()->record.txEnabled = 0;
-  h.state.workingList.first()->next->record.txKHz = 0xFFFF;
+  h.state.work.workingList.first()->record.txEnabled = 0;
+  h.state.work.workingList.first()->next->record.txKHz = 0xFFFF;
   const std::vector<std::string> lines = Lines(WriteReport(h.state));
   ASSERT_EQ(lines.size(), 12u);
   // Cell and the blank before the (empty) right column.
@@ -358,8 +358,8 @@ TEST_F(ReportTest, ToneLines) {
   };
   for (const auto& c : cases) {
     Prepare(Radio7370, 0);
-    h.state.configuration.twoTonePairs[2] = {595, 5554};
-    h.state.configuration.twoTonePairs[3] = {0xFFFF, 2777};
+    h.state.work.configuration.twoTonePairs[2] = {595, 5554};
+    h.state.work.configuration.twoTonePairs[3] = {0xFFFF, 2777};
     uint16_t number = 1;
     for (uint8_t code : c.pairsUsed) {
       ChannelNode* n = Add(number++);
@@ -376,7 +376,7 @@ TEST_F(ReportTest, ToneLines) {
 
 TEST_F(ReportTest, UsedPairWithoutTonesIsLeftOut) {
   Prepare(Radio7370, 0);
-  h.state.configuration.twoTonePairs[0] = {0xFFFF, 0xFFFF};
+  h.state.work.configuration.twoTonePairs[0] = {0xFFFF, 0xFFFF};
   ChannelNode* n = Add(1);
   n->record.twoToneOff = 0;
   n->record.twoTonePair = 3;  // T1
@@ -387,8 +387,8 @@ TEST_F(ReportTest, UsedPairWithoutTonesIsLeftOut) {
 
 TEST_F(ReportTest, EpromTextsReachThePrinterWithoutControlBytes) {
   Prepare(Radio7370, 1);
-  h.state.epromId = std::string("AB\f\x1b[2J\x1b", 8) + "tail";
-  h.state.epromVersion = std::string(
+  h.state.eprom.epromId = std::string("AB\f\x1b[2J\x1b", 8) + "tail";
+  h.state.eprom.epromVersion = std::string(
       "V\x1b"
       "E\r\n",
       5);

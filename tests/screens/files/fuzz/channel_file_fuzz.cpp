@@ -152,12 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Services sv{ui, clock, drives, serial, printer};
 
   ProgramState s;
-  s.radioType = type;
-  ApplyLimits(s);
-  s.workingList.NewList();
+  s.work.radioType = type;
+  ApplyLimits(s.work);
+  s.work.workingList.NewList();
   std::map<uint16_t, ChannelRecord> model;
   {
-    ChannelNode* ref = s.workingList.head();
+    ChannelNode* ref = s.work.workingList.head();
     for (int i = 0; i < initialCount + (blankChannel ? 1 : 0); ++i) {
       InsertAfter(ref, type);
       if (i < initialCount) ref->record.channelNumber = static_cast<uint16_t>(1 + 2 * i);
@@ -165,17 +165,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       model[ref->record.channelNumber] = ref->record;
     }
   }
-  const ConfigurationRecords before = s.configuration;
+  const ConfigurationRecords before = s.work.configuration;
 
   ReadChannelFile(s, sv, fileName);
 
   // The list's links and head, whatever the records were.
-  const ChannelNode* head = s.workingList.head();
+  const ChannelNode* head = s.work.workingList.head();
   Check(head->prev == nullptr && head->record == ChannelRecord::Head());
   int count = 0;
   for (const ChannelNode* n = head; n->next != nullptr; n = n->next, ++count)
     Check(n->next->prev == n);
-  const int maxChannels = s.limits.maxChannels;
+  const int maxChannels = s.work.limits.maxChannels;
   Check(count == CountChannels(head));
   Check(count <= std::max(maxChannels, static_cast<int>(model.size())));
 
@@ -222,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       expected.twoToneChanged = expected.twoTonePairs != before.twoTonePairs;
       expected.generalChanged = expected.optionSN != before.optionSN;
     }
-    const ConfigurationRecords& c = s.configuration;
+    const ConfigurationRecords& c = s.work.configuration;
     Check(c.twoTonePairs == expected.twoTonePairs && c.optionSN == expected.optionSN &&
           c.optionH == expected.optionH && c.variantCode == expected.variantCode &&
           c.variantFlag == expected.variantFlag && c.twoToneChanged == expected.twoToneChanged &&
@@ -235,7 +235,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::equal(b.begin(), b.end(), file.begin() + static_cast<long>(at)));
   }
 
-  s.workingList.SortList();
+  s.work.workingList.SortList();
   for (const ChannelNode* n = head->next; n != nullptr && n->next != nullptr; n = n->next)
     Check(n->record.channelNumber <= n->next->record.channelNumber);
   Check(CountChannels(head) == count);
