@@ -23,7 +23,7 @@ void ProbeJson(std::ostream& out, const std::string& port, long baud, bool answe
 }
 
 void CompareJson(std::ostream& out, const std::string& file, size_t fileBytes, size_t partBytes,
-                 const std::vector<ByteRange>& ranges, bool burnable) {
+                 const std::vector<ByteRange>& ranges, bool burnable, bool onlyProgrammingDate) {
   size_t differing = 0;
   for (const ByteRange& r : ranges) differing += r.to - r.from + 1;
   JsonWriter json(out);
@@ -42,6 +42,7 @@ void CompareJson(std::ostream& out, const std::string& file, size_t fileBytes, s
   }
   json.EndArray();
   json.Member("burnable", burnable);
+  json.Member("only_programming_date", onlyProgrammingDate);
   json.EndObject();
 }
 

@@ -24,7 +24,7 @@ struct ByteRange {
 // {"file":...,"identical":false,"file_bytes":32768,"part_bytes":65536,"differing":12,
 //  "ranges":[{"from":33024,"to":33035}],"burnable":true}
 void CompareJson(std::ostream& out, const std::string& file, size_t fileBytes, size_t partBytes,
-                 const std::vector<ByteRange>& ranges, bool burnable);
+                 const std::vector<ByteRange>& ranges, bool burnable, bool onlyProgrammingDate);
 
 // {"directory":...,"off":false,"images":[{"file":...,"time":...,"model":...,"kind":...,
 //  "readable":true,"eprom_id":...,"channels":7,"runs":2,"verifies":true}]}

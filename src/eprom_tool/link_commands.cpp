@@ -484,7 +484,8 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
     }
   }
   if (a.Has("--json")) {
-    CompareJson(context.out, a.positional[0], wanted.size(), part.size(), all, burnable);
+    CompareJson(context.out, a.positional[0], wanted.size(), part.size(), all, burnable,
+                !DateOnlyDifference(wanted, part).empty());
     return differing == 0 ? kExitOk : kExitFailed;
   }
   if (differing == 0) {

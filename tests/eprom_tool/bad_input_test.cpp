@@ -221,6 +221,8 @@ TEST_F(ToolTest, CompareSaysWhenOnlyTheProgrammingDateDiffers) {
                        "part\n"),
             std::string::npos)
       << r.out;
+  const ToolRun j = Run({"compare", Path("burn.bin"), "--json"});
+  EXPECT_NE(j.out.find("\"only_programming_date\":true"), std::string::npos) << j.out;
 
   // One more byte elsewhere, and it is a difference like any other.
   std::vector<uint8_t> other = planned;
@@ -231,6 +233,8 @@ TEST_F(ToolTest, CompareSaysWhenOnlyTheProgrammingDateDiffers) {
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.out.find("F000-F000"), std::string::npos) << o.out;
   EXPECT_EQ(o.out.find("the only differences"), std::string::npos) << o.out;
+  const ToolRun oj = Run({"compare", Path("other.bin"), "--json"});
+  EXPECT_NE(oj.out.find("\"only_programming_date\":false"), std::string::npos) << oj.out;
 }
 
 }  // namespace
