@@ -175,7 +175,9 @@ bool PosixSerialPort::Fill() {
     tail_ = static_cast<size_t>(n);
     return true;
   }
-  if (n < 0 && errno == EIO) hungUp_ = true;  // the other end of a pty has gone
+  // The other end has gone: a pty whose other side closed, an adapter pulled out. The port
+  // is non-blocking, so a read of nothing at all is the end of the line, not a quiet one.
+  if (n == 0 || (n < 0 && errno == EIO)) hungUp_ = true;
   return false;
 }
 
@@ -194,13 +196,15 @@ bool PosixSerialPort::WaitReadable(int milliseconds) {
     pollfd pfd{fd_, POLLIN, 0};
     int r = ::poll(&pfd, 1, left);
     if (r < 0 && errno == EINTR) continue;
-    if (r > 0 && (pfd.revents & POLLIN)) {
+    if (r > 0 && (pfd.revents & POLLIN) && (pfd.revents & (POLLHUP | POLLERR)) == 0) {
       hungUp_ = false;
       return true;
     }
+    // A hung-up line polls readable for ever; it is readable only while bytes are left.
+    if (r > 0 && (pfd.revents & POLLIN) && Fill()) return true;
     if (r > 0) {
       // Hung up or in error: nothing will arrive; let the time pass instead of spinning.
-      hungUp_ = (pfd.revents & POLLHUP) != 0;
+      hungUp_ = hungUp_ || (pfd.revents & POLLHUP) != 0;
       if (left > 0) SleepMs(left);
     }
     return false;

@@ -41,7 +41,9 @@ class PosixSerialPort : public SerialPort {
   int Write(const uint8_t* data, size_t length) override;
   bool ReadByte(uint8_t& byte) override;
   bool WaitReadable(int milliseconds) override;
-  int Descriptor() const override { return fd_; }
+  // None once the line has hung up: a wait on the keys and the line together would wake at
+  // once for ever on a dead line.
+  int Descriptor() const override { return hungUp_ ? -1 : fd_; }
 
   int Fd() const { return fd_; }
   // False once the other end of the line has hung up (a pseudo-terminal closed).

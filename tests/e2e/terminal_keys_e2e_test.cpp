@@ -4,9 +4,12 @@
 // sleeps.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -320,6 +323,23 @@ long WakeupsOver(int pid, std::chrono::milliseconds span) {
   return Wakeups(pid) - before;
 }
 
+// The processor time the process used (user and system, in clock ticks): a loop that never
+// sleeps wakes no one up, but it shows here.
+long CpuTicks(int pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i) {
+    if (i == 14) utime = std::stol(field);
+    if (i == 15) stime = std::stol(field);
+  }
+  return utime + stime;
+}
+
 TEST_F(TerminalKeys, AnIdleProgramSleepsInTheMenuAndInTheCopyMonitor) {
   SCOPED_TRACE("TERM=" + TestTerm());
   SimRig sim(work_.str(), "7340", {"--channels", "5"});
@@ -341,6 +361,14 @@ TEST_F(TerminalKeys, AnIdleProgramSleepsInTheMenuAndInTheCopyMonitor) {
   // The monitor waits on the keyboard and the line without a time-out.
   const long copy = WakeupsOver(pid, std::chrono::seconds(10));
   EXPECT_EQ(copy, 0) << "wake-ups in 10 s in the copy monitor";
+  // The programmer unplugged: the dead line does not keep the monitor awake.
+  sim.Unplug();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const long cpuBefore = CpuTicks(pid);
+  const long unplugged = WakeupsOver(pid, std::chrono::seconds(2));
+  const long cpu = CpuTicks(pid) - cpuBefore;
+  EXPECT_LE(unplugged, 6) << "wake-ups in 2 s in the copy monitor with the line gone";
+  EXPECT_LE(cpu, sysconf(_SC_CLK_TCK) / 10) << "processor ticks in 2 s with the line gone";
   t.Keys("Escape");
   ASSERT_TRUE(t.WaitFor("SELECT FUNCTION")) << t.Screen();
   t.Keys("Escape");

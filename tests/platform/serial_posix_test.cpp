@@ -263,5 +263,26 @@ TEST(PosixSerial, HangUpOfTheOtherEndIsSeen) {
   EXPECT_TRUE(port->HungUp());
 }
 
+// A programmer unplugged (the other end of the line gone) while the program waits on the keys
+// and the line together, as the copy monitor does: the line is not readable and offers no
+// descriptor, so the wait sleeps until a key instead of waking at once for ever.
+TEST(PosixSerial, AHungUpLineIsNotReadableAndLeavesTheWaitsAlone) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  int error = -1;
+  auto port = OpenCom1(pty.slaveName(), error);
+  ASSERT_NE(port, nullptr);
+  ASSERT_GE(port->Descriptor(), 0);
+  ASSERT_EQ(::write(pty.master(), "+", 1), 1);
+  ASSERT_TRUE(port->WaitReadable(5000));
+  uint8_t byte = 0;
+  ASSERT_TRUE(port->ReadByte(byte));
+  EXPECT_EQ(byte, '+');
+  pty.CloseMaster();
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(port->WaitReadable(0)) << i;
+  EXPECT_FALSE(port->ReadByte(byte));
+  EXPECT_EQ(port->Descriptor(), -1);
+}
+
 }  // namespace
 }  // namespace tavir
