@@ -4,7 +4,7 @@
 // character and every character's echo is awaited, then CR LF; the programmer acknowledges
 // with '.' or '=' and later shows its '+' prompt, or an error text between apostrophes.
 // EPROM contents move by XMODEM. One conversation shares one linkOk flag: a failed step
-// clears it, and every later SendCommand and WaitReply does nothing.
+// clears it, and every later step of the conversation (link/ma1000.h) does nothing.
 //
 // Time-outs are counts of hundredths of a second on the program's monotonic clock; every
 // wait for the line goes through SerialPort::WaitReadable, so a test peer on the virtual
