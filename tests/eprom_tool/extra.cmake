@@ -14,3 +14,7 @@ if(PROGRAMMER_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_options(tool_fuzz_csv_import PRIVATE -fsanitize=fuzzer)
   target_link_libraries(tool_fuzz_csv_import PRIVATE eprom_toollib)
 endif()
+
+# The bash completion, sourced as bash-completion sources it.
+add_test(NAME eprom_tool_completion
+  COMMAND bash ${dir}/completion_test.sh ${CMAKE_SOURCE_DIR}/packaging/eprom-tool.bash-completion)
