@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # eprom-tool's bash completion, as bash-completion loads it: the commands, each command's
 # options, the values of --model, --port and --baud, and the files of each kind.
-#   completion_test.sh COMPLETION_FILE
+#   completion_test.sh COMPLETION_FILE [EPROM_TOOL]
+# With EPROM_TOOL, every command its --help lists is completed as well.
 set -uo pipefail
 completion=$(realpath "$1")
+tool=${2:+$(realpath "$2")}
 if [[ ! -f /usr/share/bash-completion/bash_completion ]]; then
   echo "completion_test: bash-completion is missing: apt-get install bash-completion" >&2
   exit 1
@@ -79,6 +81,13 @@ expect_has 'eprom-tool probe -' --trace --quiet -q --json
 expect_has 'eprom-tool read -' --trace --quiet -q --model -o
 expect_has 'eprom-tool compare -' --trace --quiet -q --model --json
 expect_has 'eprom-tool read --trace ' notes.txt part.bin
+
+if [[ -n $tool ]]; then
+  listed=$("$tool" --help | awk '/^  [a-z]+ / { print $1 }' | sort -u)
+  [[ -n $listed ]] || { echo "FAILED: $tool --help lists no command"; failures=$((failures + 1)); }
+  # shellcheck disable=SC2086
+  expect_has 'eprom-tool ' $listed
+fi
 
 if [[ $failures -ne 0 ]]; then
   echo "completion_test: $failures failed"

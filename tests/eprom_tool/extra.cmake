@@ -17,4 +17,5 @@ endif()
 
 # The bash completion, sourced as bash-completion sources it.
 add_test(NAME eprom_tool_completion
-  COMMAND bash ${dir}/completion_test.sh ${CMAKE_SOURCE_DIR}/packaging/eprom-tool.bash-completion)
+  COMMAND bash ${dir}/completion_test.sh ${CMAKE_SOURCE_DIR}/packaging/eprom-tool.bash-completion
+    $<TARGET_FILE:eprom-tool>)
