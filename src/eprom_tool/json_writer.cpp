@@ -1,9 +1,12 @@
 #include "eprom_tool/json_writer.h"
 
-#include <cstdio>
+#include <nlohmann/json.hpp>
+#include <utility>
 
 namespace tavir::tool {
 namespace {
+
+using Json = nlohmann::ordered_json;
 
 // The length of the valid UTF-8 sequence at text[i] (shortest form, no surrogates, at most
 // U+10FFFF), or 0 when the byte there starts none.
@@ -33,108 +36,132 @@ size_t Utf8Length(std::string_view text, size_t i) {
   return n;
 }
 
-}  // namespace
-
-std::string JsonString(std::string_view text) {
-  std::string s = "\"";
+// The text as UTF-8: valid sequences kept, every other byte the character of its number.
+std::string AsUtf8(std::string_view text) {
+  std::string s;
+  s.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80) {
-      if (const size_t n = Utf8Length(text, i)) {
-        s.append(text.substr(i, n));
-        i += n;
-        continue;
-      }
-      // The character of the byte's number, in UTF-8.
+    if (c < 0x80) {
+      s.push_back(static_cast<char>(c));
+      ++i;
+    } else if (const size_t n = Utf8Length(text, i)) {
+      s.append(text.substr(i, n));
+      i += n;
+    } else {
       s.push_back(static_cast<char>(0xC0 | c >> 6));
       s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c == '"') {
-      s += "\\\"";
-    } else if (c == '\\') {
-      s += "\\\\";
-    } else if (c == '\n') {
-      s += "\\n";
-    } else if (c == '\r') {
-      s += "\\r";
-    } else if (c == '\t') {
-      s += "\\t";
-    } else if (c < 0x20 || c == 0x7F) {
-      char buf[8];
-      std::snprintf(buf, sizeof buf, "\\u%04x", c);
-      s += buf;
-    } else {
-      s.push_back(static_cast<char>(c));
+      ++i;
     }
-    ++i;
   }
-  s.push_back('"');
   return s;
 }
 
-void JsonWriter::BeforeValue() {
-  if (afterKey_) {
-    afterKey_ = false;
-    return;
+// The library's text of a value, with DEL escaped as well: a 7F byte stands only inside a
+// string, and a terminal showing the JSON takes it as a key.
+std::string Dump(const Json& value) {
+  const std::string text = value.dump(-1, ' ', false, Json::error_handler_t::strict);
+  std::string s;
+  s.reserve(text.size());
+  for (char c : text) {
+    if (c == '\x7F') {
+      s += "\\u007f";
+    } else {
+      s.push_back(c);
+    }
   }
-  if (!first_.empty()) {
-    if (!first_.back()) out_ << ',';
-    first_.back() = false;
+  return s;
+}
+
+}  // namespace
+
+// The value being built: the containers still open, outermost first, each with the name it
+// gets in its parent object.
+struct JsonWriter::Building {
+  struct Open {
+    Json value;
+    std::string key;
+  };
+  std::vector<Open> open;
+  std::string key;  // the name of the next member of the innermost object
+  bool haveKey = false;
+
+  // Puts a finished value into the innermost container, or writes it when it is the whole.
+  void Add(Json value, std::ostream& out) {
+    if (open.empty()) {
+      out << Dump(value);
+      if (value.is_structured()) out << '\n';
+      return;
+    }
+    Json& into = open.back().value;
+    if (into.is_object()) {
+      into[haveKey ? key : std::string()] = std::move(value);
+      haveKey = false;
+    } else {
+      into.push_back(std::move(value));
+    }
   }
+  void Begin(Json empty) {
+    open.push_back({std::move(empty), haveKey ? std::move(key) : std::string()});
+    haveKey = false;
+  }
+  void End(std::ostream& out) {
+    if (open.empty()) return;
+    Open done = std::move(open.back());
+    open.pop_back();
+    key = std::move(done.key);
+    haveKey = !open.empty() && open.back().value.is_object();
+    Add(std::move(done.value), out);
+  }
+};
+
+JsonWriter::JsonWriter(std::ostream& out) : out_(out), building_(std::make_unique<Building>()) {}
+JsonWriter::~JsonWriter() = default;
+
+std::string JsonString(std::string_view text) {
+  return Dump(Json(AsUtf8(text)));
 }
 
 void JsonWriter::BeginObject() {
-  BeforeValue();
-  out_ << '{';
-  first_.push_back(true);
+  building_->Begin(Json::object());
 }
 
 void JsonWriter::EndObject() {
-  first_.pop_back();
-  out_ << '}';
-  if (first_.empty()) out_ << '\n';
+  building_->End(out_);
 }
 
 void JsonWriter::BeginArray() {
-  BeforeValue();
-  out_ << '[';
-  first_.push_back(true);
+  building_->Begin(Json::array());
 }
 
 void JsonWriter::EndArray() {
-  first_.pop_back();
-  out_ << ']';
+  building_->End(out_);
 }
 
 JsonWriter& JsonWriter::Key(std::string_view name) {
-  BeforeValue();
-  out_ << JsonString(name) << ':';
-  afterKey_ = true;
+  building_->key = AsUtf8(name);
+  building_->haveKey = true;
   return *this;
 }
 
 void JsonWriter::String(std::string_view text) {
-  BeforeValue();
-  out_ << JsonString(text);
+  building_->Add(Json(AsUtf8(text)), out_);
 }
 
 void JsonWriter::Number(long long value) {
-  BeforeValue();
-  out_ << value;
+  building_->Add(Json(value), out_);
 }
 
 void JsonWriter::Bool(bool value) {
-  BeforeValue();
-  out_ << (value ? "true" : "false");
+  building_->Add(Json(value), out_);
 }
 
 void JsonWriter::Raw(std::string_view json) {
-  BeforeValue();
-  out_ << json;
+  building_->Add(Json::parse(json), out_);
 }
 
 void JsonWriter::Null() {
-  BeforeValue();
-  out_ << "null";
+  building_->Add(Json(nullptr), out_);
 }
 
 }  // namespace tavir::tool

@@ -1,4 +1,6 @@
-// One JSON object per command for scripts (--json): written as it is built, on one line.
+// One JSON object per command for scripts (--json), on one line: built by nlohmann-json as
+// the calls come and written whole when the outermost object or array ends (a writer left
+// with an open object writes nothing). Members keep the order they are given in.
 // Strings are UTF-8: text that is valid UTF-8 is kept as it is, and every other byte (a
 // character of the EPROM's code page, a stray byte in a file name) stands for the character
 // of the same number, U+0080 to U+00FF. Control characters, quotes and backslashes are
@@ -6,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -15,7 +18,10 @@ namespace tavir::tool {
 
 class JsonWriter {
  public:
-  explicit JsonWriter(std::ostream& out) : out_(out) {}
+  explicit JsonWriter(std::ostream& out);
+  ~JsonWriter();
+  JsonWriter(const JsonWriter&) = delete;
+  JsonWriter& operator=(const JsonWriter&) = delete;
 
   void BeginObject();
   void EndObject();  // a newline after the outermost object
@@ -28,7 +34,8 @@ class JsonWriter {
   void Number(long long value);
   void Bool(bool value);
   void Null();
-  // A value already in JSON form (a number with a fraction).
+  // A value already in JSON form (a number with a fraction), as the library writes it again
+  // ("0.50" is 0.5).
   void Raw(std::string_view json);
 
   // Key and value in one go.
@@ -45,11 +52,10 @@ class JsonWriter {
   void Member(std::string_view name, bool value) { Key(name).Bool(value); }
 
  private:
-  void BeforeValue();
+  struct Building;
 
   std::ostream& out_;
-  std::vector<bool> first_;  // per open object or array: nothing written in it yet
-  bool afterKey_ = false;
+  std::unique_ptr<Building> building_;
 };
 
 // The JSON string literal of text, quotes included.

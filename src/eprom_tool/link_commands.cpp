@@ -54,7 +54,8 @@ const std::string kReadHelp =
         "copy into the archive), then what info says of it. A progress bar is drawn only\n"
         "when the output is a terminal. --model M sets the 8000-7FFF window of the 64 KiB\n"
         "models (7340B, 7370, 7370S) and the model the image is checked against. FILE is\n"
-        "tried for writing before the part is read.\n") +
+        "tried for writing before the part is read, and gets the bytes as the MA1000 sent\n"
+        "them: a whole 64 KiB part, its 32 KiB window 8000-FFFF, or a whole 32 KiB part.\n") +
     kPortOptions +
     "Exit status: 0 read and verified, 1 the image does not verify, 2 bad usage, FILE\n"
     "cannot be written or the link failed.\n";
@@ -414,7 +415,16 @@ int ReadCommand(const std::vector<std::string>& args, ToolContext& context) {
   Examine(image, model, report);
   const std::string archived = ArchiveImage(context, image, report.type, error);
   if (!error.empty()) context.err << "eprom-tool read: archive: " << error << "\n";
-  context.out << *file << ": " << part.size() << " bytes"
+  // What was written, as the programmer sent it: a whole 27C512, or 32 KiB of a 27C256 or of
+  // the image window of a 27C512 (an MA1000 may send only the window it was given).
+  const char* what = part.size() == static_cast<size_t>(2 * kImageSize)
+                         ? "the whole 64 KiB part as the MA1000 sent it (the image in its upper "
+                           "half)"
+                     : EpromSizeKiB(report.type) == 64
+                         ? "the 32 KiB window 8000-FFFF of the 64 KiB part as the MA1000 sent it "
+                           "(the image)"
+                         : "the whole 32 KiB part as the MA1000 sent it";
+  context.out << *file << ": " << part.size() << " bytes, " << what
               << (archived.empty() ? "" : ", archived as " + archived) << "\n";
   PrintInfo(context.out, report, false);
   return ImageAccepted(report) ? kExitOk : kExitFailed;

@@ -1,5 +1,5 @@
 # The tool's library, and the simulator program for the runs on a pseudo-terminal.
-target_link_libraries(${name}_tests PRIVATE eprom_toollib)
+target_link_libraries(${name}_tests PRIVATE eprom_toollib nlohmann_json::nlohmann_json)
 add_dependencies(${name}_tests ma1000-sim)
 target_compile_definitions(${name}_tests PRIVATE MA1000_SIM_PROGRAM="$<TARGET_FILE:ma1000-sim>")
 add_dependencies(${name}_tests eprom-tool)
@@ -14,3 +14,8 @@ if(PROGRAMMER_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_options(tool_fuzz_csv_import PRIVATE -fsanitize=fuzzer)
   target_link_libraries(tool_fuzz_csv_import PRIVATE eprom_toollib)
 endif()
+
+# The bash completion, sourced as bash-completion sources it.
+add_test(NAME eprom_tool_completion
+  COMMAND bash ${dir}/completion_test.sh ${CMAKE_SOURCE_DIR}/packaging/eprom-tool.bash-completion
+    $<TARGET_FILE:eprom-tool>)

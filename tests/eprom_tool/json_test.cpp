@@ -1,4 +1,4 @@
-// --json: each command's one object, read back by a strict JSON reader.
+// --json: each command's one object, read back by nlohmann-json's strict parser.
 #include <gtest/gtest.h>
 
 #include "channels/tones.h"
@@ -53,6 +53,28 @@ TEST(JsonString, EveryByteGivesValidJsonThatReadsBackToItsCharacter) {
   for (const std::string bad :
        {"\xC0\x80", "\xED\xA0\x80", "\xE2\x82", "\xF4\x90\x80\x80", "\x80\xBF", "\xF8"}) {
     EXPECT_EQ(JsonReader::Parse(JsonString(bad)).text, Latin1(bad));
+  }
+}
+
+TEST(JsonReader, RefusesWhatAStrictParserRefuses) {
+  EXPECT_EQ(JsonReader::Parse(" {\"a\":[1,2.5,\"\\u00e9\"],\"b\":null}\n")["a"][2].text,
+            "\xC3\xA9");
+  for (const std::string bad : {"{\"a\":1,\"a\":2}", "[1,]", "{\"a\":1,}", "\"\x80\"", "\"a\x01\"",
+                                "\"\\ud800\"", "\"\\x41\"", "{} {}", "01", "'a'", "{\"a\":1"}) {
+    EXPECT_THROW(JsonReader::Parse(bad), std::runtime_error) << bad;
+  }
+}
+
+TEST_F(ToolTest, AFileNameOfEveryByteGivesValidJson) {
+  // Every byte a Linux file name can hold, in one name.
+  std::string name;
+  for (int b = 1; b < 256; ++b)
+    if (b != '/') name.push_back(static_cast<char>(b));
+  std::filesystem::copy_file(Image(Radio7340, "p.bin"), Path(name));
+  for (const char* command : {"info", "channels"}) {
+    const ToolRun r = Run({command, Path(name), "--json"});
+    ASSERT_EQ(r.status, 0) << command << ": " << r.err;
+    EXPECT_EQ(ParseOne(r)["file"].text, Latin1(Path(name))) << command;
   }
 }
 

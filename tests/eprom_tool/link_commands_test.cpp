@@ -153,6 +153,40 @@ TEST_F(ToolTest, LinkCommandsTakeThePortAndBaudOfSerial437UnlessGiven) {
   }
 }
 
+// read says what it wrote as the programmer sent it: a whole 64 KiB part, its 32 KiB image
+// window, or a whole 32 KiB part.
+TEST_F(ToolTest, ReadSaysWhatTheProgrammerSent) {
+  const std::vector<uint8_t> whole = ReadBytes(Image(Radio7370, "7370.bin", 5, 1));
+  const std::vector<uint8_t> window(whole.begin() + 32768, whole.end());
+  const struct {
+    std::vector<uint8_t> sent;
+    std::vector<std::string> model;
+    std::string line;
+  } cases[] = {
+      {whole,
+       {"--model", "7370"},
+       "65536 bytes, the whole 64 KiB part as the MA1000 sent it (the image in its upper half)"},
+      {whole, {}, "65536 bytes, the whole 64 KiB part as the MA1000 sent it"},
+      {window,
+       {"--model", "7370"},
+       "32768 bytes, the 32 KiB window 8000-FFFF of the 64 KiB part as the MA1000 sent it (the "
+       "image)"},
+      {window, {}, "32768 bytes, the 32 KiB window 8000-FFFF of the 64 KiB part"},
+      {ReadBytes(Image(Radio7340, "7340.bin", 5, 1)),
+       {},
+       "32768 bytes, the whole 32 KiB part as the MA1000 sent it"},
+  };
+  for (const auto& c : cases) {
+    peer.eprom = c.sent;
+    std::vector<std::string> args{"read", "-o", Path("part.bin")};
+    args.insert(args.end(), c.model.begin(), c.model.end());
+    const ToolRun r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.rfind(Path("part.bin") + ": " + c.line, 0), 0u) << r.out;
+    EXPECT_EQ(ReadBytes(Path("part.bin")), c.sent);
+  }
+}
+
 TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {
   peer.silent = true;
   const ToolRun silent = Run({"read", "-o", Path("part.bin")});
