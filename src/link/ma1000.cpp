@@ -19,7 +19,7 @@ void Ma1000::Group(const std::vector<std::string>& commands, uint32_t timeoutCs)
   last_ = StepRecord{};
   for (const std::string& c : commands) {
     last_.commands += (last_.commands.empty() ? "" : " ") + c;
-    SendCommandOn(line_, c, ok_);
+    SendCommandOn(line_, c, ok_, reply_);
   }
   last_.acknowledged = ok_;
   last_.timeoutCs = timeoutCs;
@@ -75,7 +75,7 @@ void Ma1000::Transfer(XferDirection direction, const std::string& command, Drive
   if (ok_) {
     last_ = StepRecord{command, 0, true};
     transfer_ = TransferOutcome{{}, 0, -1};
-    SendCommandOn(line_, command, ok_);
+    SendCommandOn(line_, command, ok_, reply_);
     last_.acknowledged = ok_;
   }
   if (watch.afterCommand) watch.afterCommand();

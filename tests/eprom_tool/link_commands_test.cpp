@@ -153,6 +153,55 @@ TEST_F(ToolTest, LinkCommandsTakeThePortAndBaudOfSerial437UnlessGiven) {
   }
 }
 
+// The programmer's error text or its '+' prompt where the acknowledgement should be: read
+// ends at once with the text, as READ EPROM does; a silent line waits the whole time.
+TEST_F(ToolTest, AnAnswerInPlaceOfTheAcknowledgementEndsTheReadAtOnce) {
+  const std::string image = Image(Radio7370, "factory.bin", 5, 1);
+  struct Case {
+    const char* what;
+    const char* command;
+    test::PeerReply answer;
+    std::string said;
+    bool atOnce;
+  };
+  const Case cases[] = {
+      {"error text for LB", "LB", test::LostAcknowledge("\r\n'NO EPROM'\r\n+"),
+       "LB: no echo or acknowledgement: the programmer answered \"NO EPROM\"", true},
+      {"error text for R", "R", test::LostAcknowledge("'BUFFER ERROR'+"),
+       "R: no echo or acknowledgement: the programmer answered \"BUFFER ERROR\"", true},
+      {"the prompt alone for DS", "DS", test::LostAcknowledge("+"),
+       "DS: no echo or acknowledgement (", true},
+      {"nothing for LB", "LB", test::NoAcknowledge(), "LB: no echo or acknowledgement (", false},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"read", "compare"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      VirtualClock clock;
+      test::FakeMa1000 p{clock};
+      p.Install(kit);
+      p.eprom = ReadBytes(image);
+      p.On(c.command, c.answer);
+      uint64_t atCommandMs = 0;
+      p.onCommand = [&](const std::string& line) {
+        if (line == c.command) atCommandMs = clock.NowMs();
+      };
+      fs::remove(Path("part.bin"));
+      const ToolRun r = std::string(command) == "read"
+                            ? Run({"read", "--model", "7370", "-o", Path("part.bin")}, &clock)
+                            : Run({"compare", image, "--model", "7370"}, &clock);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+      if (c.atOnce) {
+        EXPECT_LT(clock.NowMs() - atCommandMs, 3000u);
+      } else {
+        EXPECT_GE(clock.NowMs() - atCommandMs, 1000000u);
+      }
+      EXPECT_EQ(p.reads, 0);
+      EXPECT_FALSE(fs::exists(Path("part.bin")));
+    }
+  }
+}
+
 TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {
   peer.silent = true;
   const ToolRun silent = Run({"read", "-o", Path("part.bin")});

@@ -250,7 +250,11 @@ void FakeMa1000::OnCommand(const std::string& line) {
   CheckAck(r);
   const char ack = AckFor(line, r);
   pending_ = pending_.empty() && TakesParameter(line) ? line : std::string();
-  if (!r.acknowledge) return;
+  if (!r.acknowledge) {
+    // The command went no further than its answer: no transfer follows.
+    if (!r.text.empty()) Emit(r.text, 5 + r.delayMs);
+    return;
+  }
   Emit(std::string(1, ack), 5);
   if (noiseEveryMs > 0 && line == noiseAfter) {
     noiseOn_ = true;

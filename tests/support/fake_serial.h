@@ -43,7 +43,7 @@ inline constexpr char kDeviceAck = 0;
 
 // How the peer answers one command line.
 struct PeerReply {
-  bool acknowledge = true;
+  bool acknowledge = true;    // false: no acknowledgement, only the text (if any) comes
   char ackChar = kDeviceAck;  // '.', '=' or kDeviceAck
   std::string text = "+";     // sent after the acknowledgement; "" sends nothing more
   int delayMs = 20;           // from the acknowledgement to the text
@@ -57,6 +57,10 @@ inline PeerReply ErrorText(const std::string& message) {
 }
 inline PeerReply NoAcknowledge() {
   return PeerReply{false, kDeviceAck, "", 0};
+}
+// The acknowledgement is lost on the line (a corrupted '.'); the text behind it still comes.
+inline PeerReply LostAcknowledge(const std::string& text) {
+  return PeerReply{false, kDeviceAck, text, 20};
 }
 inline PeerReply NoPrompt() {
   return PeerReply{true, kDeviceAck, "", 0};
