@@ -239,6 +239,7 @@ TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
     std::vector<ReadFault> reads;
     int readsMade;
     bool taken;
+    int retries = 1;  // of the first read, when it needed any
   };
   const Case cases[] = {
       {"a clean line: one read", {}, 1, true},
@@ -249,6 +250,11 @@ TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
        3,
        true},
       {"three reads, no two alike", {{true, 1}, {false, 2}, {true, 3}}, 3, false},
+      // A request repeated before the first block is no retry; from the first block on
+      // every one counts (a time-out, then the block sent again).
+      {"a slow start: one read", {{false, 0, true}}, 1, true},
+      {"a slow start and a bad block", {{true, 0, true}}, 2, true},
+      {"a time-out after the first block", {{false, 0, false, true}}, 2, true, 2},
   };
   for (const Case& c : cases) {
     for (const char* command : {"read", "compare"}) {
@@ -270,7 +276,11 @@ TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
         EXPECT_NE(r.out.find("identical to the part"), std::string::npos) << r.out;
       }
       EXPECT_EQ(r.err.find("3 reads of the part disagree") != std::string::npos, !c.taken) << r.err;
-      EXPECT_EQ(r.err.find("needed 1 retries") != std::string::npos, c.readsMade > 1) << r.err;
+      EXPECT_EQ(r.err.find("read 1 of the part needed " + std::to_string(c.retries) + " retries") !=
+                    std::string::npos,
+                c.readsMade > 1)
+          << r.err;
+      EXPECT_EQ(r.err.find("needed") != std::string::npos, c.readsMade > 1) << r.err;
     }
   }
 }

@@ -342,6 +342,11 @@ TEST_F(Operations, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
        true},
       {"both retries agree", {{true, 0}, {true, 0}}, 2, true},
       {"three reads, no two alike", {{true, 1}, {false, 2}, {true, 3}}, 3, false},
+      // A request repeated before the first block is no retry; from the first block on
+      // every one counts.
+      {"a slow start: one read", {{false, 0, true}}, 1, true},
+      {"a slow start and a bad block", {{true, 0, true}}, 2, true},
+      {"a time-out after the first block", {{false, 0, false, true}}, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

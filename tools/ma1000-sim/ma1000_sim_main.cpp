@@ -52,6 +52,7 @@ const char kUsage[] =
     "  --no-ack            acknowledge no command\n"
     "  --no-prompt         send no ready prompt after a command\n"
     "  --no-signature      DS cannot read the device signature\n"
+    "  --slow-start        R lets the host's first request go by (starts on the second)\n"
     "  --error CMD=TEXT    command CMD fails with the error text TEXT and does nothing else\n"
     "                      (may be repeated)\n"
     "  --fail-once CMD=TEXT  the first CMD fails with TEXT and does nothing; later ones work\n"
@@ -146,6 +147,8 @@ int main(int argc, char** argv) {
       faults.noPrompt = true;
     } else if (a == "--no-signature") {
       faults.noSignature = true;
+    } else if (a == "--slow-start") {
+      faults.slowStart = true;
     } else if (a == "--error") {
       const std::string v = value();
       const auto eq = v.find('=');
