@@ -376,6 +376,7 @@ class ReturnKeys : public Keyboard {
   int ReadCode() override { return 13; }
   bool KeyPressed() override { return false; }
   void Flush() override {}
+  bool EscapeTyped() override { return false; }
 };
 
 class Silence : public Sound {
@@ -490,7 +491,7 @@ void BM_ReadEprom9600(benchmark::State& state) {
   Services services{ui, clock, drives, kit, printer};
   ProgramState s;
   s.work.radioType = Radio7340;
-  ApplyLimits(s);
+  ApplyLimits(s.work);
   s.work.workingList.NewList();
   s.eprom.epromList.NewList();
   s.eprom.image.assign(kImageBufferSize, 0xFF);
