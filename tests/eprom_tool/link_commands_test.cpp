@@ -50,6 +50,60 @@ TEST_F(ToolTest, ProbeReportsEachAnswerOrWhyTheProgrammerDidNotAnswer) {
   EXPECT_NE(missing.err.find("the device does not exist"), std::string::npos);
 }
 
+// A command that was never acknowledged, echoed or not, is told apart from a missing prompt
+// and from the programmer's text.
+TEST_F(ToolTest, ProbeTellsAnUnacknowledgedCommandFromAMissingPrompt) {
+  struct Case {
+    const char* what;
+    std::function<void(test::FakeMa1000&)> setup;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"no prompt", [](test::FakeMa1000& p) { p.On("DS", test::NoPrompt()); },
+       "DS: no '+' prompt within 5.00 s ("},
+      {"no acknowledgement", [](test::FakeMa1000& p) { p.On("DS", test::NoAcknowledge()); },
+       "DS: no echo or acknowledgement ("},
+      {"no echo, no acknowledgement",
+       [](test::FakeMa1000& p) {
+         p.echo = false;
+         p.reply = test::NoAcknowledge();
+       },
+       "DS: no echo or acknowledgement ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualClock clock;
+    test::FakeMa1000 p{clock};
+    p.Install(kit);
+    c.setup(p);
+    const ToolRun r = Run({"probe"}, &clock);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+}
+
+// The programmer's text reaches the user's terminal without its control characters: an ESC
+// sequence would act on the terminal, a BEL ring it.
+TEST_F(ToolTest, TheProgrammersTextIsPrintedWithoutItsControlCharacters) {
+  const std::string image = Image(Radio7370, "factory.bin", 5, 1);
+  peer.eprom = ReadBytes(image);
+  const std::string text = "\r\n'\x1B[2JNO\x07 EPROM\x1B]0;x\x07'\r\n+";
+  for (const char* command : {"DS", "LB", "R"}) {
+    SCOPED_TRACE(command);
+    VirtualClock clock;
+    test::FakeMa1000 p{clock};
+    p.Install(kit);
+    p.eprom = peer.eprom;
+    p.On(command, test::PeerReply{true, '.', text, 20});
+    const ToolRun r = Run({"read", "--model", "7370", "-o", Path("part.bin")}, &clock);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the programmer answered \"[2JNO EPROM]0;x\""), std::string::npos)
+        << r.err;
+    for (const char ch : r.err)
+      EXPECT_TRUE(ch == '\n' || (ch >= 32 && ch < 127)) << static_cast<int>(ch) << " in " << r.err;
+  }
+}
+
 TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeBurnt) {
   const std::string image = Image(Radio7370, "factory.bin", 5, 1);
   peer.eprom = ReadBytes(image);
