@@ -61,8 +61,12 @@ bool Ma1000::BlankTest() {
   const bool ran = ok_;
   if (ran) {
     last_ = StepRecord{"DB", reply_timeout::kBlankTest, true};
-    SendCommandOn(line_, "DB", ok_);
+    std::string answer;
+    SendCommandOn(line_, "DB", ok_, answer);
     last_.acknowledged = ok_;
+    // Answered in place of its acknowledgement: the test was not confirmed, and its answer
+    // has come already.
+    if (!answer.empty()) return false;
   }
   bool blank = true;
   std::string blankReply;

@@ -123,6 +123,36 @@ TEST(Ma1000Steps, AFailedStepSkipsEveryLaterOneAndKeepsTheProgrammersText) {
   EXPECT_TRUE(d.LastStep().acknowledged);
 }
 
+// The blank test answered in place of its acknowledgement: the part is not taken for blank,
+// and its answer, come already, is not waited for again.
+TEST(Ma1000Steps, ABlankTestAnsweredInPlaceOfItsAcknowledgementIsNoBlankPart) {
+  struct Case {
+    const char* what;
+    test::PeerReply answer;
+    bool blank;
+    uint64_t maximumMs;
+  };
+  const Case cases[] = {
+      {"the prompt", test::Prompt(), true, 1000},
+      {"the prompt in place of the '.'", test::LostAcknowledge("+"), false, 1000},
+      {"an error text in place of the '.'", test::LostAcknowledge("'NOT BLANK'+"), false, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness h;
+    FakeMa1000 peer{h.clock};
+    peer.Install(h.serial);
+    h.PrepareState(Radio7370);
+    peer.On("DB", c.answer);
+    uint64_t atCommandMs = 0;
+    peer.onCommand = [&](const std::string&) { atCommandMs = h.clock.NowMs(); };
+    ProgrammerLink link(h.state, h.sv());
+    link.OpenLink();
+    EXPECT_EQ(link.Device().BlankTest(), c.blank);
+    EXPECT_LE(h.clock.NowMs() - atCommandMs, c.maximumMs);
+  }
+}
+
 // The copy monitor's look at the line: only a text between apostrophes is a message; the
 // '+' prompt, line ends and noise around it are not.
 TEST(Ma1000Messages, OnlyAnApostropheTextIsAMessage) {
