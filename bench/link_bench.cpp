@@ -4,9 +4,10 @@
 // an unpaced pseudo-terminal pair, and from lrzsz's sx to rx over a pair of the same kind
 // in the same iteration. Reports the bytes per second of each and the ratio ours/lrzsz.
 //
-// BM_ReadEprom9600: READ EPROM of a 7340 (a 32 KiB part, a 32 KiB transfer) through the
-// real link code against the MA1000 simulator pacing its line at 9600 baud. Reports the
-// wall time, the floor (see ReadFloor) and their ratio.
+// BM_ReadEprom9600/<latency>: READ EPROM of a 7340 (a 32 KiB part, a 32 KiB transfer)
+// through the real link code against the MA1000 simulator pacing its line at 9600 baud, its
+// answers held <latency> ms as a USB serial adapter holds them. Reports the wall time, the
+// floor (see ReadFloor) and their ratio.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -376,6 +377,7 @@ class ReturnKeys : public Keyboard {
   int ReadCode() override { return 13; }
   bool KeyPressed() override { return false; }
   void Flush() override {}
+  bool EscapeTyped() override { return false; }
 };
 
 class Silence : public Sound {
@@ -427,10 +429,11 @@ double LineSeconds(uint64_t bytes) {
   return static_cast<double>(bytes) * kBitsPerByte / kBaud;
 }
 
-// The simulator on a pseudo-terminal linked at <dir>/com1, its EPROM a 7340 image.
+// The simulator on a pseudo-terminal linked at <dir>/com1, its EPROM a 7340 image, holding
+// what it sends latencyMs before the program sees it (a USB serial adapter's latency timer).
 class Simulator {
  public:
-  explicit Simulator(const fs::path& dir) : link_(dir / "com1") {
+  Simulator(const fs::path& dir, int latencyMs) : link_(dir / "com1") {
     mkimage::FactoryPlan plan;
     plan.type = Radio7340;
     plan.channels = mkimage::SampleChannels(Radio7340, 120, 7);
@@ -446,9 +449,10 @@ class Simulator {
         ::dup2(out, 2);
       }
       const std::string eprom = (dir / "eprom.bin").string(), link = link_.string(),
-                        log = (dir / "ma1000.log").string();
+                        log = (dir / "ma1000.log").string(), latency = std::to_string(latencyMs);
       ::execl(MA1000_SIM, MA1000_SIM, "--eprom", eprom.c_str(), "--link", link.c_str(), "--size",
-              "32", "--baud", "9600", "--log", log.c_str(), static_cast<char*>(nullptr));
+              "32", "--baud", "9600", "--latency", latency.c_str(), "--log", log.c_str(),
+              static_cast<char*>(nullptr));
       ::_exit(127);
     }
     for (int i = 0; i < 1000 && !fs::exists(link_); ++i)
@@ -472,7 +476,8 @@ class Simulator {
 
 void BM_ReadEprom9600(benchmark::State& state) {
   ScratchDir dir("read");
-  Simulator sim(dir.path());
+  const int latencyMs = static_cast<int>(state.range(0));
+  Simulator sim(dir.path(), latencyMs);
   if (!sim.ok()) {
     state.SkipWithError("the simulator did not start");
     return;
@@ -490,7 +495,7 @@ void BM_ReadEprom9600(benchmark::State& state) {
   Services services{ui, clock, drives, kit, printer};
   ProgramState s;
   s.work.radioType = Radio7340;
-  ApplyLimits(s);
+  ApplyLimits(s.work);
   s.work.workingList.NewList();
   s.eprom.epromList.NewList();
   s.eprom.image.assign(kImageBufferSize, 0xFF);
@@ -542,8 +547,17 @@ void BM_ReadEprom9600(benchmark::State& state) {
   state.counters["floor_pauses_s"] = ReadFloorPausesSeconds();
   state.counters["pauses_made_s"] = pausesMade / n;
   state.counters["writes"] = static_cast<double>(writes) / n;
+  state.SetLabel("adapter latency " + std::to_string(latencyMs) + " ms");
 }
-BENCHMARK(BM_ReadEprom9600)->Iterations(2)->UseManualTime()->Unit(benchmark::kSecond);
+// The simulator's line as a pseudo-terminal gives it (0), and behind a USB serial adapter's
+// latency timer at its default (16 ms) and at low latency (1 ms).
+BENCHMARK(BM_ReadEprom9600)
+    ->Arg(0)
+    ->Arg(16)
+    ->Arg(1)
+    ->Iterations(2)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace tavir

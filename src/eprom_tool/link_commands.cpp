@@ -19,6 +19,7 @@
 #include "link/error_text.h"
 #include "link/line_conversation.h"
 #include "link/ma1000.h"
+#include "link/programming_run.h"
 #include "link/serial_settings.h"
 #include "platform/drives.h"
 
@@ -208,6 +209,14 @@ bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& comman
   return true;
 }
 
+// A command the programmer did not acknowledge, with its error text when it answered with
+// one instead.
+std::string NotAcknowledged(const Ma1000& device) {
+  const std::string text = ProgrammerText(device.Reply());
+  return "no echo or acknowledgement" +
+         (text.empty() ? std::string() : ": the programmer answered \"" + text + "\"");
+}
+
 // One step of the device and its reply; the programmer's text or the failure on err.
 bool Step(Conversation& c, ToolContext& context, const std::string& command,
           const std::function<void(Ma1000&)>& step, bool verbose) {
@@ -221,7 +230,7 @@ bool Step(Conversation& c, ToolContext& context, const std::string& command,
     for (char ch : ErrorTextOf(device.Reply()))
       if (ch >= 32 && ch < 127) text += ch;
     context.err << "eprom-tool " << command << ": " << last.commands << ": "
-                << (!last.acknowledged ? "no echo or acknowledgement"
+                << (!last.acknowledged ? NotAcknowledged(device)
                     : text.empty()     ? "no '+' prompt within " + Seconds(last.timeoutCs)
                                        : "the programmer answered \"" + text + "\"")
                 << " (" << Seconds(took) << "): Reset MA1000, check cables and try again\n";
@@ -277,14 +286,18 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
     Ma1000& device = *c.device;
     device.Receive(drives, "part.bin", watch);
     if (!device.LastStep().acknowledged) {
-      context.err << "eprom-tool " << command << ": " << device.LastStep().commands
-                  << ": no echo or acknowledgement: Reset MA1000, check cables and try again\n";
+      context.err << "eprom-tool " << command << ": " << device.LastStep().commands << ": "
+                  << NotAcknowledged(device) << ": Reset MA1000, check cables and try again\n";
       return read;
     }
     const TransferOutcome& outcome = device.LastTransfer();
     const std::string& reply = device.Reply();
     const bool received = device.Ok();
-    const std::string trouble = reply.empty() ? outcome.trouble : outcome.trouble + ": " + reply;
+    // The programmer's own text, never its control characters, for the user's terminal.
+    const std::string text = ProgrammerText(reply);
+    const std::string trouble =
+        text.empty() ? outcome.trouble
+                     : outcome.trouble + ": the programmer answered \"" + text + "\"";
     bar.Finish(received);
     if (!received) {
       context.err << "eprom-tool " << command << ": " << trouble

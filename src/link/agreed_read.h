@@ -15,7 +15,8 @@ namespace tavir {
 inline constexpr int kMostReads = 3;
 
 // One read of the part: whether it went through, whether its transfer was clean (no retry
-// at all) and what it brought.
+// at all; a request repeated before the first block, a programmer slow to start, is none)
+// and what it brought.
 struct PartRead {
   bool ok = false;
   bool clean = false;

@@ -37,6 +37,16 @@ bool ReadWithin(LineSession& line, uint8_t& byte, int waitMs) {
   return line.port->WaitReadable(waitMs) && line.port->ReadByte(byte);
 }
 
+// The rest of an error text, up to the '+' prompt, into reply.
+void CollectToPromptOn(LineSession& line, std::string& reply) {
+  for (int poll = 0; poll < kPromptPolls; ++poll) {
+    uint8_t byte = 0;
+    if (!ReadWithin(line, byte, kReplyPollMs)) continue;
+    if (reply.size() < kReplyLimit) reply.push_back(static_cast<char>(byte));
+    if (byte == '+') return;
+  }
+}
+
 }  // namespace
 
 OpenedPort OpenProgrammerPort(SerialKit& kit, int comPort, long baudRate) {
@@ -79,7 +89,7 @@ void WakeProgrammerOn(LineSession& line, bool& linkOk) {
   linkOk = false;
 }
 
-void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk) {
+void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk, std::string& reply) {
   if (!linkOk || Stopped(line, linkOk)) return;
   if (!line.port) {
     linkOk = false;
@@ -113,16 +123,33 @@ void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk) {
     linkOk = false;
     return;
   }
+  // An error text or the '+' prompt instead of the acknowledgement: the programmer has
+  // answered the command without confirming it, and no acknowledgement will come.
   uint8_t last = 0;
+  std::string answer;
   for (int poll = 1;; ++poll) {
     line.clock.Pause(kAckPollMs);
     uint8_t byte = 0;
-    if (port.ReadByte(byte)) last = byte;
+    if (port.ReadByte(byte)) {
+      last = byte;
+      if (answer.size() < kReplyLimit) answer.push_back(static_cast<char>(byte));
+    }
     if (last == '.' || last == '=') return;
+    if (IsErrorTextMark(last) || last == '+') {
+      if (last != '+') CollectToPromptOn(line, answer);
+      reply = answer;
+      linkOk = false;
+      return;
+    }
     if (Stopped(line, linkOk)) return;
     if (poll > kAckPolls) break;
   }
   linkOk = false;
+}
+
+void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk) {
+  std::string answer;
+  SendCommandOn(line, text, linkOk, answer);
 }
 
 void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs) {
@@ -157,16 +184,6 @@ bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn) {
   // blockNumber / (totalBlocks / 60) > cellsDrawn, without rounding the quotient.
   return static_cast<int64_t>(blockNumber) * kProgressCells >
          static_cast<int64_t>(cellsDrawn) * totalBlocks;
-}
-
-// The rest of an error text, up to the '+' prompt, into reply.
-void CollectToPromptOn(LineSession& line, std::string& reply) {
-  for (int poll = 0; poll < kPromptPolls; ++poll) {
-    uint8_t byte = 0;
-    if (!ReadWithin(line, byte, kReplyPollMs)) continue;
-    if (reply.size() < kReplyLimit) reply.push_back(static_cast<char>(byte));
-    if (byte == '+') return;
-  }
 }
 
 bool TransferOn(LineSession& line, Drives& drives, XferDirection direction,

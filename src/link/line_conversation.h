@@ -48,6 +48,12 @@ struct LineSession {
 // ESC until the '+' prompt answers, at most 100 attempts of at least 10 ms each.
 void WakeProgrammerOn(LineSession& line, bool& linkOk);
 // One command line with its echo check, then the acknowledgement. Nothing with linkOk false.
+// The acknowledgement wait ends on '.' or '=' (linkOk stays true), or after about 1000 s of
+// a line that sends neither; an error text or the '+' prompt in their place is the
+// programmer's answer to a command it did not confirm: the wait fails at once and reply
+// takes that answer (the error text up to its '+'). reply is left as it was otherwise.
+void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk, std::string& reply);
+// The same where the answer is not shown.
 void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk);
 // Waits for the '+' prompt; an apostrophe (an error text) or the time-out fails the wait
 // and leaves what arrived in reply.

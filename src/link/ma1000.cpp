@@ -19,7 +19,7 @@ void Ma1000::Group(const std::vector<std::string>& commands, uint32_t timeoutCs)
   last_ = StepRecord{};
   for (const std::string& c : commands) {
     last_.commands += (last_.commands.empty() ? "" : " ") + c;
-    SendCommandOn(line_, c, ok_);
+    SendCommandOn(line_, c, ok_, reply_);
   }
   last_.acknowledged = ok_;
   last_.timeoutCs = timeoutCs;
@@ -61,8 +61,12 @@ bool Ma1000::BlankTest() {
   const bool ran = ok_;
   if (ran) {
     last_ = StepRecord{"DB", reply_timeout::kBlankTest, true};
-    SendCommandOn(line_, "DB", ok_);
+    std::string answer;
+    SendCommandOn(line_, "DB", ok_, answer);
     last_.acknowledged = ok_;
+    // Answered in place of its acknowledgement: the test was not confirmed, and its answer
+    // has come already.
+    if (!answer.empty()) return false;
   }
   bool blank = true;
   std::string blankReply;
@@ -75,7 +79,7 @@ void Ma1000::Transfer(XferDirection direction, const std::string& command, Drive
   if (ok_) {
     last_ = StepRecord{command, 0, true};
     transfer_ = TransferOutcome{{}, 0, -1};
-    SendCommandOn(line_, command, ok_);
+    SendCommandOn(line_, command, ok_, reply_);
     last_.acknowledged = ok_;
   }
   if (watch.afterCommand) watch.afterCommand();

@@ -55,7 +55,8 @@ class Ma1000 {
   void LoadBuffer(LoadFor purpose);
   // "DB" on the conversation's flag, then its wait on a flag of its own, whatever the command
   // did: whether the part is blank. The wait's text is never shown, and the conversation's
-  // reply is left as it was.
+  // reply is left as it was. A DB answered in place of its acknowledgement is no blank part,
+  // without the wait.
   bool BlankTest();
   // "R", then the XMODEM receive of fileName on drives. The watch's afterCommand runs between the
   // two (also when the conversation had failed before).

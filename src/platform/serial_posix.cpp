@@ -23,13 +23,15 @@ uint64_t MonotonicMs() {
   return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1000000;
 }
 
-void SleepMs(int ms) {
-  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
-  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
-  }
-}
-
 }  // namespace
+
+LowLatency AskLowLatency(const SerialSettingsIo& io) {
+  serial_struct settings{};
+  if (io.get(settings) != 0) return LowLatency::Refused;
+  if ((settings.flags & ASYNC_LOW_LATENCY) != 0) return LowLatency::Already;
+  settings.flags |= ASYNC_LOW_LATENCY;
+  return io.set(settings) == 0 ? LowLatency::Set : LowLatency::Refused;
+}
 
 unsigned BaudConstant(long baudRate) {
   switch (baudRate) {
@@ -81,6 +83,9 @@ std::unique_ptr<PosixSerialPort> PosixSerialPort::OpenDevice(const std::string& 
     return nullptr;
   }
   std::unique_ptr<PosixSerialPort> port(new PosixSerialPort(fd, true));
+  port->lowLatency_ =
+      AskLowLatency({[fd](serial_struct& s) { return ::ioctl(fd, TIOCGSERIAL, &s); },
+                     [fd](const serial_struct& s) { return ::ioctl(fd, TIOCSSERIAL, &s); }});
   LineOptions defaults;
   error = port->SetOptions(defaults);
   if (error != 0) return nullptr;
@@ -205,7 +210,7 @@ bool PosixSerialPort::WaitReadable(int milliseconds) {
     if (r > 0) {
       // Hung up or in error: nothing will arrive; let the time pass instead of spinning.
       hungUp_ = hungUp_ || (pfd.revents & POLLHUP) != 0;
-      if (left > 0) SleepMs(left);
+      if (left > 0) deadLineClock_->Pause(left);
     }
     return false;
   }

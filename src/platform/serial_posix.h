@@ -6,6 +6,11 @@
 // takes a byte that is waiting or returns at once, a write that finds the output full waits
 // with poll until the line takes it. Pseudo-terminals open like any serial device.
 //
+// The driver is asked for low latency (TIOCSSERIAL with ASYNC_LOW_LATENCY): a USB serial
+// adapter otherwise holds what the programmer sends for up to its latency timer (16 ms by
+// default) before the program sees it, on every echo and every XMODEM turnaround. A device
+// or pseudo-terminal that refuses is left as it is.
+//
 // Error numbers are errno values; the ones an operator meets when opening:
 //   ENOENT (2)  the device does not exist (check PROGRAMMER_COM1 / PROGRAMMER_COM2)
 //   EACCES (13) no permission (the user is not in the device's group, often dialout)
@@ -14,8 +19,11 @@
 //   EINVAL (22) a line setting the port cannot take (baud rate, data bits, ...)
 #pragma once
 
+#include <linux/serial.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,6 +31,22 @@
 #include "platform/serial_kit.h"
 
 namespace tavir {
+
+// What became of the request for low latency.
+enum class LowLatency {
+  NotAsked,  // a descriptor taken over (Adopt)
+  Set,       // the driver took it
+  Already,   // the driver had it already
+  Refused,   // the device has no such setting (a pseudo-terminal) or would not take it
+};
+// The driver's serial settings, read and written (TIOCGSERIAL and TIOCSSERIAL); 0 or -1
+// with errno as ioctl answers.
+struct SerialSettingsIo {
+  std::function<int(serial_struct&)> get;
+  std::function<int(const serial_struct&)> set;
+};
+// Asks for ASYNC_LOW_LATENCY through io, every other flag kept.
+LowLatency AskLowLatency(const SerialSettingsIo& io);
 
 class PosixSerialPort : public SerialPort {
  public:
@@ -48,6 +72,10 @@ class PosixSerialPort : public SerialPort {
   int Fd() const { return fd_; }
   // False once the other end of the line has hung up (a pseudo-terminal closed).
   bool HungUp() const { return hungUp_; }
+  LowLatency LatencyAsked() const { return lowLatency_; }
+  // The clock whose Pause lets the time of a wait pass on a hung-up line, which polls
+  // readable at once for ever (the system clock unless set; a test hands in a virtual one).
+  void SetDeadLineClock(Clock& clock) { deadLineClock_ = &clock; }
 
  private:
   PosixSerialPort(int fd, bool owned);
@@ -56,6 +84,9 @@ class PosixSerialPort : public SerialPort {
   int fd_;
   bool exclusive_;
   bool hungUp_ = false;
+  LowLatency lowLatency_ = LowLatency::NotAsked;
+  SystemClock systemClock_;
+  Clock* deadLineClock_ = &systemClock_;
   LineOptions options_;
   uint8_t buffer_[4096];
   size_t head_ = 0, tail_ = 0;

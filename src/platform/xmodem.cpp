@@ -317,7 +317,9 @@ class Receiver : public TransferBase {
     if (MessageWentQuiet()) return;
     uint64_t limit = started_ ? kBlockStartMs : kRequestMs;
     if (timer_.ElapsedMs() >= limit) {
-      if (CountError(kXferTimedOut)) return;
+      // A request repeated on a silent line before the first block put no data at risk: it
+      // counts towards giving up, not as a retry.
+      if (CountError(kXferTimedOut, started_)) return;
       eotSeen_ = false;
       phase_ = Phase::Request;
     }

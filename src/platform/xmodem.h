@@ -87,7 +87,9 @@ class FileTransfer {
   virtual int ErrorNumber() const = 0;
   // Every time the transfer had to try again: a bad or repeated block, a time-out, a
   // refusal, a stray byte drained; 0 for a clean run. A check byte can pass a wrong block,
-  // so a caller that must not take a wrong copy may want a transfer that needed none.
+  // so a caller that must not take a wrong copy may want a transfer that needed none. A
+  // receiver's request repeated because the line stayed silent before the first block (a
+  // sender slow to start) is no retry: nothing had arrived that could be wrong.
   virtual int Retries() const = 0;
   // For a receive that failed on its file (kXferFileWrite): the DOS I/O code of that
   // failure (101 for a full disk, 5 for access denied); 0 otherwise.

@@ -50,6 +50,60 @@ TEST_F(ToolTest, ProbeReportsEachAnswerOrWhyTheProgrammerDidNotAnswer) {
   EXPECT_NE(missing.err.find("the device does not exist"), std::string::npos);
 }
 
+// A command that was never acknowledged, echoed or not, is told apart from a missing prompt
+// and from the programmer's text.
+TEST_F(ToolTest, ProbeTellsAnUnacknowledgedCommandFromAMissingPrompt) {
+  struct Case {
+    const char* what;
+    std::function<void(test::FakeMa1000&)> setup;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"no prompt", [](test::FakeMa1000& p) { p.On("DS", test::NoPrompt()); },
+       "DS: no '+' prompt within 5.00 s ("},
+      {"no acknowledgement", [](test::FakeMa1000& p) { p.On("DS", test::NoAcknowledge()); },
+       "DS: no echo or acknowledgement ("},
+      {"no echo, no acknowledgement",
+       [](test::FakeMa1000& p) {
+         p.echo = false;
+         p.reply = test::NoAcknowledge();
+       },
+       "DS: no echo or acknowledgement ("},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VirtualClock clock;
+    test::FakeMa1000 p{clock};
+    p.Install(kit);
+    c.setup(p);
+    const ToolRun r = Run({"probe"}, &clock);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+  }
+}
+
+// The programmer's text reaches the user's terminal without its control characters: an ESC
+// sequence would act on the terminal, a BEL ring it.
+TEST_F(ToolTest, TheProgrammersTextIsPrintedWithoutItsControlCharacters) {
+  const std::string image = Image(Radio7370, "factory.bin", 5, 1);
+  peer.eprom = ReadBytes(image);
+  const std::string text = "\r\n'\x1B[2JNO\x07 EPROM\x1B]0;x\x07'\r\n+";
+  for (const char* command : {"DS", "LB", "R"}) {
+    SCOPED_TRACE(command);
+    VirtualClock clock;
+    test::FakeMa1000 p{clock};
+    p.Install(kit);
+    p.eprom = peer.eprom;
+    p.On(command, test::PeerReply{true, '.', text, 20});
+    const ToolRun r = Run({"read", "--model", "7370", "-o", Path("part.bin")}, &clock);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the programmer answered \"[2JNO EPROM]0;x\""), std::string::npos)
+        << r.err;
+    for (const char ch : r.err)
+      EXPECT_TRUE(ch == '\n' || (ch >= 32 && ch < 127)) << static_cast<int>(ch) << " in " << r.err;
+  }
+}
+
 TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeBurnt) {
   const std::string image = Image(Radio7370, "factory.bin", 5, 1);
   peer.eprom = ReadBytes(image);
@@ -187,6 +241,55 @@ TEST_F(ToolTest, ReadSaysWhatTheProgrammerSent) {
   }
 }
 
+// The programmer's error text or its '+' prompt where the acknowledgement should be: read
+// ends at once with the text, as READ EPROM does; a silent line waits the whole time.
+TEST_F(ToolTest, AnAnswerInPlaceOfTheAcknowledgementEndsTheReadAtOnce) {
+  const std::string image = Image(Radio7370, "factory.bin", 5, 1);
+  struct Case {
+    const char* what;
+    const char* command;
+    test::PeerReply answer;
+    std::string said;
+    bool atOnce;
+  };
+  const Case cases[] = {
+      {"error text for LB", "LB", test::LostAcknowledge("\r\n'NO EPROM'\r\n+"),
+       "LB: no echo or acknowledgement: the programmer answered \"NO EPROM\"", true},
+      {"error text for R", "R", test::LostAcknowledge("'BUFFER ERROR'+"),
+       "R: no echo or acknowledgement: the programmer answered \"BUFFER ERROR\"", true},
+      {"the prompt alone for DS", "DS", test::LostAcknowledge("+"),
+       "DS: no echo or acknowledgement (", true},
+      {"nothing for LB", "LB", test::NoAcknowledge(), "LB: no echo or acknowledgement (", false},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"read", "compare"}) {
+      SCOPED_TRACE(std::string(c.what) + ", " + command);
+      VirtualClock clock;
+      test::FakeMa1000 p{clock};
+      p.Install(kit);
+      p.eprom = ReadBytes(image);
+      p.On(c.command, c.answer);
+      uint64_t atCommandMs = 0;
+      p.onCommand = [&](const std::string& line) {
+        if (line == c.command) atCommandMs = clock.NowMs();
+      };
+      fs::remove(Path("part.bin"));
+      const ToolRun r = std::string(command) == "read"
+                            ? Run({"read", "--model", "7370", "-o", Path("part.bin")}, &clock)
+                            : Run({"compare", image, "--model", "7370"}, &clock);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+      if (c.atOnce) {
+        EXPECT_LT(clock.NowMs() - atCommandMs, 3000u);
+      } else {
+        EXPECT_GE(clock.NowMs() - atCommandMs, 1000000u);
+      }
+      EXPECT_EQ(p.reads, 0);
+      EXPECT_FALSE(fs::exists(Path("part.bin")));
+    }
+  }
+}
+
 TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {
   peer.silent = true;
   const ToolRun silent = Run({"read", "-o", Path("part.bin")});
@@ -224,6 +327,7 @@ TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
     std::vector<ReadFault> reads;
     int readsMade;
     bool taken;
+    int retries = 1;  // of the first read, when it needed any
   };
   const Case cases[] = {
       {"a clean line: one read", {}, 1, true},
@@ -234,6 +338,11 @@ TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
        3,
        true},
       {"three reads, no two alike", {{true, 1}, {false, 2}, {true, 3}}, 3, false},
+      // A request repeated before the first block is no retry; from the first block on
+      // every one counts (a time-out, then the block sent again).
+      {"a slow start: one read", {{false, 0, true}}, 1, true},
+      {"a slow start and a bad block", {{true, 0, true}}, 2, true},
+      {"a time-out after the first block", {{false, 0, false, true}}, 2, true, 2},
   };
   for (const Case& c : cases) {
     for (const char* command : {"read", "compare"}) {
@@ -255,7 +364,11 @@ TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
         EXPECT_NE(r.out.find("identical to the part"), std::string::npos) << r.out;
       }
       EXPECT_EQ(r.err.find("3 reads of the part disagree") != std::string::npos, !c.taken) << r.err;
-      EXPECT_EQ(r.err.find("needed 1 retries") != std::string::npos, c.readsMade > 1) << r.err;
+      EXPECT_EQ(r.err.find("read 1 of the part needed " + std::to_string(c.retries) + " retries") !=
+                    std::string::npos,
+                c.readsMade > 1)
+          << r.err;
+      EXPECT_EQ(r.err.find("needed") != std::string::npos, c.readsMade > 1) << r.err;
     }
   }
 }

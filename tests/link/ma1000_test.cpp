@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
+#include "link/programming_run.h"
 #include "screens/link/programmer_link.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
@@ -118,6 +121,133 @@ TEST(Ma1000Steps, AFailedStepSkipsEveryLaterOneAndKeepsTheProgrammersText) {
   EXPECT_EQ(ErrorTextOf(d.Reply()), "NO DEVICE");
   EXPECT_EQ(d.LastStep().commands, "LB");
   EXPECT_TRUE(d.LastStep().acknowledged);
+}
+
+// The blank test answered in place of its acknowledgement: the part is not taken for blank,
+// and its answer, come already, is not waited for again.
+TEST(Ma1000Steps, ABlankTestAnsweredInPlaceOfItsAcknowledgementIsNoBlankPart) {
+  struct Case {
+    const char* what;
+    test::PeerReply answer;
+    bool blank;
+    uint64_t maximumMs;
+  };
+  const Case cases[] = {
+      {"the prompt", test::Prompt(), true, 1000},
+      {"the prompt in place of the '.'", test::LostAcknowledge("+"), false, 1000},
+      {"an error text in place of the '.'", test::LostAcknowledge("'NOT BLANK'+"), false, 3000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness h;
+    FakeMa1000 peer{h.clock};
+    peer.Install(h.serial);
+    h.PrepareState(Radio7370);
+    peer.On("DB", c.answer);
+    uint64_t atCommandMs = 0;
+    peer.onCommand = [&](const std::string&) { atCommandMs = h.clock.NowMs(); };
+    ProgrammerLink link(h.state, h.sv());
+    link.OpenLink();
+    EXPECT_EQ(link.Device().BlankTest(), c.blank);
+    EXPECT_LE(h.clock.NowMs() - atCommandMs, c.maximumMs);
+  }
+}
+
+// The copy monitor's look at the line: only a text between apostrophes is a message; the
+// '+' prompt, line ends and noise around it are not.
+TEST(Ma1000Messages, OnlyAnApostropheTextIsAMessage) {
+  struct Case {
+    const char* what;
+    std::string sent;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {"a message", "'COPY FAILED'", {"COPY FAILED"}},
+      {"the prompt", "+", {}},
+      {"line ends", "\r\n", {}},
+      {"noise", "Zx\x07\x15", {}},
+      {"a message among them", "\r\n+Z'COPY FAILED'\r\n+", {"COPY FAILED"}},
+      {"two messages", "'ONE'\r\n'TWO'+", {"ONE", "TWO"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness h;
+    FakeMa1000 peer{h.clock};
+    peer.Install(h.serial);
+    h.PrepareState(Radio7370);
+    ProgrammerLink link(h.state, h.sv());
+    link.OpenLink();
+    Ma1000& d = link.Device();
+    peer.Emit(c.sent);
+    std::vector<std::string> got;
+    for (int look = 0; look < 200; ++look) {
+      std::string text = "untouched";
+      if (d.ReadMessage(text)) {
+        got.push_back(text);
+      } else {
+        EXPECT_EQ(text, "untouched");
+      }
+    }
+    EXPECT_EQ(got, c.messages);
+  }
+}
+
+// What a step records of its commands: acknowledged unless a command went without its '.'
+// or '=', so that eprom-tool can tell the user "no echo or acknowledgement" apart from a
+// missing prompt or the programmer's text.
+TEST(Ma1000Steps, AStepIsAcknowledgedOnlyWhenEachOfItsCommandsWas) {
+  struct Case {
+    const char* what;
+    std::function<void(FakeMa1000&)> setup;
+    bool ok, acknowledged;
+  };
+  const Case cases[] = {
+      {"prompt", [](FakeMa1000&) {}, true, true},
+      {"no prompt", [](FakeMa1000& p) { p.On("DS", test::NoPrompt()); }, false, true},
+      {"error text", [](FakeMa1000& p) { p.On("DS", test::ErrorText("NO SIGNATURE")); }, false,
+       true},
+      {"no acknowledgement", [](FakeMa1000& p) { p.On("DS", test::NoAcknowledge()); }, false,
+       false},
+      {"no echo, no acknowledgement",
+       [](FakeMa1000& p) {
+         p.echo = false;
+         p.reply = test::NoAcknowledge();
+       },
+       false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness h;
+    FakeMa1000 peer{h.clock};
+    peer.Install(h.serial);
+    h.PrepareState(Radio7370);
+    c.setup(peer);
+    ProgrammerLink link(h.state, h.sv());
+    link.OpenLink();
+    Ma1000& d = link.Device();
+    d.DeviceSignature();
+    EXPECT_EQ(d.Ok(), c.ok);
+    EXPECT_EQ(d.LastStep().commands, "DS");
+    EXPECT_EQ(d.LastStep().acknowledged, c.acknowledged);
+  }
+}
+
+// The programmer's text as eprom-tool prints it: what stands between its apostrophes, never
+// a control character (an ESC sequence would act on the user's terminal, a BEL ring it).
+TEST(ProgrammerTextOf, KeepsOnlyThePrintableTextBetweenTheApostrophes) {
+  struct Case {
+    std::string reply;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"\r\n'PROG FAIL AT 8123'\r\n+", "PROG FAIL AT 8123"},
+      {"'\x1B[2J\x1B]0;owned\x07NOT BLANK\x07'+", "[2J]0;ownedNOT BLANK"},
+      {"'TAB\tAND\x7F DEL\x9B'", "TABAND DEL"},
+      {"'OPEN TEXT\r\n+", "OPEN TEXT+"},
+      {"+", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgrammerText(c.reply), c.text) << c.reply;
 }
 
 }  // namespace

@@ -294,6 +294,24 @@ TEST_F(Copying, AnIdleMonitorSleepsUntilAKeyOrTheLineAndShowsAMessageAsItArrives
   EXPECT_LE(shownMs - op.begunMs, 30000u + 100u) << "the message waited for a time-out";
 }
 
+// What the programmer sends around a message (its '+', line ends, noise) is no message: the
+// last error stays on row 20 for the operator to read.
+TEST_F(Copying, BytesOutsideAMessageLeaveTheLastErrorShown) {
+  IdleOperator op(h.clock);
+  Ui ui(h.console, op, h.sound);
+  Services sv{ui, h.clock, *h.drives, h.serial, h.printer};
+  op.onFirstLook = [&] {
+    peer.Emit("'BLANK CHECK FAIL'", 30000);
+    peer.Emit("\r\n+", 1000);
+    peer.Emit("Z\x07", 1000);
+  };
+  std::string lastRow;
+  op.onLook = [&] { lastRow = h.Text(1, 20, 20); };
+  CopyEprom(h.state, sv);
+  EXPECT_EQ(peer.CommandTrail(), "DS LB Y96,F5");
+  EXPECT_EQ(lastRow, " BLANK CHECK FAIL   ") << h.Dump();
+}
+
 TEST(CopyMessage, MarksAndApostrophesAreRemoved) {
   struct Case {
     const char* collected;

@@ -342,6 +342,11 @@ TEST_F(Operations, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
        true},
       {"both retries agree", {{true, 0}, {true, 0}}, 2, true},
       {"three reads, no two alike", {{true, 1}, {false, 2}, {true, 3}}, 3, false},
+      // A request repeated before the first block is no retry; from the first block on
+      // every one counts.
+      {"a slow start: one read", {{false, 0, true}}, 1, true},
+      {"a slow start and a bad block", {{true, 0, true}}, 2, true},
+      {"a time-out after the first block", {{false, 0, false, true}}, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -405,6 +410,66 @@ TEST_F(Operations, AWholeDeviceFromTheProgrammerIsLoadedFromItsUpperHalf) {
   EXPECT_EQ(test::ReadFile(C("eprom.dat")).size(), 65536u);
   // Scaled for 32 KiB, the bar stops at its sixty cells.
   EXPECT_EQ(h.Text(10, 16, 61), std::string(60, '\xDB') + " ");
+}
+
+// The programmer's error text or its '+' prompt where the acknowledgement should be (the
+// '.' lost on the line): the read ends at once with the text shown; a line that sends
+// nothing at all still waits the acknowledgement's whole time.
+TEST_F(Operations, AnAnswerInPlaceOfTheAcknowledgementEndsTheReadAtOnce) {
+  struct Case {
+    const char* what;
+    const char* command;
+    PeerReply answer;
+    std::string shown;  // row 20 under "MA1000 Error message :-"
+    bool atOnce;
+  };
+  const Case cases[] = {
+      {"error text for LB", "LB", test::LostAcknowledge("\r\n'NO EPROM'\r\n+"),
+       "\r\n'NO EPROM'\r\n+", true},
+      {"error text for R", "R", test::LostAcknowledge("'BUFFER ERROR'+"), "'BUFFER ERROR'+", true},
+      {"the prompt alone for LB", "LB", test::LostAcknowledge("+"), "", true},
+      {"nothing for LB", "LB", NoAcknowledge(), "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    hh.PrepareState(Radio7370);
+    p.eprom = Image(Radio7370, 5);
+    p.On(c.command, c.answer);
+    uint64_t atCommandMs = 0;
+    p.onCommand = [&](const std::string& line) {
+      if (line == c.command) atCommandMs = hh.clock.NowMs();
+    };
+    const auto earlier = Image(Radio7370, 99);
+    std::copy(earlier.begin(), earlier.end(), hh.state.eprom.image.begin());
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", earlier);
+    Sightings seen2;
+    Watch(hh, seen2);
+    hh.keys.Enter();
+    hh.keys.Key(' ');
+    ReadEprom(hh.state, hh.sv(), true);
+    const uint64_t took = hh.clock.NowMs() - atCommandMs;
+    EXPECT_FALSE(hh.state.link.linkOk);
+    EXPECT_TRUE(seen2.linkError);
+    EXPECT_EQ(seen2.errorRow.substr(0, c.shown.size()), c.shown);
+    if (c.shown.empty()) {
+      EXPECT_EQ(seen2.errorRow, "");
+    }
+    if (c.atOnce) {
+      EXPECT_LT(took, 3000u);
+    } else {
+      EXPECT_GE(took, 1000000u);
+    }
+    EXPECT_EQ(p.CommandTrail(),
+              std::string("DS I2 8000 I5 7FFF LB") + (std::string(c.command) == "R" ? " R" : ""))
+        << "nothing goes on past an unconfirmed command";
+    EXPECT_EQ(p.reads, 0);
+    EXPECT_EQ(Head(hh.state.eprom.image), earlier);
+    EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), earlier);
+    EXPECT_EQ(hh.keys.Remaining(), 0u);
+  }
 }
 
 TEST_F(Operations, AnErrorTextInsteadOfTheReadEndsItAtOnce) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "link/line_conversation.h"
 #include "platform/pty_pair.h"
 
 namespace tavir {
@@ -282,6 +283,92 @@ TEST(PosixSerial, AHungUpLineIsNotReadableAndLeavesTheWaitsAlone) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(port->WaitReadable(0)) << i;
   EXPECT_FALSE(port->ReadByte(byte));
   EXPECT_EQ(port->Descriptor(), -1);
+}
+
+// With the programmer unplugged during PB's 270 s, the reply wait polls the line every 10 ms;
+// each poll on the dead line must let its time pass asleep, or a processor spins for the
+// whole wait. The port's pauses go to a virtual clock here: the wait costs no real time.
+TEST(PosixSerial, AWaitOnAHungUpLineLetsItsTimePassAsleep) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  int error = -1;
+  auto port = PosixSerialPort::OpenDevice(pty.slaveName(), error);
+  ASSERT_NE(port, nullptr) << error;
+  VirtualClock clock;
+  port->SetDeadLineClock(clock);
+  pty.CloseMaster();
+  EXPECT_FALSE(port->WaitReadable(270000));
+  ASSERT_EQ(clock.NowMs(), 270000u) << "the whole wait asleep, not at once";
+  EXPECT_FALSE(port->WaitReadable(0));
+  EXPECT_EQ(clock.NowMs(), 270000u);
+  // The link's wait for PB's prompt on that line, 10 ms at a time, ends at its time-out
+  // with one poll of the line per 10 ms.
+  struct CountingClock : VirtualClock {
+    void Pause(int milliseconds) override {
+      ++pauses;
+      VirtualClock::Pause(milliseconds);
+    }
+    int pauses = 0;
+  } counting;
+  port->SetDeadLineClock(counting);
+  LineSession line{port.get(), counting, nullptr, nullptr};
+  bool linkOk = true;
+  std::string reply;
+  WaitReplyOn(line, linkOk, reply, 27000);
+  EXPECT_FALSE(linkOk);
+  EXPECT_GE(counting.NowMs(), 270000u);
+  EXPECT_LE(counting.NowMs(), 270100u);
+  EXPECT_LE(counting.pauses, 27010);
+}
+
+// The driver of a USB serial adapter is asked for low latency, every other flag kept; a
+// device that has no such setting, or refuses it, is left as it is.
+TEST(PosixSerial, LowLatencyIsAskedForAndARefusalLeavesTheDeviceAsItIs) {
+  struct Case {
+    const char* what;
+    int getResult, setResult;
+    int flags;
+    LowLatency outcome;
+    bool setCalled;
+  };
+  const Case cases[] = {
+      {"taken", 0, 0, ASYNC_SPD_HI, LowLatency::Set, true},
+      {"there already", 0, 0, ASYNC_LOW_LATENCY | ASYNC_SPD_HI, LowLatency::Already, false},
+      {"no such setting", -1, 0, 0, LowLatency::Refused, false},
+      {"refused", 0, -1, 0, LowLatency::Refused, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool setCalled = false;
+    int written = -1;
+    const LowLatency outcome = AskLowLatency({[&c](serial_struct& settings) {
+                                                settings.flags = c.flags;
+                                                return c.getResult;
+                                              },
+                                              [&](const serial_struct& settings) {
+                                                setCalled = true;
+                                                written = settings.flags;
+                                                return c.setResult;
+                                              }});
+    EXPECT_EQ(outcome, c.outcome);
+    EXPECT_EQ(setCalled, c.setCalled);
+    if (c.setCalled) {
+      EXPECT_EQ(written, c.flags | ASYNC_LOW_LATENCY);
+    }
+  }
+  // A pseudo-terminal has no such setting: it opens and works as before.
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  int error = -1;
+  auto port = PosixSerialPort::OpenDevice(pty.slaveName(), error);
+  ASSERT_NE(port, nullptr) << error;
+  EXPECT_EQ(port->LatencyAsked(), LowLatency::Refused);
+  const uint8_t byte = 'x';
+  EXPECT_EQ(port->Write(&byte, 1), 0);
+  uint8_t got = 0;
+  ASSERT_EQ(::read(pty.master(), &got, 1), 1);
+  EXPECT_EQ(got, 'x');
+  EXPECT_EQ(PosixSerialPort::Adopt(::dup(pty.master()))->LatencyAsked(), LowLatency::NotAsked);
 }
 
 }  // namespace

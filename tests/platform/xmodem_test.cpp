@@ -131,6 +131,7 @@ TEST(XmodemReceive, CrcRequestsFallBackToNakWhenUnanswered) {
   r->Step();
   EXPECT_EQ(r->BlockNumber(), 1);
   EXPECT_EQ(line.b.SentBytes().back(), kAck);
+  EXPECT_EQ(r->Retries(), 0) << "requests on a silent line before the first block";
 }
 
 TEST(XmodemReceive, NoiseBeforeAnErrorTextNeverCrowdsTheTextOut) {
@@ -614,6 +615,8 @@ struct LineFaultCase {
   // The sender cannot know that its last EOT arrived when the answer is lost: it gives up
   // and says so, the receiver has the whole file.
   bool senderCompletes = true;
+  // A request lost before the first block only delays the start: no retry.
+  bool retried = true;
 };
 
 class XmodemLineFault : public ::testing::TestWithParam<LineFaultCase> {};
@@ -639,23 +642,23 @@ TEST_P(XmodemLineFault, RecoversWithTheRightData) {
   EXPECT_EQ(got, Padded(data, 128));
   // The receiver tells that it had to try again (unless the fault came after its end).
   if (c.senderCompletes) {
-    EXPECT_GT(r->Retries(), 0);
+    EXPECT_EQ(r->Retries() > 0, c.retried) << r->Retries();
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmodemLineFault,
-    ::testing::Values(LineFaultCase{"lost_soh", true, 0, true, XferCheck::Checksum},
-                      LineFaultCase{"lost_soh_of_block_4", true, 3 * 132, true,
-                                    XferCheck::Checksum},
-                      LineFaultCase{"lost_data_byte", true, 200, true, XferCheck::Crc16},
-                      LineFaultCase{"flipped_data_byte", true, 140, false, XferCheck::Checksum},
-                      LineFaultCase{"flipped_crc", true, 133 + 132, false, XferCheck::Crc16},
-                      LineFaultCase{"lost_eot", true, 6 * 132, true, XferCheck::Checksum},
-                      LineFaultCase{"lost_request", false, 0, true, XferCheck::Checksum},
-                      LineFaultCase{"lost_ack", false, 2, true, XferCheck::Checksum},
-                      LineFaultCase{"ack_turned_to_junk", false, 3, false, XferCheck::Crc16},
-                      LineFaultCase{"lost_final_ack", false, 8, true, XferCheck::Checksum, false}),
+    ::testing::Values(
+        LineFaultCase{"lost_soh", true, 0, true, XferCheck::Checksum},
+        LineFaultCase{"lost_soh_of_block_4", true, 3 * 132, true, XferCheck::Checksum},
+        LineFaultCase{"lost_data_byte", true, 200, true, XferCheck::Crc16},
+        LineFaultCase{"flipped_data_byte", true, 140, false, XferCheck::Checksum},
+        LineFaultCase{"flipped_crc", true, 133 + 132, false, XferCheck::Crc16},
+        LineFaultCase{"lost_eot", true, 6 * 132, true, XferCheck::Checksum},
+        LineFaultCase{"lost_request", false, 0, true, XferCheck::Checksum, true, false},
+        LineFaultCase{"lost_ack", false, 2, true, XferCheck::Checksum},
+        LineFaultCase{"ack_turned_to_junk", false, 3, false, XferCheck::Crc16},
+        LineFaultCase{"lost_final_ack", false, 8, true, XferCheck::Checksum, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(XmodemLineFault, RandomFaultsNeverDeliverAWrongFile) {

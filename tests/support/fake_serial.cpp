@@ -209,6 +209,7 @@ void FakeMa1000::OnByte(uint8_t byte) {
     case Mode::SendAwaitStart:
       if (byte == '\n' && readRequests.empty()) break;  // the end of the R line
       readRequests.push_back(static_cast<char>(byte));
+      if ((byte == kNak || byte == 'C') && letGoBy && letGoBy(reads, 1)) break;
       if (byte == kNak || byte == 'C') {
         crc_ = byte == 'C';
         block_ = 1;
@@ -216,6 +217,7 @@ void FakeMa1000::OnByte(uint8_t byte) {
       }
       break;
     case Mode::Sending:
+      if (byte == kAck && letGoBy && letGoBy(reads, block_ + 1)) break;
       if (byte == kAck) {
         ++block_;
         SendBlock();
@@ -250,7 +252,11 @@ void FakeMa1000::OnCommand(const std::string& line) {
   CheckAck(r);
   const char ack = AckFor(line, r);
   pending_ = pending_.empty() && TakesParameter(line) ? line : std::string();
-  if (!r.acknowledge) return;
+  if (!r.acknowledge) {
+    // The command went no further than its answer: no transfer follows.
+    if (!r.text.empty()) Emit(r.text, 5 + r.delayMs);
+    return;
+  }
   Emit(std::string(1, ack), 5);
   if (noiseEveryMs > 0 && line == noiseAfter) {
     noiseOn_ = true;
@@ -374,7 +380,7 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
 void ScriptReads(FakeMa1000& peer, std::vector<ReadFault> reads) {
   auto retried = std::make_shared<std::set<int>>();
   const int before = peer.reads;
-  peer.alterBlock = [reads = std::move(reads), retried, before](int r, int block, uint8_t* data) {
+  peer.alterBlock = [reads, retried, before](int r, int block, uint8_t* data) {
     const int read = r - before;
     if (read < 1 || read > static_cast<int>(reads.size())) return false;
     const ReadFault& f = reads[static_cast<size_t>(read - 1)];
@@ -383,6 +389,14 @@ void ScriptReads(FakeMa1000& peer, std::vector<ReadFault> reads) {
       data[4 * f.flips + 32] ^= 0x80;
     }
     return block == kRetryBlock && f.retry && retried->insert(read).second;
+  };
+  auto letGone = std::make_shared<std::set<std::pair<int, int>>>();
+  peer.letGoBy = [reads = std::move(reads), letGone, before](int r, int block) {
+    const int read = r - before;
+    if (read < 1 || read > static_cast<int>(reads.size())) return false;
+    const ReadFault& f = reads[static_cast<size_t>(read - 1)];
+    const bool due = (block == 1 && f.slowStart) || (block == kRetryBlock + 1 && f.stall);
+    return due && letGone->insert({read, block}).second;
   };
 }
 

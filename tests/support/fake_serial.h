@@ -43,7 +43,7 @@ inline constexpr char kDeviceAck = 0;
 
 // How the peer answers one command line.
 struct PeerReply {
-  bool acknowledge = true;
+  bool acknowledge = true;    // false: no acknowledgement, only the text (if any) comes
   char ackChar = kDeviceAck;  // '.', '=' or kDeviceAck
   std::string text = "+";     // sent after the acknowledgement; "" sends nothing more
   int delayMs = 20;           // from the acknowledgement to the text
@@ -57,6 +57,10 @@ inline PeerReply ErrorText(const std::string& message) {
 }
 inline PeerReply NoAcknowledge() {
   return PeerReply{false, kDeviceAck, "", 0};
+}
+// The acknowledgement is lost on the line (a corrupted '.'); the text behind it still comes.
+inline PeerReply LostAcknowledge(const std::string& text) {
+  return PeerReply{false, kDeviceAck, text, 20};
 }
 inline PeerReply NoPrompt() {
   return PeerReply{true, kDeviceAck, "", 0};
@@ -98,6 +102,10 @@ class FakeMa1000 {
   int sendBlocks = -1;       // blocks sent before EOT (-1: the whole contents)
   int cancelSendAfter = -1;  // CAN CAN instead of this block number (-1: never)
   int corruptBlock = -1;     // this block goes out once with a wrong check byte
+  // Called with the number of the "R" transfer (from 1) and the block a request of the
+  // program's asks for (1 for its first request, N + 1 for the ACK of block N); true lets
+  // that request go by unanswered, as a device still busy does.
+  std::function<bool(int, int)> letGoBy;
   // Called with the number of the "R" transfer (from 1), the block number and its 128 data
   // bytes each time a block goes out, before its check bytes are made: a block altered
   // here passes its check. True sends the block with a wrong check byte instead.
@@ -178,12 +186,15 @@ class FakeMa1000 {
 
 // What each "R" transfer of a peer from now on does to the part, by read (from 1; reads past the
 // list are clean): whether block kRetryBlock first goes out with a wrong check byte, so that the
-// transfer needs a retry, and which pair of even offsets of block kFlipBlock go out with
+// transfer needs a retry, whether the transfer starts only on the second request or stalls
+// once after block kRetryBlock, and which pair of even offsets of block kFlipBlock go out with
 // bit 7 flipped (0: none). Two such flips pass both the 8-bit block sum and the image's sum
 // of big-endian words: only another read can show them.
 struct ReadFault {
   bool retry = false;
   int flips = 0;
+  bool slowStart = false;  // the program's first request goes by unanswered
+  bool stall = false;      // the ACK of block kRetryBlock goes by once: a time-out
 };
 inline constexpr int kRetryBlock = 5;
 inline constexpr int kFlipBlock = 9;

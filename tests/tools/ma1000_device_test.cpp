@@ -405,6 +405,33 @@ TEST(Ma1000Xmodem, ReadSendsThePartLoadedByLbInEitherCheckMode) {
   }
 }
 
+TEST(Ma1000Xmodem, ASlowStartLetsTheFirstRequestGoBy) {
+  // The host's receiver asks again after 3 s of silence; the device starts on that request,
+  // and the host counts no retry for it. (Without echo and acknowledgement, which the
+  // program takes before its receiver starts and this host's receiver would take for noise.)
+  for (const bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "slow start" : "prompt start");
+    const std::vector<uint8_t> part = Pattern(k32, 5);
+    Faults faults;
+    faults.noEcho = true;
+    faults.noAck = true;
+    faults.slowStart = slow;
+    Rig r(part, faults);
+    ASSERT_EQ(r.Say("LB"), "+");
+    EXPECT_EQ(r.Read().back(), '+');
+    EXPECT_EQ(r.host->State(), XferState::Completed);
+    EXPECT_EQ(r.received, part);
+    EXPECT_EQ(r.host->Retries(), 0);
+    const auto& asked = r.line.a.sent;
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0].second, kNak);
+    EXPECT_EQ(asked[1].second, slow ? kNak : kAck);
+    if (slow) {
+      EXPECT_GE(asked[1].first - asked[0].first, 3000u);
+    }
+  }
+}
+
 TEST(Ma1000Xmodem, TransfersThatBreakOffEndWithAnErrorText) {
   // No host answers: the device gives up on its own time-outs (virtual time).
   Rig r(k32);

@@ -204,7 +204,23 @@ void Ma1000Device::DropLineEnd(SerialPort& port) {
   if (!port.ReadByte(b) && port.WaitReadable(20)) port.ReadByte(b);
 }
 
+// A device still busy when the host first asks: the first request (NAK or 'C') goes by
+// unanswered and the transfer starts on the next one, at most a minute later.
+void Ma1000Device::LetFirstRequestGoBy(SerialPort& port) {
+  constexpr uint32_t kLimitCs = 6000;
+  const uint32_t start = clock_.NowCs();
+  uint8_t b = 0;
+  while (clock_.NowCs() - start < kLimitCs) {
+    if (!port.ReadByte(b) && !(port.WaitReadable(50) && port.ReadByte(b))) continue;
+    if (b == 0x15 || b == 'C') {
+      if (log_) log_("  (first request let go by)");
+      return;
+    }
+  }
+}
+
 bool Ma1000Device::Transfer(SerialPort& port, bool send, std::vector<uint8_t>& data) {
+  if (send && faults_.slowStart) LetFirstRequestGoBy(port);
   FaultyPort line(*this, port);
   auto t =
       MakeMemoryTransfer(line, clock_, send ? XferDirection::Send : XferDirection::Receive, data);

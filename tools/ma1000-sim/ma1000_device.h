@@ -23,7 +23,8 @@
 //   they were.
 // - Y96,F5 puts the device into stand-alone copy mode: each press of GO (PressGo) programs
 //   a blank copy EPROM from the buffer; a copy that fails sends an error text.
-// Faults can be injected: no echo, no acknowledgement, no prompt, an error text for a
+// Faults can be injected: a slow start of R (the host's first request goes unanswered, the
+// transfer starts on the second), no echo, no acknowledgement, no prompt, an error text for a
 // command (the command then fails and does none of its work), always or only the first time,
 // a reply lost the first time a command is given (its work done), lost or corrupted bytes,
 // and a stall after a number of bytes. Lost and corrupted bytes and the stall touch every byte
@@ -58,6 +59,7 @@ struct Faults {
   double corruptRate = 0;  // share of sent bytes that arrive with a bit flipped
   long stallAfter = -1;    // bytes sent before the device falls silent for good
   bool noSignature = false;
+  bool slowStart = false;          // R lets the host's first request go by, still busy, as some do
   std::vector<int> failingCopies;  // GO presses (from 1) whose copy fails
   unsigned seed = 1;
 };
@@ -92,6 +94,7 @@ class Ma1000Device {
   bool Transfer(SerialPort& port, bool send, std::vector<uint8_t>& data);
   std::string Program();
   void DropLineEnd(SerialPort& port);
+  void LetFirstRequestGoBy(SerialPort& port);
 
   std::vector<uint8_t>& eprom_;
   std::vector<uint8_t> buffer_;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "latency_port.h"
 #include "ma1000_device.h"
 #include "platform/clock.h"
 #include "platform/serial_posix.h"
@@ -45,6 +46,8 @@ const char kUsage[] =
     "  --link PATH         where to make the symbolic link to the pseudo-terminal\n"
     "  --size 32|64        size of a new EPROM file in KiB (default 64)\n"
     "  --baud N            pace the bytes sent at N baud (10 bits a byte); default unpaced\n"
+    "  --latency MS        hold every byte sent MS ms before the host sees it, as a USB\n"
+    "                      serial adapter's latency timer does (16 by default, 1 when low)\n"
     "  --log FILE          write the conversation to FILE\n"
     "  --copies DIR        where copy mode writes copy-1.bin, copy-2.bin, ... (default: beside\n"
     "                      the EPROM file)\n"
@@ -52,6 +55,7 @@ const char kUsage[] =
     "  --no-ack            acknowledge no command\n"
     "  --no-prompt         send no ready prompt after a command\n"
     "  --no-signature      DS cannot read the device signature\n"
+    "  --slow-start        R lets the host's first request go by (starts on the second)\n"
     "  --error CMD=TEXT    command CMD fails with the error text TEXT and does nothing else\n"
     "                      (may be repeated)\n"
     "  --fail-once CMD=TEXT  the first CMD fails with TEXT and does nothing; later ones work\n"
@@ -110,6 +114,7 @@ int main(int argc, char** argv) {
   std::string epromPath, linkPath, logPath, copiesDir;
   int sizeKiB = 64;
   long baud = 0;
+  int latencyMs = 0;
   tavir::sim::Faults faults;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -134,6 +139,8 @@ int main(int argc, char** argv) {
       sizeKiB = std::atoi(value().c_str());
     } else if (a == "--baud") {
       baud = std::atol(value().c_str());
+    } else if (a == "--latency") {
+      latencyMs = std::atoi(value().c_str());
     } else if (a == "--log") {
       logPath = value();
     } else if (a == "--copies") {
@@ -146,6 +153,8 @@ int main(int argc, char** argv) {
       faults.noPrompt = true;
     } else if (a == "--no-signature") {
       faults.noSignature = true;
+    } else if (a == "--slow-start") {
+      faults.slowStart = true;
     } else if (a == "--error") {
       const std::string v = value();
       const auto eq = v.find('=');
@@ -233,7 +242,8 @@ int main(int argc, char** argv) {
 
   std::FILE* log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "a");
   tavir::SystemClock clock;
-  PacedPort port(tavir::PosixSerialPort::Adopt(master), baud);
+  PacedPort paced(tavir::PosixSerialPort::Adopt(master), baud);
+  tavir::sim::LatencyPort port(paced, tavir::sim::SteadyClockMs, latencyMs);
   tavir::sim::Ma1000Device device(eprom, faults, clock);
   if (log != nullptr)
     device.SetLog([log](const std::string& line) {

@@ -56,8 +56,13 @@ void ProgrammerLink::WakeProgrammer(bool& linkOk) {
 }
 
 void ProgrammerLink::SendCommand(const std::string& text, bool& linkOk) {
+  std::string answer;
+  SendCommand(text, linkOk, answer);
+}
+
+void ProgrammerLink::SendCommand(const std::string& text, bool& linkOk, std::string& reply) {
   LineSession line = Session();
-  SendCommandOn(line, text, linkOk);
+  SendCommandOn(line, text, linkOk, reply);
 }
 
 void ProgrammerLink::WaitReply(bool& linkOk, std::string& reply, uint32_t timeoutCs) {

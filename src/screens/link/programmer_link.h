@@ -62,8 +62,11 @@ class ProgrammerLink {
   // ESC until the '+' prompt answers, at most 100 attempts of at least 10 ms each. Runs
   // whatever linkOk is on entry; clears it on failure.
   void WakeProgrammer(bool& linkOk);
-  // One command line with its echo check, then the acknowledgement.
+  // One command line with its echo check, then the acknowledgement; the programmer's answer
+  // in place of the acknowledgement (an error text, its '+' prompt) fails it at once into
+  // reply.
   void SendCommand(const std::string& text, bool& linkOk);
+  void SendCommand(const std::string& text, bool& linkOk, std::string& reply);
   // Waits for the '+' prompt; an apostrophe (an error text) or the time-out fails the wait
   // and leaves what arrived in reply.
   void WaitReply(bool& linkOk, std::string& reply, uint32_t timeoutCs);

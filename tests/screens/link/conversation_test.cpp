@@ -194,7 +194,7 @@ TEST_F(Conversation, AnAcknowledgementCountsOnlyWhenItArrives) {
     std::string noise;
     const char* command;  // "I1" is acknowledged with '=', "DB" with '.'
   };
-  const Case cases[] = {{"", "DB"}, {"xZ\x15", "DB"}, {"+\x06'", "I1"}, {"?", "I1"}};
+  const Case cases[] = {{"", "DB"}, {"xZ\x15", "DB"}, {"\x06Q", "I1"}, {"?", "I1"}};
   for (const auto& c : cases) {
     test::Harness hh;
     FakeMa1000 p{hh.clock};
@@ -215,6 +215,43 @@ TEST_F(Conversation, AnAcknowledgementCountsOnlyWhenItArrives) {
     uint8_t next = 0;
     ASSERT_TRUE(l.port()->WaitReadable(1000) && l.port()->ReadByte(next)) << c.noise;
     EXPECT_EQ(next, '+') << c.noise;
+  }
+}
+
+TEST_F(Conversation, AnAnswerInPlaceOfTheAcknowledgementEndsTheWaitAtOnce) {
+  // The programmer's error text or its '+' prompt where the '.' should be (the '.' lost on
+  // the line): it has answered the command, no acknowledgement will come, and the command
+  // is not confirmed. A line that sends nothing still gets the whole wait.
+  struct Case {
+    const char* what;
+    PeerReply answer;
+    std::string reply;  // what the wait leaves in reply
+    uint64_t minimumMs, maximumMs;
+  };
+  const Case cases[] = {
+      {"error text", test::LostAcknowledge("\r\n'NO EPROM'\r\n+"), "\r\n'NO EPROM'\r\n+", 0, 2000},
+      {"error text, its prompt late", test::LostAcknowledge("'NO EPROM'"), "'NO EPROM'", 0, 2500},
+      {"the prompt alone", test::LostAcknowledge("+"), "+", 0, 300},
+      {"noise, then the prompt", test::LostAcknowledge("Zq+"), "Zq+", 0, 500},
+      {"silent", NoAcknowledge(), "old", 1000000, 1001000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness hh;
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    p.On("LB", c.answer);
+    uint64_t lineEndMs = 0;
+    p.onCommand = [&](const std::string&) { lineEndMs = hh.clock.NowMs(); };
+    ProgrammerLink l(hh.state, hh.sv());
+    l.OpenLink();
+    bool linkOk = true;
+    std::string reply = "old";
+    l.SendCommand("LB", linkOk, reply);
+    EXPECT_FALSE(linkOk);
+    EXPECT_EQ(reply, c.reply);
+    EXPECT_GE(hh.clock.NowMs() - lineEndMs, c.minimumMs);
+    EXPECT_LE(hh.clock.NowMs() - lineEndMs, c.maximumMs);
   }
 }
 
