@@ -143,8 +143,10 @@ TEST_F(CommandPrinterTest, ACommandThatFailsOrStopsReadingIsNotReadyAfterTheShee
 
 TEST_F(CommandPrinterTest, ACommandThatDoesNotFinishInTimeIsEndedAndNotReady) {
   const auto pidFile = dir.path() / "pid";
+  // It reads the whole sheet and then takes a minute to finish.
   CommandPrinter printer("echo $$ > " + Quoted(pidFile) + ".new && mv " + Quoted(pidFile) +
-                             ".new " + Quoted(pidFile) + " && exec sleep 60",
+                             ".new " + Quoted(pidFile) +
+                             " && exec sh -c 'cat > /dev/null; exec sleep 60'",
                          CommandOutput::Discarded, 0);
   ASSERT_TRUE(printer.Write(kSheet));
   // The command tells its process id once it runs (an event, not a time-out).
