@@ -18,12 +18,14 @@ namespace {
 class SheetTest : public ToolTest {
  protected:
   // A part of n channels: tones in use, inhibited and receive-only channels (the sample's
-  // mix), option SN on the 7370s, one programming run that changed channel 1.
+  // mix), option SN on the 7370s, a long version text, one programming run that changed
+  // channel 1.
   std::vector<uint8_t> Part(RadioType type, int n) {
     mkimage::FactoryPlan plan;
     plan.type = type;
     plan.channels = mkimage::SampleChannels(type, n, 7);
     plan.configuration.optionSN = type == Radio7370 || type == Radio7370S;
+    plan.version = "V3.22 B4";  // longer than the 6 characters the programmer keeps
     mkimage::ProgrammingRun run;
     run.channels = mkimage::SampleChannels(type, 1, 11, 1);
     run.date = DateTime{2001, 3, 4, 5, 6, 7};
