@@ -21,6 +21,7 @@ int ReadCommand(const std::vector<std::string>& args, ToolContext& context);
 int CompareCommand(const std::vector<std::string>& args, ToolContext& context);
 int ArchiveCommand(const std::vector<std::string>& args, ToolContext& context);
 int ProgramCommand(const std::vector<std::string>& args, ToolContext& context);
+int SheetCommand(const std::vector<std::string>& args, ToolContext& context);
 
 // The information lines of an image, as info prints them.
 void PrintInfo(std::ostream& out, const ImageReport& report, bool blocks);

@@ -26,13 +26,16 @@ const char kUsage[] =
     "  compare FILE [--port P]              the part compared with FILE\n"
     "  program FILE [--yes] [--port P]      PROGRAM EPROM with a pair or an image\n"
     "  archive [DIR]                        the archived images, newest first\n"
+    "  sheet IMAGE|CHANNELFILE [--order T] [--serial T] [-o OUT | --print]\n"
+    "                                       the record sheet PRINT CHANNELS prints\n"
     "\n"
     "Each command takes --help; info, channels, diff, probe, compare and archive take\n"
     "--json. --option=value is --option value, -- ends the options, and - as the one\n"
     "file a command reads is standard input. Exit status: 0 the same or done, 1\n"
     "differences or a failed check, 2 trouble (bad usage, a file, the link).\n"
     "Settings: PROGRAMMER_COM1, PROGRAMMER_COM2 (the devices of COM1 and COM2),\n"
-    "PROGRAMMER_ARCHIVE (the archive directory, default archive, or off); serial.437\n"
+    "PROGRAMMER_ARCHIVE (the archive directory, default archive, or off),\n"
+    "PROGRAMMER_PRINTER (the printer of sheet --print); serial.437\n"
     "in the working directory (the port and baud rate programmer saves, COM1 at 9600\n"
     "baud without it).\n";
 
@@ -44,7 +47,7 @@ constexpr Entry kCommands[] = {
     {"info", InfoCommand},       {"channels", ChannelsCommand}, {"export", ExportCommand},
     {"import", ImportCommand},   {"diff", DiffCommand},         {"probe", ProbeCommand},
     {"read", ReadCommand},       {"compare", CompareCommand},   {"archive", ArchiveCommand},
-    {"program", ProgramCommand},
+    {"program", ProgramCommand}, {"sheet", SheetCommand},
 };
 
 }  // namespace

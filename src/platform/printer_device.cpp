@@ -67,11 +67,6 @@ DevicePrinter::~DevicePrinter() {
   Close();
 }
 
-DevicePrinter DevicePrinter::FromEnvironment() {
-  const char* p = std::getenv("PROGRAMMER_PRINTER");
-  return DevicePrinter(p != nullptr && *p ? p : "/dev/lp0");
-}
-
 void DevicePrinter::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;

@@ -1,4 +1,4 @@
-// The printer named by PROGRAMMER_PRINTER (default /dev/lp0).
+// A printer that is a path: a device, a file or a FIFO (see printer_setting.h).
 //
 // - A character device: a parallel port (or a USB printer) whose port status, read with
 //   LPGETSTATUS, is mapped to the BIOS status byte of the first parallel printer: 0x90 is
@@ -27,8 +27,6 @@ namespace tavir {
 inline int BiosPrinterStatus(int portStatus) {
   return (portStatus & 0xF8) ^ 0x48;
 }
-// What Status gives for a printer that cannot be reached: time-out and I/O error.
-inline constexpr int kPrinterUnreachable = 0x09;
 
 class DevicePrinter : public Printer {
  public:
@@ -37,12 +35,14 @@ class DevicePrinter : public Printer {
   DevicePrinter(const DevicePrinter&) = delete;
   DevicePrinter& operator=(const DevicePrinter&) = delete;
 
-  static DevicePrinter FromEnvironment();
   const std::string& path() const { return path_; }
 
   int Status() override;
   bool Write(std::string_view bytes) override;
-  void EndOfJob() override { Close(); }
+  bool EndOfJob() override {
+    Close();
+    return true;
+  }
 
  private:
   bool Open();

@@ -13,7 +13,7 @@
 #include "platform/console.h"
 #include "platform/drives.h"
 #include "platform/presenting.h"
-#include "platform/printer_device.h"
+#include "platform/printer_setting.h"
 #include "platform/serial_posix.h"
 #include "platform/terminal.h"
 #include "screen/services.h"
@@ -37,7 +37,9 @@ const char kUsage[] =
     "  PROGRAMMER_DRIVE_A .. PROGRAMMER_DRIVE_J\n"
     "                      directories that stand for the roots of drives A: to J:\n"
     "                      (C: defaults to the working directory)\n"
-    "  PROGRAMMER_PRINTER  printer device, file or FIFO (default /dev/lp0)\n"
+    "  PROGRAMMER_PRINTER  printer device, file or FIFO, or |COMMAND: the sheet piped\n"
+    "                      to a spooler (|lp -d workshop); default /dev/lp0 when it\n"
+    "                      exists, else |lp when lp is installed\n"
     "  PROGRAMMER_ARCHIVE  directory that keeps every EPROM image read or burnt\n"
     "                      (default archive in the working directory); off: none kept\n"
     "\n"
@@ -77,9 +79,11 @@ int main(int argc, char** argv) {
   tavir::Drives drives = tavir::Drives::FromEnvironment();
   tavir::PosixSerialKit posixSerial = tavir::PosixSerialKit::FromEnvironment();
   tavir::PresentingSerialKit serial(posixSerial, present);
-  tavir::DevicePrinter printer = tavir::DevicePrinter::FromEnvironment();
+  // The spooler command's own messages would write over the screens.
+  const std::unique_ptr<tavir::Printer> printer =
+      tavir::PrinterFromEnvironment(tavir::CommandOutput::Discarded);
   tavir::Ui ui(console, terminal, terminal);
-  tavir::Services services{ui, clock, drives, serial, printer};
+  tavir::Services services{ui, clock, drives, serial, *printer};
   const std::unique_ptr<tavir::HostArchiveDirectory> archiveDirectory =
       tavir::HostArchiveDirectory::FromEnvironment();
   std::optional<tavir::ImageArchive> archive;

@@ -6,9 +6,9 @@
 #include <filesystem>
 
 #include "channels/radio.h"
+#include "channels/record_sheet.h"
 #include "channels/tones.h"
 #include "eprom/image_decoder.h"
-#include "screens/print/report.h"
 #include "sim_rig.h"
 #include "support/harness.h"
 #include "tmux_session.h"

@@ -2,10 +2,10 @@
 
 #include <cctype>
 
+#include "channels/record_sheet.h"
 #include "platform/printer.h"
 #include "screen/menu.h"
 #include "screens/files/file_notices.h"
-#include "screens/print/report.h"
 
 namespace tavir {
 
@@ -36,21 +36,18 @@ void ShowEntryScreen(Ui& ui, const char* label) {
   ui.ShowAt(label, 1, kFieldRow, false);
 }
 
-void ShowPrinterStopped(Ui& ui) {
-  ui.ErrorBeep();
-  ui.ShowAt(" The printer stopped before the record sheet was complete. ", 8, 7, true);
-  ui.ShowAt(" Check the printer and print again, hit a key to continue.. ", 8, 8, true);
-  ui.WaitKey();
+void ShowPrintingInProgress(Ui& ui) {
+  ui.ClearWorkArea();
+  ui.ShowAt(" Printing in progress. ", 8, 5, true);
 }
 
-}  // namespace
-
-void CheckPrinter(WorkState& s, Services& sv, bool& abandoned) {
+// The notice of a printer that is not ready and the SELECT ACTION menu. Before printing the
+// menu comes while the printer is not ready and PRINT AGAIN is chosen, and the printer's
+// state at the end decides. After a sheet that did not reach the printer the menu comes at
+// least once, as the printer's status may not show what went wrong, and only PRINT AGAIN
+// with a ready printer prints again. True when printing goes ahead.
+bool AskToRectify(WorkState& s, Services& sv, bool afterSend) {
   Ui& ui = sv.ui;
-  if (PrinterReady(sv.printer)) {
-    abandoned = false;
-    return;
-  }
   ui.WaitReturnPrompt();
   ui.ShowAt("The printer is either disconnected or", 1, 4, false);
   ui.ShowAt("offline or out of paper.", 1, 5, false);
@@ -59,17 +56,35 @@ void CheckPrinter(WorkState& s, Services& sv, bool& abandoned) {
 
   const MenuData m = SelectActionMenu();
   int16_t choice = 1;
-  while (!PrinterReady(sv.printer) && choice == 1) {
+  bool ask = afterSend || !PrinterReady(sv.printer);
+  while (ask) {
     choice = 1;
     MenuWithHelp(ui, choice, m, s.radioType, s.workingList);
+    ask = choice == 1 && !PrinterReady(sv.printer);
   }
-  if (PrinterReady(sv.printer)) {
+  const bool ready = PrinterReady(sv.printer);
+  if (ready && (!afterSend || choice == 1)) {
     ui.WaitReturnPrompt();
     ui.ShowAt("The printer Ok now.", 1, 4, false);
     ui.ShowAt("Printing will occur next.", 1, 5, false);
     ui.WaitReturn();
   }
-  abandoned = !PrinterReady(sv.printer);
+  return afterSend ? ready && choice == 1 : ready;
+}
+
+}  // namespace
+
+void CheckPrinter(WorkState& s, Services& sv, bool& abandoned) {
+  if (PrinterReady(sv.printer)) {
+    abandoned = false;
+    return;
+  }
+  abandoned = !AskToRectify(s, sv, false);
+}
+
+SheetSource SheetSourceOf(const ProgramState& s) {
+  return SheetSource{s.work.radioType, s.work.workingList, s.work.configuration, s.eprom.epromId,
+                     s.eprom.epromVersion};
 }
 
 void ReadTextField(Ui& ui, std::string& text, int largest, bool& escaped) {
@@ -95,7 +110,7 @@ void ReadTextField(Ui& ui, std::string& text, int largest, bool& escaped) {
       }
       continue;
     }
-    if (code < '0' || code > 'z' || limit == 0) continue;
+    if (!SheetFieldTakes(code) || limit == 0) continue;
     const char typed = static_cast<char>(code);
     if (text.size() == limit) text.pop_back();
     text += static_cast<char>(std::toupper(static_cast<unsigned char>(typed)));
@@ -112,14 +127,9 @@ SendOutcome SendReport(Services& sv) {
   outcome.ioCode = sv.drives.ReadAll(kReportFileName, bytes);
   if (outcome.ioCode != 0) return outcome;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  for (const std::string& line : ReportLines(text)) {
-    if (!sv.printer.Write(line + "\r\n")) {
-      outcome.printerFailed = true;
-      break;
-    }
-    ++outcome.linesSent;
-  }
-  sv.printer.EndOfJob();
+  const SheetSent sent = SendSheet(sv.printer, text);
+  outcome.printerFailed = sent.printerFailed;
+  outcome.linesSent = sent.linesSent;
   return outcome;
 }
 
@@ -133,19 +143,19 @@ void PrintChannels(ProgramState& s, Services& sv) {
   std::string text;
   bool escaped = false;
   ShowEntryScreen(ui, "Enter Order No.:  ");
-  ReadTextField(ui, text, 20, escaped);
+  ReadTextField(ui, text, static_cast<int>(kOrderNumberLength), escaped);
   if (!text.empty()) c.generalChanged = true;
   if (escaped) return;
-  c.orderNumber = Fit(text, 20);
+  c.orderNumber = Fit(text, kOrderNumberLength);
 
   ShowEntryScreen(ui, "Enter Serial No.: ");
-  ReadTextField(ui, text, 10, escaped);
+  ReadTextField(ui, text, static_cast<int>(kSerialNumberLength), escaped);
   if (!text.empty()) c.generalChanged = true;
   ui.ClearPromptLine();
   if (escaped) return;
-  c.serialNumber = Fit(text, 10);
+  c.serialNumber = Fit(text, kSerialNumberLength);
 
-  const std::string report = WriteReport(s);
+  const std::string report = WriteReport(SheetSourceOf(s));
   const int created =
       sv.drives.WriteAll(kReportFileName, std::vector<uint8_t>(report.begin(), report.end()));
   if (created != 0) {
@@ -155,14 +165,20 @@ void PrintChannels(ProgramState& s, Services& sv) {
     return;
   }
 
-  ui.ClearWorkArea();
-  ui.ShowAt(" Printing in progress. ", 8, 5, true);
-  const SendOutcome sent = SendReport(sv);
+  // A sheet that did not reach the printer whole is a printer that was not ready: SELECT
+  // ACTION again, and PRINT AGAIN sends the whole sheet once more.
+  for (;;) {
+    ShowPrintingInProgress(ui);
+    const SendOutcome sent = SendReport(sv);
+    if (sent.ioCode != 0) {
+      ShowFileError(ui, kReportDosName, sent.ioCode);
+      break;
+    }
+    if (!sent.printerFailed) break;
+    ui.ClearWorkArea();
+    if (!AskToRectify(s.work, sv, true)) break;
+  }
   sv.drives.Erase(kReportDosName);
-  if (sent.ioCode != 0)
-    ShowFileError(ui, kReportDosName, sent.ioCode);
-  else if (sent.printerFailed)
-    ShowPrinterStopped(ui);
   ui.ClearTitleLine();
   ui.ErrorBeep();
 }

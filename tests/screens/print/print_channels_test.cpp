@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "screens/print/report.h"
+#include "channels/record_sheet.h"
 #include "shell/shell.h"
 #include "support/harness.h"
 
@@ -14,23 +14,33 @@ namespace {
 constexpr int kUp = 72, kRight = 77, kF1 = 59, kDel = 83, kBs = 8;
 const std::pair<int, int> kErrorBeep{1736, 200};
 
-// A printer that takes a number of writes and then stops.
+// A printer that takes a number of writes and then stops until it is mended; or one whose
+// printouts do not arrive whole (a spooler command that failed) until it is mended.
 class StoppingPrinter : public Printer {
  public:
-  explicit StoppingPrinter(int writes) : left_(writes) {}
+  explicit StoppingPrinter(int writes, bool jobFails = false)
+      : left_(writes), jobFails_(jobFails) {}
   int Status() override { return 0x90; }
   bool Write(std::string_view bytes) override {
     if (left_ == 0) return false;
-    --left_;
+    if (left_ > 0) --left_;
     printed.append(bytes);
     return true;
   }
-  void EndOfJob() override { ++jobs; }
+  bool EndOfJob() override {
+    ++jobs;
+    return !jobFails_;
+  }
+  void Mend() {
+    left_ = -1;
+    jobFails_ = false;
+  }
   std::string printed;
   int jobs = 0;
 
  private:
-  int left_;
+  int left_;  // -1: no end
+  bool jobFails_;
 };
 
 class PrintChannelsTest : public ::testing::Test {
@@ -130,7 +140,7 @@ TEST_F(PrintChannelsTest, PrinterReadyByTheTimeAbortIsChosenStillPrints) {
   h.keys.Enter();                           // "The printer Ok now."
   h.keys.Enter().Enter();                   // empty order and serial numbers
   PrintChannels(h.state, h.sv());
-  EXPECT_EQ(h.printer.printed, WriteReport(h.state));
+  EXPECT_EQ(h.printer.printed, WriteReport(SheetSourceOf(h.state)));
 }
 
 TEST_F(PrintChannelsTest, ReadTextFieldKeys) {
@@ -192,7 +202,7 @@ TEST_F(PrintChannelsTest, WholeRunStoresTheNumbersPrintsTheSheetAndErasesTheFile
   EXPECT_EQ(h.state.work.configuration.orderNumber, "OR1                 ");
   EXPECT_EQ(h.state.work.configuration.serialNumber, "SN42      ");
   EXPECT_TRUE(h.state.work.configuration.generalChanged);
-  const std::string report = WriteReport(h.state);
+  const std::string report = WriteReport(SheetSourceOf(h.state));
   EXPECT_NE(report.find("Order Number   : OR1                 "), std::string::npos);
   EXPECT_NE(report.find("Tcvr Serial No : SN42      "), std::string::npos);
   EXPECT_EQ(h.printer.printed, report);
@@ -211,7 +221,7 @@ TEST_F(PrintChannelsTest, LongLinesOfABigSheetAreCutTo80OnPaper) {
   }
   h.keys.Enter().Enter();
   PrintChannels(h.state, h.sv());
-  const std::string report = WriteReport(h.state);
+  const std::string report = WriteReport(SheetSourceOf(h.state));
   // The page end CR FF runs into the heading line, which loses its last two blanks.
   std::string expected = report;
   const std::string joined = std::string("\r\f") + kReportHeading + kReportHeading;
@@ -293,31 +303,65 @@ TEST(PrintChannelsReportName, ADirectoryOfTheReportNameIsNeverRemoved) {
   }
 }
 
-TEST_F(PrintChannelsTest, PrinterStoppingDuringTheCopyGivesAMessageAndTheFileIsErased) {
-  for (int writes : {0, 3}) {
+// A sheet that did not reach the printer whole (a line refused, or a printout the printer
+// says did not arrive) is a printer that is not ready: the notice and SELECT ACTION; PRINT
+// AGAIN sends the whole sheet once more, ABORT PRINT ends. The numbers typed stay, and the
+// report file is erased either way.
+TEST_F(PrintChannelsTest, SheetThatDidNotArriveAsksAgainAndPrintAgainSendsItWhole) {
+  struct Case {
+    int writes;     // lines taken before the printer stops
+    bool jobFails;  // the printout as a whole did not arrive
+    bool again;     // PRINT AGAIN (else ABORT PRINT)
+  };
+  const Case cases[] = {{0, false, true}, {3, false, true},  {3, false, false},
+                        {-1, true, true}, {-1, true, false}, {0, false, false}};
+  for (const Case& c : cases) {
+    const std::string what = std::to_string(c.writes) + (c.jobFails ? " failed job" : "") +
+                             (c.again ? " again" : " abort");
     test::Harness fresh;
     fresh.PrepareState(Radio7340);
-    StoppingPrinter printer(writes);
+    StoppingPrinter printer(c.writes, c.jobFails);
     Services sv{*fresh.ui, fresh.clock, *fresh.drives, fresh.serial, printer};
+    bool noticeSeen = false, menuSeen = false, okSeen = false;
     fresh.keys.OnRead([&](int reads) {
-      if (reads == 2) {
-        EXPECT_EQ(fresh.Text(8, 7, 59),
-                  " The printer stopped before the record sheet was complete. ");
-        EXPECT_EQ(fresh.Text(8, 8, 60),
-                  " Check the printer and print again, hit a key to continue.. ");
+      if (reads == 7) {  // behind the seven keys of the two numbers
+        noticeSeen = fresh.Text(1, 4, 37) == "The printer is either disconnected or" &&
+                     fresh.Text(1, 5, 30) == "offline or out of paper.      " &&
+                     fresh.Text(1, 6, 34) == "Rectify the situation if possible.";
+        EXPECT_EQ(printer.jobs, 1) << what;
       }
+      if (reads == 8) {
+        menuSeen = fresh.Text(1, 1, 16) == "SELECT ACTION   " &&
+                   fresh.Text(1, 4, 18) == " [ PRINT AGAIN   ]";
+        if (c.again) printer.Mend();
+      }
+      if (reads == 9 && c.again)
+        okSeen = fresh.Text(1, 4, 19) == "The printer Ok now." &&
+                 fresh.Text(1, 5, 25) == "Printing will occur next.";
     });
-    fresh.keys.Enter().Enter().Key(' ');
+    fresh.keys.Type("or9\r").Type("s1\r");  // order and serial numbers
+    fresh.keys.Enter();                     // the notice
+    if (c.again)
+      fresh.keys.Enter().Enter();  // PRINT AGAIN, "The printer Ok now."
+    else
+      fresh.keys.Extended(kRight).Enter();  // ABORT PRINT
     PrintChannels(fresh.state, sv);
-    EXPECT_EQ(fresh.keys.Remaining(), 0u) << writes;
-    const std::string report = WriteReport(fresh.state);
-    const std::vector<std::string> lines = ReportLines(report);
-    ASSERT_GE(lines.size(), static_cast<size_t>(writes)) << writes;
-    std::string firstLines;
-    for (int i = 0; i < writes; ++i) firstLines += lines[static_cast<size_t>(i)] + "\r\n";
-    EXPECT_EQ(printer.printed, firstLines) << writes;
-    EXPECT_EQ(printer.jobs, 1) << writes;  // the printout is closed all the same
-    EXPECT_TRUE(std::filesystem::is_empty(fresh.DriveRoot('C'))) << writes;
+    EXPECT_EQ(fresh.keys.Remaining(), 0u) << what << "\n" << fresh.Dump();
+    EXPECT_TRUE(noticeSeen) << what;
+    EXPECT_TRUE(menuSeen) << what;
+    EXPECT_EQ(okSeen, c.again) << what;
+
+    const std::string paper = PaperSheet(WriteReport(SheetSourceOf(fresh.state)));
+    const std::vector<std::string> lines = ReportLines(paper);
+    std::string firstTry;
+    if (c.writes < 0)
+      firstTry = paper;
+    else
+      for (int i = 0; i < c.writes; ++i) firstTry += lines[static_cast<size_t>(i)] + "\r\n";
+    EXPECT_EQ(printer.printed, c.again ? firstTry + paper : firstTry) << what;
+    EXPECT_EQ(printer.jobs, c.again ? 2 : 1) << what;  // each printout is closed
+    EXPECT_EQ(fresh.state.work.configuration.orderNumber.substr(0, 4), "OR9 ") << what;
+    EXPECT_TRUE(std::filesystem::is_empty(fresh.DriveRoot('C'))) << what;
   }
 }
 
@@ -332,7 +376,7 @@ TEST_F(PrintChannelsTest, ReachedFromTheMainMenu) {
   h.keys.Esc();  // leave the program from the main menu
   MainLoop(h.state, h.sv());
   EXPECT_EQ(h.state.work.configuration.orderNumber.substr(0, 3), "A1 ");
-  EXPECT_EQ(h.printer.printed, WriteReport(h.state));
+  EXPECT_EQ(h.printer.printed, WriteReport(SheetSourceOf(h.state)));
 }
 
 }  // namespace

@@ -4,8 +4,9 @@
 
 #include <filesystem>
 
+#include "channels/record_sheet.h"
 #include "platform/printer_device.h"
-#include "screens/print/report.h"
+#include "screens/print/print_channels.h"
 #include "shell/shell.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
@@ -64,7 +65,7 @@ TEST(PrintFromEprom, ReadEpromThenPrintChannelsToAFilePrinter) {
   ASSERT_EQ(CountChannels(h.state.work.workingList.head()), 3);
   const std::vector<uint8_t> printed = test::ReadFile(sheet);
   const std::string onPaper(printed.begin(), printed.end());
-  EXPECT_EQ(onPaper, WriteReport(h.state));
+  EXPECT_EQ(onPaper, WriteReport(SheetSourceOf(h.state)));
   EXPECT_NE(onPaper.find(std::string(13, ' ') + "52-83417-1XX Iss 3.22  "), std::string::npos)
       << onPaper;
   EXPECT_NE(onPaper.find("Order Number   : ORD7"), std::string::npos);

@@ -1,4 +1,4 @@
-#include "screens/print/report.h"
+#include "channels/record_sheet.h"
 
 #include <cstdio>
 #include <vector>
@@ -120,13 +120,13 @@ std::string ChannelCell(const ChannelRecord& r) {
   return RightAligned(r.channelNumber, 4) + " " + freqs + " " + OptionsText(r);
 }
 
-std::array<std::string, 4> ToneTexts(const ProgramState& s) {
+std::array<std::string, 4> ToneTexts(const ChannelList& channels, const TwoTonePairs& pairs) {
   std::array<std::string, 4> t;
   for (int p = 0; p < 4; ++p) {
-    const TonePair& pair = s.work.configuration.twoTonePairs[p];
+    const TonePair& pair = pairs[static_cast<size_t>(p)];
     const int lower = DivisorToHz(pair.toneB);
     const int higher = DivisorToHz(pair.toneA);
-    if ((lower == 0 && higher == 0) || !PairInUse(s.work.workingList, p)) continue;
+    if ((lower == 0 && higher == 0) || !PairInUse(channels, p)) continue;
     t[p] = "T" + std::to_string(p + 1) + ":" + RightAligned(static_cast<unsigned>(lower), 4) + "/" +
            RightAligned(static_cast<unsigned>(higher), 4);
     if (p < 2) t[p] += "  ";
@@ -160,26 +160,26 @@ std::vector<std::string> ReportLines(std::string_view bytes) {
   return lines;
 }
 
-std::string WriteReport(const ProgramState& s) {
-  const ConfigurationRecords& c = s.work.configuration;
-  const bool longId = !HasShortChannelNumbers(s.work.radioType);
+std::string WriteReport(const SheetSource& source) {
+  const ConfigurationRecords& c = source.configuration;
+  const bool longId = !HasShortChannelNumbers(source.radioType);
   std::vector<const ChannelRecord*> channels;
-  for (const ChannelNode* node = s.work.workingList.first(); node != nullptr; node = node->next)
+  for (const ChannelNode* node = source.channels.first(); node != nullptr; node = node->next)
     channels.push_back(&node->record);
 
   std::string out;
   auto line = [&out](const std::string& text) { out += text + kLineEnd; };
 
   line("");
-  line(ModelLine(s.work.radioType) + "     Selective call option");
-  line(std::string(13, ' ') + PrintableText(s.eprom.epromId.substr(0, 8)) +
-       (longId ? EpromIdSuffix(c) : "") + " Iss " + PrintableText(IssueText(s.eprom.epromVersion)) +
+  line(ModelLine(source.radioType) + "     Selective call option");
+  line(std::string(13, ' ') + PrintableText(source.epromId.substr(0, 8)) +
+       (longId ? EpromIdSuffix(c) : "") + " Iss " + PrintableText(IssueText(source.epromVersion)) +
        (longId ? "           Self ident:" : "               Self ident:"));
   line("Tcvr Serial No : " + PrintableText(c.serialNumber) + "                    Called Address:");
   line("Order Number   : " + PrintableText(c.orderNumber) +
        (c.optionSN ? "          SN: Enabled" : ""));
 
-  const std::array<std::string, 4> t = ToneTexts(s);
+  const std::array<std::string, 4> t = ToneTexts(source.channels, c.twoTonePairs);
   std::string first =
       t[0].empty() ? std::string(24, ' ') + t[2] : std::string(47, ' ') + t[0] + t[2];
   if (!(t[0] + t[2]).empty()) first += " Hz";
@@ -198,6 +198,25 @@ std::string WriteReport(const ProgramState& s) {
   out += "\f";
   out += kLineEnd;
   return out;
+}
+
+std::string PaperSheet(std::string_view report) {
+  std::string paper;
+  for (const std::string& line : ReportLines(report)) paper += line + kLineEnd;
+  return paper;
+}
+
+SheetSent SendSheet(Printer& printer, std::string_view report) {
+  SheetSent sent;
+  for (const std::string& line : ReportLines(report)) {
+    if (!printer.Write(line + kLineEnd)) {
+      sent.printerFailed = true;
+      break;
+    }
+    ++sent.linesSent;
+  }
+  if (!printer.EndOfJob()) sent.printerFailed = true;
+  return sent;
 }
 
 }  // namespace tavir

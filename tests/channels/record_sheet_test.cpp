@@ -1,4 +1,4 @@
-#include "screens/print/report.h"
+#include "channels/record_sheet.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "channels/channel_list.h"
-#include "support/harness.h"
+#include "channels/radio.h"
 
 namespace tavir {
 namespace {
@@ -105,9 +105,9 @@ TEST(ReportTexts, LinesGoToThePrinterCutTo80) {
 class ReportTest : public ::testing::Test {
  protected:
   ChannelNode* Add(uint16_t number) {
-    ChannelNode* ref = h.state.work.workingList.head();
+    ChannelNode* ref = list.head();
     while (ref->next != nullptr) ref = ref->next;
-    InsertAfter(ref, h.state.work.radioType);
+    InsertAfter(ref, type);
     ref->record.channelNumber = number;
     ref->record.rxKHz = static_cast<uint16_t>(2000 + number);
     ref->record.rxTenHz = static_cast<uint8_t>(number % 100);
@@ -115,14 +115,19 @@ class ReportTest : public ::testing::Test {
     ref->record.txTenHz = 0;
     return ref;
   }
-  void Prepare(RadioType type, int channels) {
-    h.PrepareState(type);
+  void Prepare(RadioType t, int channels) {
+    type = t;
+    list.NewList();
+    configuration = ConfigurationRecords{};
     for (int i = 1; i <= channels; ++i) Add(static_cast<uint16_t>(i));
-    h.state.eprom.epromId = "43700123 extra";
-    h.state.eprom.epromVersion = "V3.22 ";
+    epromId = "43700123 extra";
+    epromVersion = "V3.22 ";
+  }
+  std::string Sheet() const {
+    return WriteReport(SheetSource{type, list, configuration, epromId, epromVersion});
   }
   std::string Cell(int channel) const {
-    const ChannelNode* n = h.state.work.workingList.first();
+    const ChannelNode* n = list.first();
     for (int i = 1; i < channel; ++i) n = n->next;
     return ChannelCell(n->record);
   }
@@ -147,16 +152,20 @@ class ReportTest : public ::testing::Test {
     return rows;
   }
 
-  test::Harness h;
+  RadioType type = Radio7340;
+  ChannelList list;
+  ConfigurationRecords configuration;
+  std::string epromId;
+  std::string epromVersion;
 };
 
 TEST_F(ReportTest, HeaderLinesKeepTheirLabelsInColumn48) {
   Prepare(Radio7370, 3);
-  h.state.work.configuration.serialNumber = "SN42      ";
-  h.state.work.configuration.orderNumber = "ORDER 1             ";
-  h.state.work.configuration.optionSN = true;
-  h.state.work.configuration.optionH = true;  // suffix -4XX with variant B
-  const std::vector<std::string> lines = Lines(WriteReport(h.state));
+  configuration.serialNumber = "SN42      ";
+  configuration.orderNumber = "ORDER 1             ";
+  configuration.optionSN = true;
+  configuration.optionH = true;  // suffix -4XX with variant B
+  const std::vector<std::string> lines = Lines(Sheet());
   ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[0], "");
   EXPECT_EQ(lines[1], "TAVIR 7370 - OPTION 437HX EPROM PROGRAMMER     Selective call option");
@@ -182,7 +191,7 @@ TEST_F(ReportTest, ModelLinesAndIdentificationWithoutSuffixOnThe7340s) {
   };
   for (const auto& c : cases) {
     Prepare(c.type, 0);
-    const std::vector<std::string> lines = Lines(WriteReport(h.state));
+    const std::vector<std::string> lines = Lines(Sheet());
     ASSERT_EQ(lines.size(), 11u);
     EXPECT_EQ(lines[1], std::string(c.model) + "     Selective call option");
     const std::string id = std::string(13, ' ') + "43700123" + (c.suffix ? "-1XX" : "") +
@@ -196,7 +205,7 @@ TEST_F(ReportTest, ModelLinesAndIdentificationWithoutSuffixOnThe7340s) {
 
 TEST_F(ReportTest, NoChannels) {
   Prepare(Radio7340, 0);
-  const std::vector<std::string> lines = Lines(WriteReport(h.state));
+  const std::vector<std::string> lines = Lines(Sheet());
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[5], std::string(24, ' '));  // no tone in use: no " Hz"
   EXPECT_EQ(lines[6], std::string(61, ' '));
@@ -215,7 +224,7 @@ TEST_F(ReportTest, SmallSheetsInTwoBlocks) {
                         {Radio7370, 71}, {Radio7340, 99}};
   for (const auto& c : cases) {
     Prepare(c.type, c.n);
-    const std::vector<std::string> lines = Lines(WriteReport(h.state));
+    const std::vector<std::string> lines = Lines(Sheet());
     ASSERT_GE(lines.size(), 8u) << c.n << " channels";
     std::vector<std::string> rows(lines.begin() + 8, lines.end());
     std::vector<std::string> expected = SmallSheetRows(c.n);
@@ -227,7 +236,7 @@ TEST_F(ReportTest, SmallSheetsInTwoBlocks) {
 
 TEST_F(ReportTest, TwentyFiveChannelsAsTheOperatorSeesThem) {
   Prepare(Radio7340S, 25);
-  const std::vector<std::string> lines = Lines(WriteReport(h.state));
+  const std::vector<std::string> lines = Lines(Sheet());
   ASSERT_EQ(lines.size(), 32u);
   // Rows 1 to 5 hold 1-5 beside 21-25, rows 6 to 20 the left column only.
   EXPECT_EQ(lines[8], Cell(1) + " " + Cell(21));
@@ -242,7 +251,7 @@ TEST_F(ReportTest, TwentyFiveChannelsAsTheOperatorSeesThem) {
 
 TEST_F(ReportTest, FortyFiveChannelsStartTheSecondBlockAtChannel41) {
   Prepare(Radio7340, 45);
-  const std::string report = WriteReport(h.state);
+  const std::string report = Sheet();
   const std::vector<std::string> lines = Lines(report);
   ASSERT_EQ(lines.size(), 38u);
   EXPECT_EQ(lines[28], Cell(20) + " " + Cell(40));
@@ -257,7 +266,7 @@ TEST_F(ReportTest, FortyFiveChannelsStartTheSecondBlockAtChannel41) {
 TEST_F(ReportTest, PagesOfEightyFromOneHundredChannelsOn) {
   for (int n : {100, 119, 120, 121, 150, 160, 161, 501}) {
     Prepare(Radio7370, n);
-    const std::string report = WriteReport(h.state);
+    const std::string report = Sheet();
     // Independently of the line view: the heading once per page, and the sheet closes
     // with two form feeds.
     size_t headings = 0;
@@ -312,7 +321,7 @@ TEST_F(ReportTest, PagesOfEightyFromOneHundredChannelsOn) {
 
 TEST_F(ReportTest, OneHundredChannels) {
   Prepare(Radio7370, 100);
-  const std::vector<std::string> lines = Lines(WriteReport(h.state));
+  const std::vector<std::string> lines = Lines(Sheet());
   ASSERT_EQ(lines.size(), 75u);
   EXPECT_EQ(lines[8], Cell(1) + " " + Cell(41));
   EXPECT_EQ(lines[17], Cell(10) + " " + Cell(50));
@@ -327,9 +336,9 @@ TEST_F(ReportTest, OneHundredChannels) {
 
 TEST_F(ReportTest, InhibitedAndReceiveOnlyChannels) {
   Prepare(Radio7340, 2);
-  h.state.work.workingList.first()->record.txEnabled = 0;
-  h.state.work.workingList.first()->next->record.txKHz = 0xFFFF;
-  const std::vector<std::string> lines = Lines(WriteReport(h.state));
+  list.first()->record.txEnabled = 0;
+  list.first()->next->record.txKHz = 0xFFFF;
+  const std::vector<std::string> lines = Lines(Sheet());
   ASSERT_EQ(lines.size(), 12u);
   // Cell and the blank before the (empty) right column.
   EXPECT_EQ(lines[8], "   1  INHIBIT  2001.01" + std::string(17 + 1, ' '));
@@ -358,15 +367,15 @@ TEST_F(ReportTest, ToneLines) {
   };
   for (const auto& c : cases) {
     Prepare(Radio7370, 0);
-    h.state.work.configuration.twoTonePairs[2] = {595, 5554};
-    h.state.work.configuration.twoTonePairs[3] = {0xFFFF, 2777};
+    configuration.twoTonePairs[2] = {595, 5554};
+    configuration.twoTonePairs[3] = {0xFFFF, 2777};
     uint16_t number = 1;
     for (uint8_t code : c.pairsUsed) {
       ChannelNode* n = Add(number++);
       n->record.twoToneOff = 0;
       n->record.twoTonePair = code;
     }
-    const std::vector<std::string> lines = Lines(WriteReport(h.state));
+    const std::vector<std::string> lines = Lines(Sheet());
     // Header, heading, one row per channel (or the no-channels line), form feed, end.
     ASSERT_EQ(lines.size(), 10 + std::max<size_t>(c.pairsUsed.size(), 1));
     EXPECT_EQ(lines[5], c.first) << c.pairsUsed.size() << " pairs used";
@@ -376,23 +385,23 @@ TEST_F(ReportTest, ToneLines) {
 
 TEST_F(ReportTest, UsedPairWithoutTonesIsLeftOut) {
   Prepare(Radio7370, 0);
-  h.state.work.configuration.twoTonePairs[0] = {0xFFFF, 0xFFFF};
+  configuration.twoTonePairs[0] = {0xFFFF, 0xFFFF};
   ChannelNode* n = Add(1);
   n->record.twoToneOff = 0;
   n->record.twoTonePair = 3;  // T1
-  const std::vector<std::string> lines = Lines(WriteReport(h.state));
+  const std::vector<std::string> lines = Lines(Sheet());
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[5], std::string(24, ' '));
 }
 
 TEST_F(ReportTest, EpromTextsReachThePrinterWithoutControlBytes) {
   Prepare(Radio7370, 1);
-  h.state.eprom.epromId = std::string("AB\f\x1b[2J\x1b", 8) + "tail";
-  h.state.eprom.epromVersion = std::string(
+  epromId = std::string("AB\f\x1b[2J\x1b", 8) + "tail";
+  epromVersion = std::string(
       "V\x1b"
       "E\r\n",
       5);
-  const std::string report = WriteReport(h.state);
+  const std::string report = Sheet();
   const std::vector<std::string> lines = Lines(report);
   ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[2], std::string(13, ' ') + "AB  [2J -1XX Iss  E               Self ident:");

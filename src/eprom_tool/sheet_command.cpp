@@ -1,0 +1,186 @@
+// sheet: the record sheet of an image or a channel file pair, built by the same core as
+// PRINT CHANNELS, to standard output, a file or the printer.
+#include <cstdlib>
+#include <string>
+
+#include "channels/channel_list.h"
+#include "channels/record_sheet.h"
+#include "eprom_tool/commands.h"
+#include "platform/printer_setting.h"
+#include "platform/text.h"
+
+namespace tavir::tool {
+namespace {
+
+const char kSheetHelp[] =
+    "usage: eprom-tool sheet IMAGE|CHANNELFILE [--model M] [--order TEXT]\n"
+    "                        [--serial TEXT] [-o OUT | --print]\n"
+    "\n"
+    "The record sheet that PRINT CHANNELS prints, byte for byte (CR LF line ends,\n"
+    "form feeds, pages of 80 channels from 100 channels on). Of an EPROM image that\n"
+    "verifies: its channels, configuration, identification and issue. Of a channel\n"
+    "file pair (NAME.40, .40S, .40B, .70 or .70S with its companion file): its\n"
+    "channels in number order, its two-tone pairs and option SN, no identification.\n"
+    "  --model M      7340, 7340S, 7340B, 7370 or 7370S (an image's model is found\n"
+    "                 from it unless given)\n"
+    "  --order TEXT   the order number, up to 20 characters\n"
+    "  --serial TEXT  the transceiver serial number, up to 10 characters\n"
+    "                 Both take what PRINT CHANNELS lets be typed: 0-9, A-Z, a-z and\n"
+    "                 : ; < = > ? @ [ \\ ] ^ _ ` (letters in upper case on the sheet);\n"
+    "                 without them the field is blank, as RETURN on an empty field.\n"
+    "  -o OUT         into the file OUT instead of standard output (- is standard\n"
+    "                 output)\n"
+    "  --print        to the printer PROGRAMMER_PRINTER names, as programmer prints:\n"
+    "                 a device or file, or |COMMAND for a spooler (|lp -d workshop);\n"
+    "                 without it /dev/lp0 when it exists, else |lp when lp is there\n"
+    "IMAGE - is standard input.\n"
+    "Exit status: 0 done, 1 the image does not verify or the pair holds more channels\n"
+    "than the model takes, 2 bad usage, a file that cannot be read or written, or a\n"
+    "printer that is not ready or did not take the whole sheet.\n";
+
+// The text of --order or --serial as the sheet keeps it; false with the reason.
+bool SheetField(const std::string& option, const std::string& label, const std::string& given,
+                size_t largest, std::string& stored, std::string& error) {
+  if (given.size() > largest) {
+    error = option + " \"" + given + "\": the " + label + " takes at most " +
+            std::to_string(largest) + " characters, not " + std::to_string(given.size());
+    return false;
+  }
+  std::string text;
+  for (char c : given) {
+    if (!SheetFieldTakes(static_cast<unsigned char>(c))) {
+      error = option + " \"" + given + "\": \"" + std::string(1, c) + "\" cannot be typed in the " +
+              label + " (0-9, A-Z, a-z and : ; < = > ? @ [ \\ ] ^ _ ` can)";
+      return false;
+    }
+    text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  stored = Fit(text, largest);
+  return true;
+}
+
+// The channels of a pair as SELECT FILE lists them: in number order, a later record of a
+// number in the place of an earlier one, records numbered 0 left out. False when the pair
+// holds more channels than the model takes.
+bool ListOfPair(const ChannelPair& pair, ChannelList& list, int& count) {
+  count = 0;
+  const int most = LimitsFor(pair.type, false).maxChannels;
+  for (const ChannelRecord& r : pair.records) {
+    ChannelNode* ref = list.head();
+    bool found = false;
+    FindChannel(static_cast<int16_t>(r.channelNumber), ref, found);
+    if (found) {
+      if (ref == list.head()) continue;  // number 0: no channel
+    } else {
+      if (++count > most) return false;
+      InsertAfter(ref, pair.type);
+    }
+    ref->record = r;
+  }
+  return true;
+}
+
+}  // namespace
+
+int SheetCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, {"--model", "--order", "--serial", "-o"}, {"--print"}, a, error))
+    return Usage(context, "sheet", error);
+  if (a.help) {
+    context.out << kSheetHelp;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1)
+    return Usage(context, "sheet", "one IMAGE or CHANNELFILE is needed");
+  const std::string& path = a.positional[0];
+  const std::string* output = a.Value("-o");
+  if (output != nullptr && a.Has("--print"))
+    return Usage(context, "sheet", "-o and --print exclude each other");
+  if (output != nullptr && output->empty()) return Usage(context, "sheet", "-o needs a file name");
+  std::optional<RadioType> model;
+  if (const std::string* m = a.Value("--model")) {
+    model = ParseModel(*m);
+    if (!model) return Usage(context, "sheet", "unknown model " + *m);
+  }
+  std::string order = std::string(kOrderNumberLength, ' ');
+  std::string serial = std::string(kSerialNumberLength, ' ');
+  if (const std::string* t = a.Value("--order");
+      t && !SheetField("--order", "order number", *t, kOrderNumberLength, order, error))
+    return Usage(context, "sheet", error);
+  if (const std::string* t = a.Value("--serial");
+      t && !SheetField("--serial", "serial number", *t, kSerialNumberLength, serial, error))
+    return Usage(context, "sheet", error);
+  // The output is tried before any work.
+  if (output != nullptr && *output != kStandardInput && !CheckWritable(*output, error)) {
+    context.err << "eprom-tool sheet: " << error << "\n";
+    return kExitTrouble;
+  }
+
+  std::string report;
+  if (IsChannelFileName(path)) {
+    if (model) return Usage(context, "sheet", "--model is for an image; a pair names its model");
+    ChannelPair pair;
+    if (!LoadChannelPair(path, pair, error)) {
+      context.err << "eprom-tool sheet: " << error << "\n";
+      return kExitTrouble;
+    }
+    ChannelList list;
+    int count = 0;
+    if (!ListOfPair(pair, list, count)) {
+      context.err << "eprom-tool sheet: " << path << ": more than the "
+                  << LimitsFor(pair.type, false).maxChannels << " channels a "
+                  << ModelName(pair.type) << " takes; no sheet\n";
+      return kExitFailed;
+    }
+    pair.configuration.orderNumber = order;
+    pair.configuration.serialNumber = serial;
+    // No EPROM: its identification is left blank in its columns.
+    report = WriteReport(
+        SheetSource{pair.type, list, pair.configuration, std::string(8, ' '), "      "});
+  } else {
+    ImageReport r;
+    if (!LoadImageFile(path, model, r, error, context.in)) {
+      context.err << "eprom-tool sheet: " << error << "\n";
+      return kExitTrouble;
+    }
+    if (r.verification.failedStep != 0) {
+      context.err << "eprom-tool sheet: " << path << ": verification " << VerificationText(r)
+                  << "; PRINT CHANNELS prints only an EPROM that verifies, no sheet\n";
+      return kExitFailed;
+    }
+    r.configuration.orderNumber = order;
+    r.configuration.serialNumber = serial;
+    const std::string version = r.decode.info.versionText.substr(0, 6);
+    report = WriteReport(SheetSource{r.type, r.channels, r.configuration, r.epromId, version});
+  }
+  const std::string paper = PaperSheet(report);
+
+  if (a.Has("--print")) {
+    const std::string setting = PrinterSetting(std::getenv("PROGRAMMER_PRINTER"),
+                                               kDefaultPrinterDevice, std::getenv("PATH"));
+    const std::unique_ptr<Printer> printer = OpenPrinter(setting, CommandOutput::Inherited);
+    if (!PrinterReady(*printer)) {
+      context.err << "eprom-tool sheet: the printer \"" << setting
+                  << "\" is either disconnected or offline or out of paper; nothing printed\n";
+      return kExitTrouble;
+    }
+    if (SendSheet(*printer, report).printerFailed) {
+      context.err << "eprom-tool sheet: the sheet did not reach the printer \"" << setting
+                  << "\" whole (it stopped, or the command failed or stopped reading)\n";
+      return kExitTrouble;
+    }
+    return kExitOk;
+  }
+  if (output == nullptr || *output == kStandardInput) {
+    context.out << paper;
+    return kExitOk;
+  }
+  if (!WriteFileBytes(*output, std::vector<uint8_t>(paper.begin(), paper.end()), error)) {
+    context.err << "eprom-tool sheet: " << error << "\n";
+    return kExitTrouble;
+  }
+  return kExitOk;
+}
+
+}  // namespace tavir::tool

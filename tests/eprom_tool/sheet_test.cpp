@@ -1,0 +1,231 @@
+// eprom-tool sheet: the record sheet of an image or a pair, the same bytes as PRINT CHANNELS
+// puts on paper; its numbers as PRINT CHANNELS takes them; to a file, standard output or
+// the printer.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "channels/record_sheet.h"
+#include "shell/shell.h"
+#include "tool_fixture.h"
+
+namespace tavir::tool::testing {
+namespace {
+
+class SheetTest : public ToolTest {
+ protected:
+  // A part of n channels: tones in use, inhibited and receive-only channels (the sample's
+  // mix), option SN on the 7370s, a long version text, one programming run that changed
+  // channel 1.
+  std::vector<uint8_t> Part(RadioType type, int n) {
+    mkimage::FactoryPlan plan;
+    plan.type = type;
+    plan.channels = mkimage::SampleChannels(type, n, 7);
+    plan.configuration.optionSN = type == Radio7370 || type == Radio7370S;
+    plan.version = "V3.22 B4";  // longer than the 6 characters the programmer keeps
+    mkimage::ProgrammingRun run;
+    run.channels = mkimage::SampleChannels(type, 1, 11, 1);
+    run.date = DateTime{2001, 3, 4, 5, 6, 7};
+    plan.runs.push_back(run);
+    return mkimage::DataFile(mkimage::BuildFactoryImage(plan), EpromSizeKiB(type));
+  }
+
+  // What PRINT CHANNELS puts on paper after READ EPROM of the part, with the numbers typed.
+  std::string ProgrammerPaper(RadioType type, const std::vector<uint8_t>& part,
+                              const std::string& order, const std::string& serial) {
+    test::Harness h;
+    h.PrepareState(type);
+    test::FakeMa1000 ma1000{h.clock};
+    ma1000.Install(h.serial);
+    ma1000.eprom = part;
+    h.state.flow.menuChoice = 3;
+    h.keys.Enter();              // READ EPROM
+    h.keys.Enter();              // the EPROM is in its socket
+    h.keys.Key(' ');             // the EPROM information
+    h.keys.Type("p\r");          // PRINT CHANNELS
+    h.keys.Type(order + "\r");   // order number
+    h.keys.Type(serial + "\r");  // serial number
+    h.keys.Esc();                // leave the program
+    MainLoop(h.state, h.sv());
+    EXPECT_EQ(h.keys.Remaining(), 0u) << h.Dump();
+    return h.printer.printed;
+  }
+};
+
+TEST_F(SheetTest, BothFrontEndsGiveTheSameBytesForEveryModelAndSize) {
+  for (RadioType type : {Radio7340, Radio7340S, Radio7340B, Radio7370, Radio7370S}) {
+    for (int n : {1, 40, 41, 99, 100, 501}) {
+      if (n > LimitsFor(type, false).maxChannels) continue;
+      const std::string what = std::string(ModelName(type)) + " " + std::to_string(n);
+      const std::vector<uint8_t> part = Part(type, n);
+      WriteBytes(Path("part.bin"), part);
+      const std::string paper = ProgrammerPaper(type, part, "wk52a", "sn0042");
+      ASSERT_NE(paper.find("Order Number   : WK52A"), std::string::npos) << what;
+      if (n > 1) {  // the last channel, which the run left alone
+        ASSERT_NE(paper.find(ChannelCell(mkimage::SampleChannels(type, n, 7).back())),
+                  std::string::npos)
+            << what;
+      }
+      const ToolRun r = Run({"sheet", Path("part.bin"), "--order", "wk52a", "--serial", "sn0042"});
+      EXPECT_EQ(r.status, 0) << what << r.err;
+      EXPECT_EQ(r.err, "") << what;
+      EXPECT_EQ(r.out, paper) << what;
+    }
+  }
+}
+
+TEST_F(SheetTest, TheNumbersTakeWhatPrintChannelsLetsBeTyped) {
+  const std::vector<uint8_t> part = Part(Radio7370, 3);
+  WriteBytes(Path("part.bin"), part);
+  struct Case {
+    std::string order, serial;
+    bool taken;
+    const char* why;  // in the message of a refused one
+  };
+  const Case cases[] = {
+      {"", "", true, ""},
+      {"abc:;<=>?@[\\]^_`xyz", "0123456789", true, ""},  // the ends of "0" to "z"
+      {"12345678901234567890", "ABCDEFGHIJ", true, ""},
+      {"123456789012345678901", "S", false, "at most 20 characters, not 21"},
+      {"O", "ABCDEFGHIJK", false, "at most 10 characters, not 11"},
+      {"AB-1", "S", false, "\"-\" cannot be typed in the order number"},
+      {"AB 1", "S", false, "\" \" cannot be typed in the order number"},
+      {"A", "S{", false, "\"{\" cannot be typed in the serial number"},
+      {"A", "S/1", false, "\"/\" cannot be typed in the serial number"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = Run({"sheet", Path("part.bin"), "--order", c.order, "--serial", c.serial});
+    EXPECT_EQ(r.status, c.taken ? 0 : 2) << c.order << " " << c.serial;
+    if (c.taken) {
+      // The programmer types the characters one by one; backslash and friends as well.
+      EXPECT_EQ(r.out, ProgrammerPaper(Radio7370, part, c.order, c.serial)) << c.order;
+    } else {
+      EXPECT_EQ(r.out, "") << c.order;
+      EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+    }
+  }
+}
+
+TEST_F(SheetTest, APairInNumberOrderWithItsTonesAndNoEpromIdentification) {
+  // The pair's records out of order, a number twice (the later one counts) and a record
+  // numbered 0 (no channel), as SELECT FILE takes them.
+  ChannelList list;
+  ChannelNode* ref = list.head();
+  std::vector<ChannelRecord> records = mkimage::SampleChannels(Radio7370, 4, 3);
+  records[0].channelNumber = 30;
+  records[1].channelNumber = 7;
+  records[2].channelNumber = 30;
+  records[3].channelNumber = 0;
+  records[1].twoToneOff = 1;
+  records[2].twoToneOff = 0;
+  records[2].twoTonePair = 3;  // T1, 880/1240 Hz by default
+  for (const ChannelRecord& r : records) {
+    InsertAfter(ref, Radio7370);
+    ref->record = r;
+  }
+  ConfigurationRecords c;
+  c.optionSN = true;
+  WriteBytes(Path("site.70"), EncodeChannelFile(list));
+  const auto companion = EncodeCompanion(c);
+  WriteBytes(Path("site.GL3"), std::vector<uint8_t>(companion.begin(), companion.end()));
+
+  const ToolRun r = Run({"sheet", Path("site.70"), "--serial", "x9"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = ReportLines(r.out);
+  ASSERT_EQ(lines.size(), 11u) << r.out;
+  EXPECT_EQ(lines[1], "TAVIR 7370 - OPTION 437HX EPROM PROGRAMMER     Selective call option");
+  // The labels in their column 48 all the same.
+  EXPECT_EQ(lines[2], std::string(21, ' ') + "-1XX Iss" + std::string(18, ' ') + "Self ident:");
+  EXPECT_EQ(lines[3], "Tcvr Serial No : X9" + std::string(28, ' ') + "Called Address:");
+  EXPECT_EQ(lines[4], "Order Number   :" + std::string(31, ' ') + "SN: Enabled");
+  EXPECT_EQ(lines[5].substr(47), "T1: 880/1240 Hz");
+  EXPECT_EQ(lines[8], ChannelCell(records[1]) + " ");  // 7 first
+  EXPECT_EQ(lines[9], ChannelCell(records[2]) + " ");  // then the later 30
+  EXPECT_EQ(lines[10], "\f");
+
+  // A pair of more channels than the model takes gets no sheet.
+  ChannelList many;
+  ref = many.head();
+  for (uint16_t n = 1; n <= 100; ++n) {
+    InsertAfter(ref, Radio7340);
+    ref->record.channelNumber = n;
+  }
+  WriteBytes(Path("many.40"), EncodeChannelFile(many));
+  WriteBytes(Path("many.GL0"), std::vector<uint8_t>(companion.begin(), companion.end()));
+  const ToolRun over = Run({"sheet", Path("many.40")});
+  EXPECT_EQ(over.status, 1);
+  EXPECT_EQ(over.out, "");
+  EXPECT_NE(over.err.find("more than the 99 channels a 7340 takes"), std::string::npos) << over.err;
+}
+
+TEST_F(SheetTest, ToAFileOrStandardOutputAndNothingOfAnImageThatDoesNotVerify) {
+  std::vector<uint8_t> part = Part(Radio7340B, 12);
+  WriteBytes(Path("part.bin"), part);
+  const ToolRun toOut = Run({"sheet", Path("part.bin")});
+  ASSERT_EQ(toOut.status, 0);
+  EXPECT_EQ(Run({"sheet", Path("part.bin"), "-o", "-"}).out, toOut.out);
+  const ToolRun toFile = Run({"sheet", Path("part.bin"), "-o", Path("sheet.prn")});
+  EXPECT_EQ(toFile.status, 0);
+  EXPECT_EQ(toFile.out, "");
+  const std::vector<uint8_t> file = ReadBytes(Path("sheet.prn"));
+  EXPECT_EQ(std::string(file.begin(), file.end()), toOut.out);
+  EXPECT_NE(toOut.out.find("Order Number   : " + std::string(20, ' ')), std::string::npos);
+
+  part[part.size() - 100] ^= 0x01;  // the checksum no longer holds
+  WriteBytes(Path("bad.bin"), part);
+  const ToolRun bad = Run({"sheet", Path("bad.bin"), "-o", Path("bad.prn")});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("verification failed at step 2"), std::string::npos) << bad.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("bad.prn")));
+
+  const ToolRun both = Run({"sheet", Path("part.bin"), "-o", Path("x"), "--print"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("-o and --print exclude each other"), std::string::npos);
+}
+
+// --print through the program itself, with PROGRAMMER_PRINTER naming stand-ins for lp.
+TEST_F(SheetTest, PrintGoesToTheSpoolerCommandOrSaysWhyNot) {
+  WriteBytes(Path("part.bin"), Part(Radio7370, 45));
+  const ToolRun expected = Run({"sheet", Path("part.bin"), "--order", "A1"});
+  ASSERT_EQ(expected.status, 0);
+  const std::string spooled = Path("spooled");
+  struct Case {
+    std::string printer;
+    int status;
+    const char* message;
+    bool arrives;
+  };
+  const Case cases[] = {
+      {"|cat > '" + spooled + "'", 0, "", true},
+      {"|tavir-no-such-spooler -d workshop", 2, "is either disconnected or offline", false},
+      {"|cat > '" + spooled + "'; exit 1", 2, "did not reach the printer", true},
+      {"|head -c 10 > /dev/null", 2, "did not reach the printer", false},
+      {spooled, 0, "", true},  // a file
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(spooled);
+    const std::string err = Path("err");
+    WriteText(Path("printer"), c.printer);
+    const std::string command = "PROGRAMMER_PRINTER=\"$(cat '" + Path("printer") + "')\" '" +
+                                std::string(EPROM_TOOL_PROGRAM) + "' sheet '" + Path("part.bin") +
+                                "' --order A1 --print > '" + Path("out") + "' 2> '" + err + "'";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.printer;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.printer;
+    const std::vector<uint8_t> message = ReadBytes(err);
+    const std::string text(message.begin(), message.end());
+    if (*c.message == '\0')
+      EXPECT_EQ(text, "") << c.printer;
+    else
+      EXPECT_NE(text.find(c.message), std::string::npos) << c.printer << ": " << text;
+    EXPECT_TRUE(ReadBytes(Path("out")).empty()) << c.printer;
+    const std::vector<uint8_t> got = ReadBytes(spooled);
+    EXPECT_EQ(std::string(got.begin(), got.end()), c.arrives ? expected.out : "") << c.printer;
+  }
+}
+
+}  // namespace
+}  // namespace tavir::tool::testing
