@@ -49,7 +49,7 @@ class Planner {
     }
 
     // The changed channels in ascending order, in blocks of at most 255 records.
-    p_.channelsWritten = ChangedChannels(in_.workingList, in_.epromList);
+    p_.channelsWritten = ChangedChannels(in_.workingList, in_.epromList, in_.radioType);
     BlockDescriptor& channels = b_.descriptors[DescriptorIndex(BlockChannels)];
     for (size_t from = 0; from < p_.channelsWritten.size(); from += 255) {
       const size_t chunk = std::min<size_t>(255, p_.channelsWritten.size() - from);
