@@ -3,9 +3,9 @@
 // decoder (eprom/image_decoder) alike, and the comparison "does the part hold this channel
 // already" that follows from it.
 //
-// A record: the channel number (one byte on the 7340 and 7340S, two on the others; bit 7 of the first byte marks a live record), receive and transmit frequency
-// (three bytes each: kHz high, kHz low, hundredths), option bytes 1 to 3, then 02 E0 and
-// FFh up to byte 15.
+// A record: the channel number (one byte on the 7340 and 7340S, two on the others; bit 7 of the
+// first byte marks a live record), receive and transmit frequency (three bytes each: kHz high, kHz
+// low, hundredths), option bytes 1 to 3, then 02 E0 and FFh up to byte 15.
 //
 // Fields of the record the part does not keep:
 // - spare0, spare1, spare25 and spare26 are never written;
@@ -59,7 +59,7 @@ struct OptionField {
   int bit;         // its lowest bit
   int width;       // in bits
   OptionCoding coding;
-  Kept kept;                  // on the models with two-byte channel numbers
+  Kept kept;                    // on the models with two-byte channel numbers
   Kept keptWithOneByteNumbers;  // on the 7340 and 7340S
 };
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "channels/record_layout.h"
-
 #include "platform/text.h"
 
 namespace tavir {

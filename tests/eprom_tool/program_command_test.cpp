@@ -8,6 +8,7 @@
 
 #include "channels/tones.h"
 #include "eprom_tool/tool_common.h"
+#include "support/eprom_fixtures.h"
 #include "tool_fixture.h"
 
 namespace tavir::tool::testing {
@@ -503,6 +504,64 @@ TEST_F(ProgramTest, APartThatReadsBackOtherwiseFailsTheCheck) {
   EXPECT_EQ(unchecked.status, 0) << unchecked.err;
   EXPECT_EQ(peer.CommandTrail(), std::string(kRead64) + " DB W I9 N PB");
   EXPECT_NE(unchecked.out.find("not read back (--no-verify)"), std::string::npos);
+}
+
+// The workshop's road for every model: the part's pair exported as CSV and imported again
+// without the reserved column (every record then has a new record's spares and bits, as one
+// typed in CHANNEL ENTRY), one channel retuned, programmed;
+// the part then holds the pair (diff 0), and neither a second program nor the retry of a
+// run whose PB reply was lost writes a channel again.
+TEST_F(ProgramTest, APairRoundTripLeavesNothingToWriteAgainOnEveryModel) {
+  for (RadioType type : test::kAllModels) {
+    SCOPED_TRACE(ModelName(type));
+    peer.commands.clear();
+    UsedPart(type);
+    const ToolRun csv = Run({"export", pair});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    // The first channel retuned in the spreadsheet: the last digit of its receive frequency.
+    std::string rows = csv.out;
+    const size_t row = rows.find('\n') + 1;
+    const size_t rxEnd = rows.find(',', rows.find(',', rows.find(',', row) + 1) + 1) - 1;
+    rows[rxEnd] = rows[rxEnd] == '0' ? '5' : '0';
+    std::string shown;  // the rows without their last column, reserved
+    for (size_t from = 0; from < rows.size();) {
+      const size_t end = rows.find('\n', from);
+      const std::string line = rows.substr(from, end - from);
+      shown += line.substr(0, line.rfind(',')) + "\n";
+      from = end + 1;
+    }
+    ASSERT_EQ(shown.substr(0, shown.find('\n')),
+              "channel,tx_khz,rx_khz,inhibited,sideband,options,two_tone");
+    WriteText(Path("edited.csv"), shown);
+    const std::string imported = Path(std::string("NEW.") + ModelExtension(type));
+    const ToolRun in = Run({"import", Path("edited.csv"), "--model", ModelName(type), "--config",
+                            pair, "-o", Path("NEW")});
+    ASSERT_EQ(in.status, 0) << in.err << in.out;
+
+    const ToolRun first = RunWith({"program", imported, "--yes"});
+    ASSERT_EQ(first.status, 0) << first.err << first.out;
+    EXPECT_NE(first.out.find("PROGRAM EPROM would write 1 channel record: "), std::string::npos)
+        << first.out;
+    WriteBytes(Path("now.bin"), peer.eprom);
+    const ToolRun diff = Run({"diff", Path("now.bin"), imported});
+    EXPECT_EQ(diff.status, 0) << diff.out;
+    EXPECT_NE(diff.out.find("PROGRAM EPROM would write 0 channel records, mark 0 deleted and "
+                            "the programming date"),
+              std::string::npos)
+        << diff.out;
+
+    // The PB reply lost while the part took the run, then the run again.
+    peer.Once("PB", test::NoPrompt());
+    const ToolRun lost = RunWith({"program", imported, "--yes"});
+    EXPECT_EQ(lost.status, 2) << lost.out;
+    EXPECT_NE(lost.out.find("PROGRAM EPROM would write 0 channel records"), std::string::npos)
+        << lost.out;
+    const ToolRun retry = RunWith({"program", imported, "--yes"});
+    EXPECT_NE(retry.out.find("PROGRAM EPROM would write 0 channel records"), std::string::npos)
+        << retry.out;
+    WriteBytes(Path("now.bin"), peer.eprom);
+    EXPECT_EQ(Run({"diff", Path("now.bin"), imported}).status, 0);
+  }
 }
 
 }  // namespace

@@ -589,7 +589,8 @@ void ChannelEditor::ForgetDeletionsKeptInList() {
       if (n->record.channelNumber == number) working = n;
     if (working == nullptr) return false;
     for (const ChannelNode* n = s_.eprom.epromList.first(); n != nullptr; n = n->next)
-      if (n->record.channelNumber == number && SameInPart(n->record, working->record, s_.work.radioType))
+      if (n->record.channelNumber == number &&
+          SameInPart(n->record, working->record, s_.work.radioType))
         return true;
     return false;
   };
