@@ -92,6 +92,18 @@ void DecodeOptions(const uint8_t* options, RadioType type, ChannelRecord& r) {
   }
 }
 
+ChannelRecord AsPartGivesBack(const ChannelRecord& r, RadioType type) {
+  ChannelRecord back = ChannelRecord::Default(type);
+  back.channelNumber = r.channelNumber;
+  back.rxKHz = r.rxKHz;
+  back.rxTenHz = r.rxTenHz;
+  back.txKHz = r.txKHz;
+  back.txTenHz = r.txTenHz;
+  const std::array<uint8_t, 3> options = EncodeOptions(r, type);
+  DecodeOptions(options.data(), type, back);
+  return back;
+}
+
 bool SameInPart(const ChannelRecord& a, const ChannelRecord& b, RadioType type) {
   if (a.channelNumber != b.channelNumber || a.rxKHz != b.rxKHz || a.rxTenHz != b.rxTenHz ||
       a.txKHz != b.txKHz || a.txTenHz != b.txTenHz)

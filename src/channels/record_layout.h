@@ -80,6 +80,11 @@ void DecodeOptions(const uint8_t* options, RadioType type, ChannelRecord& r);
 // Bit 0 of option byte 1 (the record's optBit11): the frequencies are decimal digits.
 inline constexpr uint8_t kDecimalFrequencyBit = 0x01;
 
+// The record as a decode of the model's part gives it back after it was written: the
+// number, the frequencies and the option fields the model reads back, a new record's values
+// in the rest, the model's own bits in modelBits.
+ChannelRecord AsPartGivesBack(const ChannelRecord& r, RadioType type);
+
 // True when the two records are the same channel as the model's part keeps it: the channel
 // number, the frequencies and the option fields the model writes and reads back. What the
 // part cannot keep (spares, the model's bits, bits written but never read back) is not
