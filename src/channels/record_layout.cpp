@@ -1,7 +1,5 @@
 #include "channels/record_layout.h"
 
-#include <iterator>
-
 namespace tavir {
 namespace {
 

@@ -17,7 +17,8 @@
 //   and never read back: no entry sets them (CHANNEL ENTRY clears optBit18 with the
 //   two-tone pair; optBit22 stays 1, as the unused top bits of option byte 3 are), so a
 //   record entered here carries 0 and 1 there, and a decoded record has a new record's
-//   0 and 1 whatever the part holds; they only carry on the bits of a channel file;
+//   0 and 1 whatever the part holds; other values come only from a channel file, and are
+//   burnt as it says;
 // - optA is bit 0 of option byte 3 on every model, read back as option A only on the
 //   models with two-byte channel numbers (7340B, 7370, 7370S).
 #pragma once
