@@ -5,6 +5,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "channels/record_layout.h"
+
 namespace tavir {
 namespace {
 
@@ -137,14 +139,16 @@ int CountChannels(const ChannelNode* node) {
   return count;
 }
 
-bool ChangedSinceEprom(const ChannelList& eprom, uint16_t number, const ChannelRecord& record) {
+bool ChangedSinceEprom(const ChannelList& eprom, uint16_t number, const ChannelRecord& record,
+                       RadioType type) {
   ChannelNode* inEprom = eprom.head();
   bool found = false;
   FindChannel(static_cast<int16_t>(number), inEprom, found);
-  return !found || !RecordsEqual(record, inEprom->record);
+  return !found || !SameInPart(record, inEprom->record, type);
 }
 
-std::vector<ChannelRecord> ChangedChannels(const ChannelList& working, const ChannelList& eprom) {
+std::vector<ChannelRecord> ChangedChannels(const ChannelList& working, const ChannelList& eprom,
+                                           RadioType type) {
   // The part's nodes from the head on, in ascending order of number as ChangedSinceEprom's
   // search from the head sees a sorted list (a stable sort, as SortList is).
   std::vector<const ChannelNode*> part;
@@ -170,7 +174,7 @@ std::vector<ChannelRecord> ChangedChannels(const ChannelList& working, const Cha
     last = number;
     while (at + 1 < part.size() && part[at]->record.channelNumber < number) ++at;
     const ChannelRecord& held = part[at]->record;
-    if (held.channelNumber != number || !RecordsEqual(n->record, held))
+    if (held.channelNumber != number || !SameInPart(n->record, held, type))
       changed.push_back(n->record);
   }
   return changed;

@@ -77,14 +77,17 @@ void FindChannel(int16_t target, ChannelNode*& ref, bool& found);
 int CountChannels(const ChannelNode* node);
 
 // True when a programming run must write record as channel number: eprom (sorted) holds no
-// channel of that number, or holds one that differs by the bytes an EPROM keeps.
-bool ChangedSinceEprom(const ChannelList& eprom, uint16_t number, const ChannelRecord& record);
+// channel of that number, or holds one that the model's part keeps otherwise (SameInPart:
+// what the part cannot keep is not compared).
+bool ChangedSinceEprom(const ChannelList& eprom, uint16_t number, const ChannelRecord& record,
+                       RadioType type);
 
 // The records of working that a programming run must write, in the order of working: those
-// for which ChangedSinceEprom(eprom, ...) is true. One walk through both lists when they are
+// for which ChangedSinceEprom(eprom, ..., type) is true. One walk through both lists when they are
 // sorted, as they are after a decode, a file load or the editor; a step down in working
 // searches eprom from the head again, and an eprom list out of order is read through a
 // sorted copy, so the answer is always the one of the sorted part.
-std::vector<ChannelRecord> ChangedChannels(const ChannelList& working, const ChannelList& eprom);
+std::vector<ChannelRecord> ChangedChannels(const ChannelList& working, const ChannelList& eprom,
+                                           RadioType type);
 
 }  // namespace tavir

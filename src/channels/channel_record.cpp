@@ -25,7 +25,7 @@ ChannelBytes ChannelRecord::ToBytes() const {
   b[11] = optBit11;
   b[12] = optE;
   b[13] = optW;
-  b[14] = spare14;
+  b[14] = modelBits;
   b[15] = txEnabled;
   b[16] = optO;
   b[17] = twoToneOff;
@@ -53,7 +53,7 @@ ChannelRecord ChannelRecord::FromBytes(const uint8_t* b) {
   r.optBit11 = b[11];
   r.optE = b[12];
   r.optW = b[13];
-  r.spare14 = b[14];
+  r.modelBits = b[14];
   r.txEnabled = b[15];
   r.optO = b[16];
   r.twoToneOff = b[17];

@@ -24,7 +24,7 @@ struct ChannelRecord {
   uint8_t optBit11 = 0;
   uint8_t optE = 1;
   uint8_t optW = 1;
-  uint8_t spare14 = 3;
+  uint8_t modelBits = 3;  // bits 2-1 of option byte 1 as a part gives them back: the model's
   uint8_t txEnabled = 1;
   uint8_t optO = 1;
   uint8_t twoToneOff = 1;
@@ -52,7 +52,8 @@ inline uint16_t BlankChannelNumber(RadioType type) {
   return HasShortChannelNumbers(type) ? 255 : 0xFFFF;
 }
 
-// Equal for programming: bytes 0, 3-10 and 12-26 (spare1 and optBit11 are ignored).
+// Equal in bytes 0, 3-10 and 12-26 (spare1 and optBit11 are ignored). Whether a part holds
+// a channel already is SameInPart (channels/record_layout.h).
 bool RecordsEqual(const ChannelRecord& a, const ChannelRecord& b);
 
 // The 16-character options text of CHANNEL ENTRY and the record sheet: A, E, LU or L, S, O,

@@ -25,9 +25,18 @@ using TwoTonePairs = std::array<TonePair, 4>;  // T1..T4
 
 TwoTonePairs DefaultTwoTonePairs();
 
+// The reset values of the order and serial number: dashes, which PRINT CHANNELS cannot
+// take, so a number that holds them was never typed.
+inline const std::string kUntypedOrderNumber(20, '-');
+inline const std::string kUntypedSerialNumber(10, '-');
+// What PRINT CHANNELS takes as a character of those numbers: '0' to 'z' (stored in capitals).
+inline bool CanBeTypedInNumber(char c) {
+  return c >= '0' && c <= 'z';
+}
+
 struct ConfigurationRecords {
-  std::string orderNumber = std::string(20, '-');
-  std::string serialNumber = std::string(10, '-');
+  std::string orderNumber = kUntypedOrderNumber;
+  std::string serialNumber = kUntypedSerialNumber;
   bool optionSN = false;
   bool optionH = false;
   bool variantFlag = false;

@@ -28,9 +28,6 @@ inline constexpr char kReportHeading[] = "Chan TxRxFreq  RxFreq  Options Enabled
 // characters "0" to "z" in upper case, padded with blanks to their length.
 inline constexpr size_t kOrderNumberLength = 20;
 inline constexpr size_t kSerialNumberLength = 10;
-inline bool SheetFieldTakes(int code) {
-  return code >= '0' && code <= 'z';
-}
 
 // What a sheet is built from: the model, the channels (in list order), the configuration
 // with the order and serial numbers as they go on the sheet, and the EPROM's identification

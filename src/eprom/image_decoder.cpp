@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "channels/record_layout.h"
 #include "eprom/image_check.h"
 
 namespace tavir {
@@ -108,7 +109,7 @@ class Decoder {
           Identity(item, size);
           break;
         case BlockChannels:
-          if (!InImage(item, HasShortChannelNumbers(type_) ? 10 : 11)) return false;
+          if (!InImage(item, PlacesOf(type_).options + 3)) return false;
           Channel(item);
           break;
         case BlockGeneral:
@@ -170,8 +171,8 @@ class Decoder {
     if (number == 0) return;
     ChannelRecord& inEprom = FreshNode(eprom_, number);
     ChannelRecord& r = FreshNode(working_, number);
-    const uint8_t* x = &image_[item + (shortNumbers ? 1 : 2)];
-    FillChannel(r, x, x + 3, x[6], x[7], x[8]);
+    const RecordPlaces at = PlacesOf(type_);
+    FillChannel(r, &image_[item + at.rx], &image_[item + at.tx], &image_[item + at.options]);
     inEprom = r;
   }
 
@@ -188,9 +189,10 @@ class Decoder {
     return position->record;
   }
 
-  void FillChannel(ChannelRecord& r, const uint8_t* rx, const uint8_t* tx, uint8_t o1, uint8_t o2,
-                   uint8_t o3) {
-    if ((o1 & 0x01) == 0) {
+  // The fields the model reads back, by the table of channels/record_layout.h; the others
+  // keep a new record's values.
+  void FillChannel(ChannelRecord& r, const uint8_t* rx, const uint8_t* tx, const uint8_t* options) {
+    if ((options[0] & kDecimalFrequencyBit) == 0) {
       r.rxKHz = static_cast<uint16_t>(rx[0] << 8 | rx[1]);
       r.rxTenHz = rx[2];
       r.txKHz = static_cast<uint16_t>(tx[0] << 8 | tx[1]);
@@ -202,28 +204,7 @@ class Decoder {
       DecodeBcdGroup(rx, r.rxKHz, r.rxTenHz);
       if (!IsBlankGroup(tx)) DecodeBcdGroup(tx, r.txKHz, r.txTenHz);
     }
-    r.txEnabled = (o2 >> 7) & 1;
-    r.optE = (o1 >> 7) & 1;
-    r.optW = (o1 >> 4) & 1;
-    r.spare14 = (o1 >> 1) & 3;
-    r.optBit11 = 0;
-    r.optO = (o2 >> 5) & 1;
-    r.twoTonePair = (o2 >> 3) & 3;
-    if ((o2 & 0x04) == 0) r.twoToneOff = 0;
-    switch (o2 & 0x03) {
-      case 2:
-        r.sideband = 1;
-        break;
-      case 3:
-        r.sideband = 2;
-        break;
-      default:
-        r.sideband = 0;
-        break;
-    }
-    r.optS = (o3 >> 1) & 1;
-    r.optBit21 = (o3 >> 3) & 1;
-    if (!HasShortChannelNumbers(type_)) r.optA = o3 & 1;
+    DecodeOptions(options, type_, r);
   }
 
   void General(int item) {

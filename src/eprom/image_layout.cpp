@@ -1,48 +1,33 @@
 #include "eprom/image_layout.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "channels/record_layout.h"
 #include "platform/text.h"
 
 namespace tavir {
 
-uint8_t ChannelOption1(const ChannelRecord& r, RadioType type) {
-  const int base = Model(type).option1Base;
-  return static_cast<uint8_t>(base + (r.optBit11 & 1) + 16 * (r.optW & 1) + 128 * (r.optE & 1));
-}
-
-uint8_t ChannelOption2(const ChannelRecord& r) {
-  const int sidebandCode = r.sideband == 0 ? 0 : r.sideband == 1 ? 2 : 3;
-  return static_cast<uint8_t>(128 * (r.txEnabled & 1) + 64 * (r.optBit18 & 1) + 32 * (r.optO & 1) +
-                              8 * (r.twoTonePair & 3) + 4 * (r.twoToneOff & 1) + sidebandCode);
-}
-
-uint8_t ChannelOption3(const ChannelRecord& r) {
-  return static_cast<uint8_t>(0xF0 + 8 * (r.optBit21 & 1) + 4 * (r.optBit22 & 1) +
-                              2 * (r.optS & 1) + (r.optA & 1));
-}
-
 EncodedChannel EncodeChannel(const ChannelRecord& r, RadioType type) {
   EncodedChannel b;
   b.fill(0xFF);
-  int i = 0;
-  if (HasShortChannelNumbers(type)) {
-    b[i++] = static_cast<uint8_t>((r.channelNumber + 0x80) & 0xFF);
+  const RecordPlaces at = PlacesOf(type);
+  if (at.numberBytes == 1) {
+    b[0] = static_cast<uint8_t>((r.channelNumber + 0x80) & 0xFF);
   } else {
-    b[i++] = static_cast<uint8_t>(((r.channelNumber >> 8) + 0x80) & 0xFF);
-    b[i++] = static_cast<uint8_t>(r.channelNumber & 0xFF);
+    b[0] = static_cast<uint8_t>(((r.channelNumber >> 8) + 0x80) & 0xFF);
+    b[1] = static_cast<uint8_t>(r.channelNumber & 0xFF);
   }
-  b[i++] = static_cast<uint8_t>(r.rxKHz >> 8);
-  b[i++] = static_cast<uint8_t>(r.rxKHz & 0xFF);
-  b[i++] = r.rxTenHz;
-  b[i++] = static_cast<uint8_t>(r.txKHz >> 8);
-  b[i++] = static_cast<uint8_t>(r.txKHz & 0xFF);
-  b[i++] = r.txTenHz;
-  b[i++] = ChannelOption1(r, type);
-  b[i++] = ChannelOption2(r);
-  b[i++] = ChannelOption3(r);
-  b[i++] = 0x02;
-  b[i++] = 0xE0;
+  b[at.rx] = static_cast<uint8_t>(r.rxKHz >> 8);
+  b[at.rx + 1] = static_cast<uint8_t>(r.rxKHz & 0xFF);
+  b[at.rx + 2] = r.rxTenHz;
+  b[at.tx] = static_cast<uint8_t>(r.txKHz >> 8);
+  b[at.tx + 1] = static_cast<uint8_t>(r.txKHz & 0xFF);
+  b[at.tx + 2] = r.txTenHz;
+  const std::array<uint8_t, 3> options = EncodeOptions(r, type);
+  std::copy(options.begin(), options.end(), b.begin() + at.options);
+  b[at.tail] = 0x02;
+  b[at.tail + 1] = 0xE0;
   return b;
 }
 

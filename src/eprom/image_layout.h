@@ -47,12 +47,8 @@ inline uint16_t WordAt(ImageView image, int offset) {
   return static_cast<uint16_t>(image[offset] << 8 | image[offset + 1]);
 }
 
-// The 16-byte channel record of a model.
+// The 16-byte channel record of a model, by the table of channels/record_layout.h.
 EncodedChannel EncodeChannel(const ChannelRecord& r, RadioType type);
-// The three option bytes of a channel record.
-uint8_t ChannelOption1(const ChannelRecord& r, RadioType type);
-uint8_t ChannelOption2(const ChannelRecord& r);
-uint8_t ChannelOption3(const ChannelRecord& r);
 // The record that closes the records of one programming run: 00 20 and 14 bytes FF.
 EncodedChannel TerminatorRecord();
 

@@ -33,7 +33,7 @@ class Planner {
     // A record asked for only by its change flag that the part holds already, byte for
     // byte, is not written again (a run that completed although its reply was lost).
     const bool forced = !c.epromDecoded || c.configFromFile;
-    const bool generalHeld = PartHolds(BlockGeneral, GeneralRecord(c, in_.radioType));
+    const bool generalHeld = PartHolds(BlockGeneral, GeneralBytes());
     const bool twoToneHeld = PartHolds(BlockTwoTone, TwoToneRecord(c.twoTonePairs));
     const bool general = forced || (c.generalChanged && !generalHeld);
     const bool twoTone = forced || (c.twoToneChanged && !twoToneHeld);
@@ -49,7 +49,7 @@ class Planner {
     }
 
     // The changed channels in ascending order, in blocks of at most 255 records.
-    p_.channelsWritten = ChangedChannels(in_.workingList, in_.epromList);
+    p_.channelsWritten = ChangedChannels(in_.workingList, in_.epromList, in_.radioType);
     BlockDescriptor& channels = b_.descriptors[DescriptorIndex(BlockChannels)];
     for (size_t from = 0; from < p_.channelsWritten.size(); from += 255) {
       const size_t chunk = std::min<size_t>(255, p_.channelsWritten.size() - from);
@@ -62,7 +62,7 @@ class Planner {
       }
     }
 
-    if (general) WriteRecord(BlockGeneral, 1, GeneralRecord(c, in_.radioType), 2, 31);
+    if (general) WriteRecord(BlockGeneral, 1, GeneralBytes(), 2, 31);
     if (twoTone) WriteRecord(BlockTwoTone, 1, TwoToneRecord(c.twoTonePairs), 4, 17);
     if (selcall) {
       WriteRecord(BlockSelcall, 1, SelcallRecord(in_.radioType), 5, 1);
@@ -137,6 +137,25 @@ class Planner {
     const std::vector<uint16_t> still = LiveChannels(b_.image, in_.radioType);
     std::set_difference(live.begin(), live.end(), still.begin(), still.end(),
                         std::back_inserter(p_.channelsMarked));
+  }
+
+  // The general record of the run. An order or serial number never typed (still its reset
+  // value) is the one the part's last general record holds: a run that writes the record
+  // for another reason (option SN, a global configuration file, a part without one decoded)
+  // keeps the radio's numbers. A part without a general record keeps the dashes.
+  std::vector<uint8_t> GeneralBytes() const {
+    const ConfigurationRecords& c = in_.configuration;
+    std::vector<uint8_t> record = GeneralRecord(c, in_.radioType);
+    const BlockDescriptor& d = in_.descriptors[DescriptorIndex(BlockGeneral)];
+    if (!d.present || d.count == 0) return record;
+    const long at =
+        static_cast<long>(d.blockPos) + kHeaderSize + static_cast<long>(d.count - 1) * d.itemSize;
+    if (d.itemSize < 30 || !InImage(at, 30)) return record;
+    const auto held = in_.image.begin() + at;
+    if (c.orderNumber == kUntypedOrderNumber) std::copy(held, held + 20, record.begin());
+    if (c.serialNumber == kUntypedSerialNumber)
+      std::copy(held + 20, held + 30, record.begin() + 20);
+    return record;
   }
 
   // Whether the last record of the type in the part's image is record, byte for byte, on a

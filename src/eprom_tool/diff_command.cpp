@@ -9,6 +9,7 @@
 
 #include "chanfile/channel_file_format.h"
 #include "channels/channel_fields.h"
+#include "channels/record_layout.h"
 #include "eprom/programming_plan.h"
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"
@@ -171,6 +172,14 @@ bool PlanOver(const ImageReport& image, const ChannelPair& pair,
   CopyInto(eprom, image.channels, type);
   ConfigurationRecords c = image.configuration;
   LoadPairOver(working, c, pair, type, messages);
+  // Numbers typed for the run (program --order, --serial): the general record carries them.
+  if (pair.configuration.orderNumber != kUntypedOrderNumber ||
+      pair.configuration.serialNumber != kUntypedSerialNumber)
+    c.generalChanged = true;
+  if (pair.configuration.orderNumber != kUntypedOrderNumber)
+    c.orderNumber = pair.configuration.orderNumber;
+  if (pair.configuration.serialNumber != kUntypedSerialNumber)
+    c.serialNumber = pair.configuration.serialNumber;
   const RadioLimits limits = LimitsFor(type, c.optionH);
   if (!PassesValidation(working, c, type, limits, messages)) return false;
   if (globalFile != nullptr) c.configFromFile = true;
@@ -251,6 +260,9 @@ void PrintProgramming(std::ostream& out, const ProgrammingReport& p) {
     out << "  " << BlockName(r.type) << " record: " << r.length << " bytes at " << Hex4(r.at)
         << (r.fromGlobalFile ? " from the global configuration file" : "") << "\n";
     if (r.type != BlockGeneral && r.type != BlockTwoTone) continue;
+    if (r.type == BlockGeneral)
+      out << "    order number \"" << p.after.orderNumber << "\", serial number \""
+          << p.after.serialNumber << "\"\n";
     for (const ConfigurationChange& c : r.changes) out << "    " << c.Text() << "\n";
     if (r.changes.empty()) out << "    the values the part holds already\n";
   }
@@ -296,6 +308,10 @@ void ProgrammingJson(JsonWriter& json, const ProgrammingReport& p) {
       json.Member("length", r.length);
       json.Member("at", r.at);
       json.Member("from_global_file", r.fromGlobalFile);
+      if (r.type == BlockGeneral) {
+        json.Member("order_number", p.after.orderNumber);
+        json.Member("serial_number", p.after.serialNumber);
+      }
       json.Key("changes").BeginArray();
       for (const ConfigurationChange& c : r.changes) ChangeJson(json, c);
       json.EndArray();
@@ -338,6 +354,13 @@ struct ChannelDifferences {
 
 ChannelDifferences CompareChannels(const Side& A, const Side& B, std::ostream& out) {
   ChannelDifferences d;
+  // An image beside a pair: the pair's channels as the part would give them back, so that
+  // what the part cannot keep (the spares, the model's own bits) is no difference.
+  const bool partView = A.image != B.image;
+  const RadioType partType = A.image ? A.type : B.type;
+  auto shown = [&](const Side& side, const ChannelRecord& r) {
+    return partView && !side.image ? AsPartGivesBack(r, partType) : r;
+  };
   // SELECT FILE adds a pair's channels to the EPROM's: one the pair leaves out stays.
   const bool loadedOver = A.image && !B.image;
   for (const auto& [number, r] : A.channels) {
@@ -360,8 +383,8 @@ ChannelDifferences CompareChannels(const Side& A, const Side& B, std::ostream& o
       ++d.count;
       continue;
     }
-    const auto fa = ChannelFields(it->second);
-    const auto fb = ChannelFields(r);
+    const auto fa = ChannelFields(shown(A, it->second));
+    const auto fb = ChannelFields(shown(B, r));
     for (size_t i = 1; i < fa.size(); ++i) {
       if (fa[i] == fb[i]) continue;
       out << "channel " << number << " " << kCsvColumns[i] << ": \"" << fa[i] << "\" -> \"" << fb[i]

@@ -20,13 +20,14 @@
 #include "eprom_tool/progress.h"
 #include "link/programming_run.h"
 #include "platform/drives.h"
+#include "platform/text.h"
 
 namespace tavir::tool {
 namespace {
 
 const char kProgramHelp[] =
-    "usage: eprom-tool program FILE [--global GCF] [--port P] [--baud N] [--yes]\n"
-    "                          [--no-verify]\n"
+    "usage: eprom-tool program FILE [--global GCF] [--order TEXT] [--serial TEXT]\n"
+    "                          [--port P] [--baud N] [--yes] [--no-verify]\n"
     "\n"
     "PROGRAM EPROM without the screens. The part in the MA1000's socket is read first.\n"
     "FILE is a channel file pair (its companion beside it): its channels are added to the\n"
@@ -40,6 +41,12 @@ const char kProgramHelp[] =
     "of 32 KiB) sends nothing. The image burnt is kept in the archive. Afterwards the part\n"
     "is read back and compared.\n"
     "  --global GCF  the global configuration file CHOOSE FILE picks (with a pair)\n"
+    "  --order TEXT, --serial TEXT\n"
+    "                the order number (up to 20 characters) and the transceiver's serial\n"
+    "                number (up to 10) for the general record, as PRINT CHANNELS takes\n"
+    "                them: 0 to 9, A to Z and the characters between (stored in capitals,\n"
+    "                padded with blanks); given, the general record is written. Without\n"
+    "                them a general record keeps the numbers the part holds (with a pair)\n"
     "  --yes         program without the question (for scripts; needed without a terminal)\n"
     "  --no-verify   do not read the part back\n"
     "  --port P      COM1, COM2 or a device path; --baud N 2400, 4800, 9600 or 19200\n"
@@ -368,12 +375,29 @@ std::optional<int> RunBurn(const Args& a, ToolContext& context, Burn& burn) {
   return std::nullopt;
 }
 
+// The number of option (--order, --serial) as PRINT CHANNELS stores it: in capitals, padded
+// with blanks to width; "" when the option is not given. False with the reason for a text
+// PRINT CHANNELS could not take.
+bool TypedNumber(const Args& a, const std::string& option, size_t width, bool isPair,
+                 std::string& number, std::string& error) {
+  number.clear();
+  const std::string* text = a.Value(option);
+  if (text == nullptr) return true;
+  if (!isPair) {
+    error = option + " goes with a channel file pair";
+    return false;
+  }
+  return TypedNumberOption(option, option == "--order" ? "order number" : "serial number", *text,
+                           width, number, error);
+}
+
 }  // namespace
 
 int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--port", "--baud", "--global"}, {"--yes", "--no-verify"}, a, error))
+  if (!ParseArgs(args, {"--port", "--baud", "--global", "--order", "--serial"},
+                 {"--yes", "--no-verify"}, a, error))
     return Usage(context, "program", error);
   if (a.help) {
     context.out << kProgramHelp;
@@ -384,6 +408,10 @@ int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
   const bool isPair = IsChannelFileName(name);
   if (a.Value("--global") != nullptr && !isPair)
     return Usage(context, "program", "--global goes with a channel file pair");
+  std::string order, serial;
+  if (!TypedNumber(a, "--order", 20, isPair, order, error) ||
+      !TypedNumber(a, "--serial", 10, isPair, serial, error))
+    return Usage(context, "program", error);
   if (!LinkArgsValid(a, context, error)) return Usage(context, "program", error);
   // Only a terminal can be asked; a script says --yes.
   const bool ask = !a.Has("--yes");
@@ -406,6 +434,8 @@ int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (!error.empty()) context.err << "eprom-tool program: archive: " << error << "\n";
 
   if (isPair) {
+    if (!order.empty()) source.pair.configuration.orderNumber = order;
+    if (!serial.empty()) source.pair.configuration.serialNumber = serial;
     ImageReport partReport;
     Examine(partImage, burn.type, partReport);
     if (!PlanPair(source.pair, partReport, a.Value("--global") ? &source.global : nullptr, context,

@@ -38,27 +38,6 @@ const char kSheetHelp[] =
     "than the model takes, 2 bad usage, a file that cannot be read or written, or a\n"
     "printer that is not ready or did not take the whole sheet.\n";
 
-// The text of --order or --serial as the sheet keeps it; false with the reason.
-bool SheetField(const std::string& option, const std::string& label, const std::string& given,
-                size_t largest, std::string& stored, std::string& error) {
-  if (given.size() > largest) {
-    error = option + " \"" + given + "\": the " + label + " takes at most " +
-            std::to_string(largest) + " characters, not " + std::to_string(given.size());
-    return false;
-  }
-  std::string text;
-  for (char c : given) {
-    if (!SheetFieldTakes(static_cast<unsigned char>(c))) {
-      error = option + " \"" + given + "\": \"" + std::string(1, c) + "\" cannot be typed in the " +
-              label + " (0-9, A-Z, a-z and : ; < = > ? @ [ \\ ] ^ _ ` can)";
-      return false;
-    }
-    text += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-  }
-  stored = Fit(text, largest);
-  return true;
-}
-
 // The channels of a pair as SELECT FILE lists them: in number order, a later record of a
 // number in the place of an earlier one, records numbered 0 left out. False when the pair
 // holds more channels than the model takes.
@@ -106,10 +85,10 @@ int SheetCommand(const std::vector<std::string>& args, ToolContext& context) {
   std::string order = std::string(kOrderNumberLength, ' ');
   std::string serial = std::string(kSerialNumberLength, ' ');
   if (const std::string* t = a.Value("--order");
-      t && !SheetField("--order", "order number", *t, kOrderNumberLength, order, error))
+      t && !TypedNumberOption("--order", "order number", *t, kOrderNumberLength, order, error))
     return Usage(context, "sheet", error);
   if (const std::string* t = a.Value("--serial");
-      t && !SheetField("--serial", "serial number", *t, kSerialNumberLength, serial, error))
+      t && !TypedNumberOption("--serial", "serial number", *t, kSerialNumberLength, serial, error))
     return Usage(context, "sheet", error);
   // The output is tried before any work.
   if (output != nullptr && *output != kStandardInput && !CheckWritable(*output, error)) {

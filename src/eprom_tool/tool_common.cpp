@@ -380,4 +380,22 @@ std::vector<ChannelRecord> RecordsOf(const ChannelList& list) {
   return records;
 }
 
+bool TypedNumberOption(const std::string& option, const std::string& label,
+                       const std::string& given, size_t width, std::string& stored,
+                       std::string& error) {
+  if (given.size() > width) {
+    error = option + " \"" + given + "\": the " + label + " takes at most " +
+            std::to_string(width) + " characters, not " + std::to_string(given.size());
+    return false;
+  }
+  for (char c : given) {
+    if (CanBeTypedInNumber(c)) continue;
+    error = option + " \"" + given + "\": \"" + std::string(1, c) + "\" cannot be typed in the " +
+            label + " (0-9, A-Z, a-z and : ; < = > ? @ [ \\ ] ^ _ ` can)";
+    return false;
+  }
+  stored = Fit(Upper(given), width);
+  return true;
+}
+
 }  // namespace tavir::tool

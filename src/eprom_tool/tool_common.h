@@ -119,6 +119,13 @@ std::string CompanionPath(const std::string& channelPath);
 // Either kind of input, told apart by the channel file extension.
 bool IsChannelFileName(const std::string& path);
 
+// The text of --order or --serial as PRINT CHANNELS would have taken it typed: at most width
+// characters from "0" to "z", stored in capitals and padded with blanks; false with the
+// reason, naming the option and the label ("order number").
+bool TypedNumberOption(const std::string& option, const std::string& label,
+                       const std::string& given, size_t width, std::string& stored,
+                       std::string& error);
+
 // The records of a list, in list order.
 std::vector<ChannelRecord> RecordsOf(const ChannelList& list);
 

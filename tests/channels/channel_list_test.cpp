@@ -219,9 +219,9 @@ TEST(ChangedChannels, AgreeWithTheSearchFromTheHeadForEveryChannel) {
 
     std::vector<ChannelRecord> expected;
     for (const ChannelNode* n = working.first(); n != nullptr; n = n->next)
-      if (ChangedSinceEprom(sortedEprom, n->record.channelNumber, n->record))
+      if (ChangedSinceEprom(sortedEprom, n->record.channelNumber, n->record, Radio7370))
         expected.push_back(n->record);
-    const std::vector<ChannelRecord> got = ChangedChannels(working, eprom);
+    const std::vector<ChannelRecord> got = ChangedChannels(working, eprom, Radio7370);
     ASSERT_EQ(got, expected) << "round " << round << (partSorted ? "" : ", part out of order");
   }
 }

@@ -479,7 +479,7 @@ std::vector<uint8_t> OldRecord(uint8_t chan, uint16_t rxKHz, uint8_t rxTenHz, ui
                                uint8_t txTenHz, uint8_t optE, uint8_t txEnabled, uint8_t sideband) {
   return {chan, static_cast<uint8_t>(rxKHz & 0xFF), static_cast<uint8_t>(rxKHz >> 8), rxTenHz,
           static_cast<uint8_t>(txKHz & 0xFF), static_cast<uint8_t>(txKHz >> 8), txTenHz,
-          // optBit11, E, W, spare14, txEnabled, O, twoToneOff, optBit18, pair, sideband,
+          // optBit11, E, W, modelBits, txEnabled, O, twoToneOff, optBit18, pair, sideband,
           // optBit21, optBit22, S, A, spare25, spare26
           0, optE, 1, 0, txEnabled, 1, 1, 0, 3, sideband, 1, 1, 1, 1, 23, 1};
 }

@@ -118,3 +118,61 @@ TEST(SignatureSearch, PlantedAtEveryPlaceOfABlockAndAtTheEdges) {
 
 }  // namespace
 }  // namespace tavir
+
+namespace tavir {
+namespace {
+
+// A block linked at the very top of a used part: one that ends exactly at the image's end
+// (a full part) verifies, with the write position at the end; one a byte further, or whose
+// header does not fit, is outside the image.
+TEST(ChainWalk, ABlockEndingExactlyAtTheImagesEndVerifies) {
+  struct Case {
+    int header;  // of the block linked last
+    uint8_t count;
+    bool verifies;
+  };
+  const Case cases[] = {
+      {kImageSize - kHeaderSize - 16, 1, true},   // one channel record up to 7FFF
+      {kImageSize - kHeaderSize, 0, true},        // a bare header in the last six bytes
+      {kImageSize - kHeaderSize - 32, 2, true},   // two records up to 7FFF
+      {kImageSize - kHeaderSize - 15, 1, false},  // a record one byte past the end
+      {kImageSize - kHeaderSize + 1, 0, false},   // a header one byte past the end
+  };
+  for (RadioType type : {Radio7340, Radio7370}) {
+    for (const Case& c : cases) {
+      const std::string where =
+          std::string(ModelName(type)) + " header " + std::to_string(c.header);
+      mkimage::FactoryLayout layout;
+      EpromImage image = mkimage::BuildFactoryImage(test::FactoryOf(type), &layout);
+      const int sizeRef = layout.sizeRef.at(BlockChannels);
+      ASSERT_EQ(image[sizeRef], 16);
+      // The last block's link, then the new block's header and its terminator records.
+      test::SetKeepingSum(image, layout.lastHeader + 1, static_cast<uint8_t>(c.header >> 8));
+      test::SetKeepingSum(image, layout.lastHeader + 2, static_cast<uint8_t>(c.header & 0xFF));
+      const uint8_t header[kHeaderSize] = {BlockChannels,
+                                           0xFF,
+                                           0xFF,
+                                           static_cast<uint8_t>(sizeRef >> 8),
+                                           static_cast<uint8_t>(sizeRef & 0xFF),
+                                           c.count};
+      const EncodedChannel terminator = TerminatorRecord();
+      for (int i = 0; i < kHeaderSize && c.header + i < kImageSize; ++i)
+        test::SetKeepingSum(image, c.header + i, header[i]);
+      for (int k = 0; k < c.count; ++k)
+        for (int i = 0; i < 16 && c.header + kHeaderSize + 16 * k + i < kImageSize; ++i)
+          test::SetKeepingSum(image, c.header + kHeaderSize + 16 * k + i, terminator[i]);
+      const test::Verified v(image, type);
+      if (c.verifies) {
+        EXPECT_EQ(v.result.failedStep, 0) << where;
+        EXPECT_EQ(v.writePos, kImageSize) << where;
+        EXPECT_EQ(v.lastHeaderPos, c.header) << where;
+      } else {
+        EXPECT_EQ(v.result.failedStep, 4) << where;
+        EXPECT_EQ(v.result.chainFault, ChainFault::Outside) << where;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavir

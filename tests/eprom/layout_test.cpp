@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "channels/record_layout.h"
 #include "eprom/image_layout.h"
 #include "support/eprom_fixtures.h"
 
@@ -43,9 +44,10 @@ TEST(ChannelEncoding, WorkedExamplesAndFirstBytes) {
 TEST(ChannelEncoding, DefaultOptionBytesByModel) {
   for (RadioType type : test::kAllModels) {
     const ChannelRecord r = ChannelRecord::Default(type);
-    EXPECT_EQ(ChannelOption1(r, type), type == Radio7340 ? 0xF8 : 0xFE) << ModelName(type);
-    EXPECT_EQ(ChannelOption2(r), 0xBF);
-    EXPECT_EQ(ChannelOption3(r), 0xFF);
+    const std::array<uint8_t, 3> o = EncodeOptions(r, type);
+    EXPECT_EQ(o[0], type == Radio7340 ? 0xF8 : 0xFE) << ModelName(type);
+    EXPECT_EQ(o[1], 0xBF);
+    EXPECT_EQ(o[2], 0xFF);
   }
 }
 
@@ -75,9 +77,7 @@ TEST(ChannelEncoding, EachOptionFieldLandsOnItsBit) {
   for (size_t i = 0; i < std::size(cases); ++i) {
     ChannelRecord r = ChannelRecord::Default(Radio7370);
     cases[i].set(r);
-    const uint8_t got = cases[i].byte == 1   ? ChannelOption1(r, Radio7370)
-                        : cases[i].byte == 2 ? ChannelOption2(r)
-                                             : ChannelOption3(r);
+    const uint8_t got = EncodeOptions(r, Radio7370)[cases[i].byte - 1];
     EXPECT_EQ(got, cases[i].expected) << "case " << i;
   }
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/text.h"
 #include "support/eprom_fixtures.h"
 
 namespace tavir {
@@ -295,6 +296,90 @@ TEST(ProgrammingPlan, WritesWhatChangedMarksWhatWasDeletedAndStopsWhereTheRunCan
       const bool link =
           i == part.verified.lastHeaderPos + 1 || i == part.verified.lastHeaderPos + 2;
       EXPECT_TRUE(mark || history || link) << "byte " << i;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavir
+
+namespace tavir {
+namespace {
+
+// The radio's order and serial numbers through a run that writes the general record for a
+// reason of its own, on every model: numbers never typed are the ones the part's last
+// general record holds; typed numbers, blanks too, are written as typed; a part whose
+// general block holds no record has none to give, and its record gets the dashes.
+TEST(ProgrammingPlan, AGeneralRecordWrittenForAnotherReasonKeepsThePartsNumbers) {
+  const std::string partOrder = "ORDER 4711 RADIO 2/9";
+  const std::string partSerial = "SN 0815-AB";
+  struct Case {
+    const char* name;
+    std::function<void(ConfigurationRecords&)> edit;
+    bool useGlobalFile = false;
+    bool generalWithoutRecord = false;
+    std::string order, serial;  // in the record written; "part": the part's
+  };
+  const Case cases[] = {
+      {"option SN switched",
+       [](ConfigurationRecords& c) {
+         c.optionSN = !c.optionSN;
+         c.generalChanged = true;
+       },
+       false, false, "part", "part"},
+      {"a global configuration file", [](ConfigurationRecords&) {}, true, false, "part", "part"},
+      {"the order number typed",
+       [](ConfigurationRecords& c) {
+         c.orderNumber = Fit("NEW ORDER", 20);
+         c.generalChanged = true;
+       },
+       false, false, "NEW ORDER           ", "part"},
+      {"both typed blank",
+       [](ConfigurationRecords& c) {
+         c.orderNumber = std::string(20, ' ');
+         c.serialNumber = std::string(10, ' ');
+         c.optionSN = !c.optionSN;
+         c.generalChanged = true;
+       },
+       false, false, std::string(20, ' '), std::string(10, ' ')},
+      {"the serial number typed",
+       [](ConfigurationRecords& c) {
+         c.serialNumber = Fit("R77", 10);
+         c.generalChanged = true;
+       },
+       false, false, "part", "R77       "},
+      {"a part without a general record", [](ConfigurationRecords&) {}, false, true,
+       kUntypedOrderNumber, kUntypedSerialNumber},
+  };
+  for (RadioType type : test::kAllModels) {
+    for (const Case& c : cases) {
+      const std::string where = std::string(ModelName(type)) + ", " + c.name;
+      mkimage::FactoryPlan factory = test::FactoryOf(type, mkimage::SampleChannels(type, 3, 5));
+      factory.configuration.orderNumber = partOrder;
+      factory.configuration.serialNumber = partSerial;
+      mkimage::FactoryLayout layout;
+      EpromImage image = mkimage::BuildFactoryImage(factory, &layout);
+      if (c.generalWithoutRecord)
+        test::SetKeepingSum(image, layout.lastBlock.at(BlockGeneral) + 5, 0);
+      const test::Verified verified(image, type);
+      ASSERT_EQ(verified.result.failedStep, 0) << where;
+      test::Decoded decoded(image, type);
+      ASSERT_EQ(decoded.configuration.epromDecoded, !c.generalWithoutRecord) << where;
+      c.edit(decoded.configuration);
+      const std::vector<uint8_t> global = GlobalRecord(2, 34);
+      if (c.useGlobalFile) decoded.configuration.configFromFile = true;
+      const ProgrammingPlan plan = PlanProgramming(ProgrammingInput{
+          image, verified.descriptors, verified.writePos, verified.lastHeaderPos, decoded.working,
+          decoded.eprom, decoded.configuration, type, ModelIdOf(type),
+          c.useGlobalFile ? &global : nullptr, DateTime{2027, 1, 3, 10, 0, 0}});
+      ASSERT_TRUE(plan.Burnable()) << where;
+      const PlannedRecord* general = nullptr;
+      for (const PlannedRecord& r : plan.records)
+        if (r.type == BlockGeneral) general = &r;
+      ASSERT_NE(general, nullptr) << where;
+      const auto at = plan.build.image.begin() + general->offset;
+      EXPECT_EQ(std::string(at, at + 20), c.order == "part" ? partOrder : c.order) << where;
+      EXPECT_EQ(std::string(at + 20, at + 30), c.serial == "part" ? partSerial : c.serial) << where;
     }
   }
 }

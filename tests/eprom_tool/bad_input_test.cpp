@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "eprom_tool/commands.h"
+#include "eprom_tool/tool_common.h"
 #include "platform/pty_pair.h"
 #include "tool_fixture.h"
 
@@ -235,6 +237,44 @@ TEST_F(ToolTest, CompareSaysWhenOnlyTheProgrammingDateDiffers) {
   EXPECT_EQ(o.out.find("the only differences"), std::string::npos) << o.out;
   const ToolRun oj = Run({"compare", Path("other.bin"), "--json"});
   EXPECT_NE(oj.out.find("\"only_programming_date\":false"), std::string::npos) << oj.out;
+}
+
+// The note's rule on its own, at the edges of the history slot the run used: the date and
+// its compensation word, and nothing one byte before or after them.
+TEST(DateOnlyDifference, OnlyTheBytesOfTheSlotCount) {
+  for (const int itemSize : {7, 9}) {
+    mkimage::FactoryPlan plan;
+    plan.type = Radio7340;
+    plan.historyItemSize = itemSize;
+    plan.channels = mkimage::SampleChannels(Radio7340, 4, 3);
+    mkimage::ProgrammingRun run;
+    run.channels = mkimage::SampleChannels(Radio7340, 1, 9, 20);
+    run.date = DateTime{2026, 12, 24, 22, 34, 40};
+    plan.runs = {run};
+    const EpromImage image = mkimage::BuildFactoryImage(plan);
+    const std::vector<uint8_t> file = mkimage::DataFile(image, 32);
+    ImageReport report;
+    Examine(image, Radio7340, report);
+    const BlockDescriptor& history = report.descriptors[DescriptorIndex(BlockHistory)];
+    const int slot = history.blockPos + kHeaderSize + itemSize;  // the run's, after the factory's
+    struct Case {
+      std::vector<int> changed;  // offsets from the slot
+      bool note;
+    };
+    const Case cases[] = {
+        {{4, 5, 6}, true},       // the seconds and the compensation word
+        {{0, 6}, true},          // its first and last byte
+        {{4, 5, 6, 7}, false},   // and the byte after the slot
+        {{-1, 4, 5, 6}, false},  // and the byte before it
+    };
+    for (const Case& c : cases) {
+      std::vector<uint8_t> part = file;
+      for (int at : c.changed) part[static_cast<size_t>(slot + at)] ^= 0x01;
+      const std::string note = DateOnlyDifference(file, part);
+      EXPECT_EQ(!note.empty(), c.note) << "item size " << itemSize << ", " << c.changed.size()
+                                       << " bytes from " << c.changed.front() << ": " << note;
+    }
+  }
 }
 
 }  // namespace

@@ -161,10 +161,11 @@ TEST_F(ToolTest, DiffNamesEachConfigurationRecordAndRefusesAPairWithoutTonesInUs
       << d.out;
   EXPECT_NE(d.out.find("  general record: "), std::string::npos);
   EXPECT_NE(d.out.find("    option SN: on -> off\n"), std::string::npos) << d.out;
-  // The general record is written from what the programmer holds: its order number too.
-  EXPECT_NE(d.out.find("    order number: \"ORDER 4711          \" -> \"--------------------\"\n"),
+  // The general record keeps the radio's order number, which was never typed here.
+  EXPECT_NE(d.out.find("    order number \"ORDER 4711          \", serial number \""),
             std::string::npos)
       << d.out;
+  EXPECT_EQ(d.out.find("    order number: "), std::string::npos) << d.out;
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "channels/tones.h"
 #include "eprom_tool/tool_common.h"
+#include "support/eprom_fixtures.h"
 #include "tool_fixture.h"
 
 namespace tavir::tool::testing {
@@ -503,6 +504,137 @@ TEST_F(ProgramTest, APartThatReadsBackOtherwiseFailsTheCheck) {
   EXPECT_EQ(unchecked.status, 0) << unchecked.err;
   EXPECT_EQ(peer.CommandTrail(), std::string(kRead64) + " DB W I9 N PB");
   EXPECT_NE(unchecked.out.find("not read back (--no-verify)"), std::string::npos);
+}
+
+// The workshop's road for every model: the part's pair exported as CSV and imported again
+// without the reserved column (every record then has a new record's spares and bits, as one
+// typed in CHANNEL ENTRY has), one channel retuned, programmed;
+// the part then holds the pair (diff 0), and neither a second program nor the retry of a
+// run whose PB reply was lost writes a channel again.
+TEST_F(ProgramTest, APairRoundTripLeavesNothingToWriteAgainOnEveryModel) {
+  for (RadioType type : test::kAllModels) {
+    SCOPED_TRACE(ModelName(type));
+    peer.commands.clear();
+    // The part's channels as CHANNEL ENTRY makes them (options A and bit 21 are no entry's).
+    std::vector<ChannelRecord> entered = mkimage::SampleChannels(type, 6, 3);
+    for (ChannelRecord& r : entered) r.optA = r.optBit21 = 1;
+    peer.eprom = mkimage::DataFile(mkimage::BuildFactoryImage(test::FactoryOf(type, entered)),
+                                   EpromSizeKiB(type));
+    WriteBytes(Path("part.bin"), peer.eprom);
+    ASSERT_EQ(Run({"export", Path("part.bin"), "-o", Path("RADIO")}).status, 0);
+    pair = Path(std::string("RADIO.") + ModelExtension(type));
+    const ToolRun csv = Run({"export", pair});
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    // The first channel retuned in the spreadsheet: the last digit of its receive frequency.
+    std::string rows = csv.out;
+    const size_t row = rows.find('\n') + 1;
+    const size_t rxEnd = rows.find(',', rows.find(',', rows.find(',', row) + 1) + 1) - 1;
+    rows[rxEnd] = rows[rxEnd] == '0' ? '5' : '0';
+    std::string shown;  // the rows without their last column, reserved
+    for (size_t from = 0; from < rows.size();) {
+      const size_t end = rows.find('\n', from);
+      const std::string line = rows.substr(from, end - from);
+      shown += line.substr(0, line.rfind(',')) + "\n";
+      from = end + 1;
+    }
+    ASSERT_EQ(shown.substr(0, shown.find('\n')),
+              "channel,tx_khz,rx_khz,inhibited,sideband,options,two_tone");
+    WriteText(Path("edited.csv"), shown);
+    const std::string imported = Path(std::string("NEW.") + ModelExtension(type));
+    const ToolRun in = Run({"import", Path("edited.csv"), "--model", ModelName(type), "--config",
+                            pair, "-o", Path("NEW")});
+    ASSERT_EQ(in.status, 0) << in.err << in.out;
+
+    const ToolRun first = RunWith({"program", imported, "--yes"});
+    ASSERT_EQ(first.status, 0) << first.err << first.out;
+    EXPECT_NE(first.out.find("PROGRAM EPROM would write 1 channel record: "), std::string::npos)
+        << first.out;
+    WriteBytes(Path("now.bin"), peer.eprom);
+    const ToolRun diff = Run({"diff", Path("now.bin"), imported});
+    EXPECT_EQ(diff.status, 0) << diff.out;
+    EXPECT_NE(diff.out.find("PROGRAM EPROM would write 0 channel records, mark 0 deleted and "
+                            "the programming date"),
+              std::string::npos)
+        << diff.out;
+
+    // The PB reply lost while the part took the run, then the run again.
+    peer.Once("PB", test::NoPrompt());
+    const ToolRun lost = RunWith({"program", imported, "--yes"});
+    EXPECT_EQ(lost.status, 2) << lost.out;
+    EXPECT_NE(lost.out.find("PROGRAM EPROM would write 0 channel records"), std::string::npos)
+        << lost.out;
+    const ToolRun retry = RunWith({"program", imported, "--yes"});
+    EXPECT_NE(retry.out.find("PROGRAM EPROM would write 0 channel records"), std::string::npos)
+        << retry.out;
+    WriteBytes(Path("now.bin"), peer.eprom);
+    EXPECT_EQ(Run({"diff", Path("now.bin"), imported}).status, 0);
+  }
+}
+
+// The radio's order and serial numbers through a run that writes the general record for a
+// reason of its own (a configuration imported with --default-config switches option SN),
+// on a 7340 and a 7370: the part's stay; numbers given with --order and --serial are
+// written as typed, blanks too; a text PRINT CHANNELS could not take sends nothing.
+TEST_F(ProgramTest, TheRadiosNumbersStayInTheRadioAndTypedOnesAreWrittenAsTyped) {
+  const std::string order = "ORDER 4711 RADIO 2/9";
+  const std::string serial = "SN 0815-AB";
+  struct Case {
+    std::vector<std::string> options;
+    std::string order, serial;  // the part's afterwards
+  };
+  const Case cases[] = {
+      {{}, order, serial},
+      {{"--order", "new_order:1", "--serial", "r77"}, "NEW_ORDER:1         ", "R77       "},
+      {{"--order", ""}, std::string(20, ' '), serial},
+  };
+  for (RadioType type : {Radio7340, Radio7370}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(ModelName(type)) + " " + std::to_string(c.options.size()));
+      mkimage::FactoryPlan plan = test::FactoryOf(type, mkimage::SampleChannels(type, 4, 3));
+      plan.configuration.orderNumber = order;
+      plan.configuration.serialNumber = serial;
+      plan.configuration.optionSN = true;
+      peer.eprom = mkimage::DataFile(mkimage::BuildFactoryImage(plan), EpromSizeKiB(type));
+      WriteBytes(Path("part.bin"), peer.eprom);
+      ASSERT_EQ(Run({"export", Path("part.bin"), "-o", Path("RADIO")}).status, 0);
+      const ToolRun csv = Run({"export", Path(std::string("RADIO.") + ModelExtension(type))});
+      WriteText(Path("radio.csv"), csv.out);
+      ASSERT_EQ(Run({"import", Path("radio.csv"), "--model", ModelName(type), "--default-config",
+                     "-o", Path("DEF")})
+                    .status,
+                0);
+      std::vector<std::string> args = {"program", Path(std::string("DEF.") + ModelExtension(type)),
+                                       "--yes"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      const ToolRun r = RunWith(args);
+      ASSERT_EQ(r.status, 0) << r.err << r.out;
+      // The plan names the numbers the general record carries.
+      EXPECT_NE(
+          r.out.find("    order number \"" + c.order + "\", serial number \"" + c.serial + "\"\n"),
+          std::string::npos)
+          << r.out;
+      const auto after = PartNow(type);
+      EXPECT_EQ(after->decode.info.orderText, c.order);
+      EXPECT_EQ(after->decode.info.serialText, c.serial);
+      EXPECT_FALSE(after->configuration.optionSN);
+    }
+  }
+  // What PRINT CHANNELS could not take is refused before the part is spoken to.
+  peer.commands.clear();
+  for (const std::vector<std::string>& bad : {std::vector<std::string>{"--order", "A-B"},
+                                              {"--serial", "12345678901"},
+                                              {"--order", "A B"},
+                                              {"--serial", "~"}}) {
+    std::vector<std::string> args = {"program", Path("DEF.70"), "--yes"};
+    args.insert(args.end(), bad.begin(), bad.end());
+    const ToolRun r = RunWith(args);
+    EXPECT_EQ(r.status, 2) << bad[1];
+    EXPECT_NE(r.err.find(bad[0] + " \"" + bad[1] + "\""), std::string::npos) << r.err;
+  }
+  const ToolRun image = RunWith({"program", Path("part.bin"), "--yes", "--order", "X"});
+  EXPECT_EQ(image.status, 2);
+  EXPECT_NE(image.err.find("--order goes with a channel file pair"), std::string::npos);
+  EXPECT_TRUE(peer.commands.empty());
 }
 
 }  // namespace

@@ -214,8 +214,8 @@ TEST(DecodeChannels, NonDecimalFrequenciesAreRefusedByTheValidation) {
 TEST(DecodeChannels, EveryOptionBit) {
   struct Case {
     uint8_t o1, o2, o3;
-    // optE optW spare14 txEnabled optO twoTonePair twoToneOff sideband optS optBit21 optA(64K)
-    int e, w, spare14, tx, o, pair, off, sideband, s, bit21, a;
+    // optE optW modelBits txEnabled optO twoTonePair twoToneOff sideband optS optBit21 optA(64K)
+    int e, w, modelBits, tx, o, pair, off, sideband, s, bit21, a;
   };
   const Case cases[] = {
       {0xFE, 0xBF, 0xFF, 1, 1, 3, 1, 1, 3, 1, 2, 1, 1, 1},
@@ -246,7 +246,7 @@ TEST(DecodeChannels, EveryOptionBit) {
       const std::string where = std::string(ModelName(type)) + " case " + std::to_string(i);
       EXPECT_EQ(r.optE, c.e) << where;
       EXPECT_EQ(r.optW, c.w) << where;
-      EXPECT_EQ(r.spare14, c.spare14) << where;
+      EXPECT_EQ(r.modelBits, c.modelBits) << where;
       EXPECT_EQ(r.txEnabled, c.tx) << where;
       EXPECT_EQ(r.optO, c.o) << where;
       EXPECT_EQ(r.twoTonePair, c.pair) << where;

@@ -321,7 +321,8 @@ TEST(KeepTheWork, AFailedReadDoesNotDecodeOverTheEdits) {
   // The part's own description is fresh: the edits count as changes against it.
   EXPECT_NE(Find(h.state.eprom.epromList, 2), nullptr);
   auto changed = [&](uint16_t n) {
-    return ChangedSinceEprom(h.state.eprom.epromList, n, *Find(h.state.work.workingList, n));
+    return ChangedSinceEprom(h.state.eprom.epromList, n, *Find(h.state.work.workingList, n),
+                             h.state.work.radioType);
   };
   EXPECT_TRUE(changed(4));
   EXPECT_TRUE(changed(50));

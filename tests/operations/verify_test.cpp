@@ -271,6 +271,27 @@ TEST_F(VerifyScreen, ShowsTheModelWhileVerifyingAndTheResult) {
   EXPECT_EQ(h.keys.ReadCount(), 1);
   EXPECT_EQ(h.Text(1, 1, 14), std::string(14, ' '));
   EXPECT_EQ(h.sound.tones.size(), 1u);
+
+  // The model the line names while the image is verified, for every model: the line stays
+  // where no result follows, and the result follows for each model's own image.
+  for (RadioType type : test::kAllModels) {
+    test::Harness hh;
+    hh.PrepareState(type);
+    hh.state.eprom.image = mkimage::BuildFactoryImage(FactoryOf(type));
+    VerifyEprom(hh.state, hh.sv(), false);
+    const std::string line = std::string(" VERIFYING ") + ModelName(type) + " EPROM ";
+    EXPECT_EQ(hh.Text(22, 12, static_cast<int>(line.size())), line) << ModelName(type);
+    EXPECT_TRUE(hh.IsReverse(22, 12)) << ModelName(type);
+    hh.keys.Key('x');
+    hh.keys.OnRead([&](int) {
+      EXPECT_EQ(hh.Text(20, 11, 28), " EPROM Verified Correctly ! ") << ModelName(type);
+      EXPECT_FALSE(hh.ScreenHas("VERIFYING")) << ModelName(type);
+    });
+    VerifyEprom(hh.state, hh.sv(), true);
+    EXPECT_FALSE(hh.state.flow.operationFailed) << ModelName(type);
+    EXPECT_EQ(hh.state.eprom.imageChecksum, ModelIdOf(type)) << ModelName(type);
+    EXPECT_EQ(hh.keys.ReadCount(), 1) << ModelName(type);
+  }
 }
 
 TEST_F(VerifyScreen, PassingWithoutShowResultWaitsForNothing) {

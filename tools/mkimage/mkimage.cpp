@@ -340,7 +340,7 @@ ChannelRecord Canonical(ChannelRecord r, RadioType type) {
   r.spare0 = 0;
   r.spare1 = BlankChannelNumber(type);
   r.optBit11 = 0;
-  r.spare14 = type == Radio7340 ? 0 : 3;
+  r.modelBits = type == Radio7340 ? 0 : 3;
   r.optBit18 = 0;
   r.optBit22 = 1;
   r.spare25 = 23;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "channels/record_layout.h"
 #include "screens/entry/entry_help.h"
 
 namespace tavir {
@@ -588,7 +589,8 @@ void ChannelEditor::ForgetDeletionsKeptInList() {
       if (n->record.channelNumber == number) working = n;
     if (working == nullptr) return false;
     for (const ChannelNode* n = s_.eprom.epromList.first(); n != nullptr; n = n->next)
-      if (n->record.channelNumber == number && RecordsEqual(n->record, working->record))
+      if (n->record.channelNumber == number &&
+          SameInPart(n->record, working->record, s_.work.radioType))
         return true;
     return false;
   };

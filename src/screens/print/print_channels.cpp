@@ -110,7 +110,7 @@ void ReadTextField(Ui& ui, std::string& text, int largest, bool& escaped) {
       }
       continue;
     }
-    if (!SheetFieldTakes(code) || limit == 0) continue;
+    if (code > 0xFF || !CanBeTypedInNumber(static_cast<char>(code)) || limit == 0) continue;
     const char typed = static_cast<char>(code);
     if (text.size() == limit) text.pop_back();
     text += static_cast<char>(std::toupper(static_cast<unsigned char>(typed)));
