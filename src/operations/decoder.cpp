@@ -8,7 +8,7 @@ namespace tavir {
 
 EpromDecode DecodeEprom(ProgramState& s, Services& sv) {
   EpromDecode result;
-  s.eprom.partReadAfterRun = false;
+  s.socket.Decoded();
   s.eprom.olderFormatDecoded = false;
   if (s.eprom.image.size() < static_cast<size_t>(kImageSize))
     s.eprom.image.resize(kImageBufferSize, 0xFF);
@@ -60,7 +60,7 @@ bool DecodeEpromPart(ProgramState& s, Services& sv) {
   s.work.configuration.epromDecoded = part.epromDecoded;
   // Only a part read again right after a run that reached the program command may hold
   // some of this work already.
-  s.eprom.partReadAfterRun = s.eprom.partReached;
+  s.socket.PartDecoded();
   s.eprom.epromId = id;
   s.eprom.epromVersion = out.info.versionText.substr(0, 6);
   s.eprom.olderFormatDecoded = out.olderDecoded;

@@ -44,7 +44,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
                          s.work.limits.modelId,
                          haveGlobalFile ? &globalFile : nullptr,
                          sv.clock.Now(),
-                         s.eprom.partReadAfterRun};
+                         s.socket.partReadAfterRun()};
   ProgrammingPlan plan = PlanProgramming(input);
   for (size_t i = 0; i <= plan.steps.size(); ++i) {
     // The history is dated when the run gets there, after the screens before it: the same
@@ -80,7 +80,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
 
   s.eprom.epromFull = plan.full;
   if (s.eprom.epromFull) {
-    s.eprom.imageLoaded = false;
+    s.socket.FoundFull();
     s.flow.operationFailed = true;
     ShowEpromFull(sv.ui);
     return;
@@ -94,7 +94,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
   ShowProgrammingScreen(sv.ui);
   EpromImage original = std::move(s.eprom.image);
   s.eprom.image = plan.build.image;
-  s.eprom.partReached = false;
+  s.socket.RunStarts();
   calls.programDevice(s, sv);
   EndProgrammingScreen(sv.ui);
   if (s.flow.operationFailed) {
@@ -102,10 +102,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
     // Until the program command went out the part is as it was read, and the next attempt
     // builds on it again. After it the part's state is unknown: the next operation that
     // needs it reads it again, and takes from it only what describes the part.
-    if (s.eprom.partReached) {
-      s.eprom.imageLoaded = false;
-      s.eprom.epromVerified = false;
-    }
+    s.socket.RunFailed();
     return;
   }
   s.eprom.descriptors = plan.build.descriptors;

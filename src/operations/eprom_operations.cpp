@@ -51,7 +51,7 @@ class ProgramDeviceScreens : public ProgrammingRunHooks {
     ShowProgrammingEprom(sv_.ui);
     // From here on the part may change, whatever the programmer answers, and the
     // programmer's answer is always waited for.
-    s_.eprom.partReached = true;
+    s_.socket.ProgramCommandSent();
     link_.AllowEscape(false);
   }
 
@@ -68,7 +68,7 @@ class ProgramDeviceScreens : public ProgrammingRunHooks {
 void ReadEprom(ProgramState& s, Services& sv, bool force) {
   Ui& ui = sv.ui;
   s.link.linkOk = true;
-  if (s.eprom.imageLoaded && !force) return;
+  if (s.socket.imageLoaded() && !force) return;
   ShowReadingEprom(ui);
   ShowInsertionPicture(ui);
 
@@ -119,15 +119,14 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
   if (s.link.linkOk) s.link.linkOk = LoadImageFromDataFile(s, sv);
   if (s.link.linkOk && sv.archive != nullptr)
     sv.archive->Keep(s.eprom.image, s.work.radioType, ArchiveKind::Read);
-  s.eprom.imageLoaded = s.link.linkOk;
-  // Whatever sits in the socket now is unknown: nothing decoded from an earlier EPROM may
-  // stand for it.
-  if (!s.link.linkOk) s.eprom.epromVerified = false;
+  // One that failed leaves whatever sits in the socket now unknown: nothing decoded from an
+  // earlier EPROM may stand for it.
+  s.socket.Read(s.link.linkOk);
 }
 
 void ProgramDevice(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
-  s.eprom.partReached = false;
+  s.socket.RunStarts();
   // The image is now the one the run built, not the one verified.
   s.eprom.chainStart.reset();
   // The data file and "tempy" are what the programmer receives: one that could not be
@@ -147,13 +146,13 @@ void ProgramDevice(ProgramState& s, Services& sv) {
       Is64KiBClass(s.work.radioType) && DataFileIsWholeDevice(s.startup, sv)
           ? s.startup.epromDataFileName
           : "",
-      s.link.epromTypeSet};
+      s.socket.epromTypeSet()};
   const ProgrammingRunResult run = RunProgramming(link.Device(), sv.drives, input, screens);
   link.CloseLink();
   // Leaving the type menu with ESC is the operator's own choice, not a fault of the link; a
   // file that could not be made and a blank part refused have had their own notices.
   if (!run.ok && !run.typeLeft && !screens.fileFailed && !run.wholeDeviceNeeded) {
-    s.link.epromTypeSet = false;
+    s.socket.LinkLost();
     ShowLinkError(ui, run.reply, link.OpenReport());
   }
   s.flow.operationFailed = !run.ok;
@@ -202,9 +201,7 @@ void CopyEprom(ProgramState& s, Services& sv) {
   // copies, without a window: PROGRAM EPROM reads whatever part sits there now again, its
   // type and window set, before it programs anything into it. The image, the lists and the
   // operator's work stay for the functions that work on what is in memory.
-  s.eprom.copiedSinceRead = true;
-  s.link.epromTypeSet = false;
-  s.eprom.partReached = false;
+  s.socket.Copied();
 }
 
 }  // namespace tavir

@@ -99,17 +99,11 @@ void ResetState(ProgramState& s, Services& sv) {
   s.eprom.epromList.NewList();
   s.work.configuration.channelsDeleted = false;
   s.flow.operationFailed = false;
-  s.eprom.epromVerified = false;
+  s.socket.Reset();
   s.link.linkOk = false;
-  s.eprom.imageLoaded = false;
-  s.eprom.imageDecoded = false;
   s.eprom.chainStart.reset();
-  s.eprom.partReached = false;
-  s.eprom.partReadAfterRun = false;
-  s.eprom.copiedSinceRead = false;
   s.work.configuration.epromDecoded = false;
   s.work.configuration.configFromFile = false;
-  s.link.epromTypeSet = false;
   ResetConfiguration(s.work.configuration);
   s.eprom.epromVersion = "      ";
   s.work.currentFileName = " ";
@@ -155,23 +149,6 @@ void ShowBanner(ProgramState&, Services& sv) {
   ui.ShowAt(" Wait.", 1, 2, false);
 }
 
-namespace {
-
-// ReadEprom for the menu functions, and what a read tells of the part in the socket: one
-// that failed leaves it unknown (another part may sit there when it is read again), one that
-// went through is the part as it is now.
-void ReadPart(ProgramState& s, Services& sv, bool force) {
-  const bool reads = force || !s.eprom.imageLoaded;
-  ReadEprom(s, sv, force);
-  if (!reads) return;
-  if (s.link.linkOk)
-    s.eprom.copiedSinceRead = false;
-  else
-    s.eprom.partReached = false;
-}
-
-}  // namespace
-
 EpromDecode DecodeAndShowInformation(ProgramState& s, Services& sv) {
   ShowDecodingPleaseWait(sv.ui);
   const EpromDecode decode = DecodeEprom(s, sv);
@@ -185,24 +162,24 @@ void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show) 
     DecodeAndShowInformation(s, sv);
   else
     DecodeEprom(s, sv);
-  s.eprom.imageDecoded = true;
-  s.eprom.epromVerified = !s.flow.operationFailed;
+  s.socket.Verified(!s.flow.operationFailed);
 }
 
-void EnsureEpromKnown(ProgramState& s, Services& sv) {
-  if (s.eprom.epromVerified) return;
+void EnsureEpromKnown(ProgramState& s, Services& sv, MainMenuItem item) {
+  const bool reads = s.socket.MustReadFirst(item);
+  if (!reads && s.socket.epromVerified()) return;
   // Once an image was decoded the lists and the configuration are the operator's work. The
   // same image is verified again but not decoded again (a decode resets the EPROM's channels
   // in workingList and would undo the edits); a part read again after a failed read or
   // programming gives only its own description.
-  const bool workStands = s.eprom.imageDecoded;
-  const bool sameImage = s.eprom.imageLoaded && workStands;
-  ReadPart(s, sv, false);
+  const bool workStands = s.socket.imageDecoded();
+  const bool sameImage = !reads && workStands;
+  ReadEprom(s, sv, reads);
   if (s.link.linkOk) {
     if (workStands) {
       VerifyEprom(s, sv, false);
       if (!sameImage) DecodeEpromPart(s, sv);
-      s.eprom.epromVerified = !s.flow.operationFailed;
+      s.socket.Verified(!s.flow.operationFailed);
     } else {
       VerifyAndDecode(s, sv, false, false);
     }
@@ -211,15 +188,7 @@ void EnsureEpromKnown(ProgramState& s, Services& sv) {
 }
 
 void EnsurePartForProgramming(ProgramState& s, Services& sv) {
-  if (s.eprom.copiedSinceRead) {
-    // Whatever part sits in the socket after a copy is read again, its type and window
-    // set, before anything is programmed into it. The operator's work stays.
-    s.eprom.copiedSinceRead = false;
-    s.eprom.imageLoaded = false;
-    s.eprom.epromVerified = false;
-    s.eprom.chainStart.reset();
-  }
-  EnsureEpromKnown(s, sv);
+  EnsureEpromKnown(s, sv, ItemProgramEprom);
 }
 
 void MainLoop(ProgramState& s, Services& sv) {
@@ -230,8 +199,8 @@ void MainLoop(ProgramState& s, Services& sv) {
     s.flow.operationFailed = false;
     switch (s.flow.menuChoice) {
       case ItemSelectFile:
-        EnsureEpromKnown(s, sv);
-        if (s.link.linkOk && s.eprom.epromVerified) {
+        EnsureEpromKnown(s, sv, ItemSelectFile);
+        if (s.link.linkOk && s.socket.epromVerified()) {
           s.flow.fileDialogMode = DialogSelectFile;
           FileDialog(s, sv);
           if (ChannelsFailValidation(s.work, sv, s.work.workingList)) {
@@ -242,14 +211,14 @@ void MainLoop(ProgramState& s, Services& sv) {
         }
         break;
       case ItemVerifyEprom:
-        ReadPart(s, sv, true);
+        ReadEprom(s, sv, s.socket.MustReadFirst(ItemVerifyEprom));
         if (s.link.linkOk) {
           VerifyAndDecode(s, sv, true, false);
           ApplyLimits(s.work);
         }
         break;
       case ItemReadEprom:
-        ReadPart(s, sv, true);
+        ReadEprom(s, sv, s.socket.MustReadFirst(ItemReadEprom));
         if (s.link.linkOk) {
           VerifyAndDecode(s, sv, false, true);
           ApplyLimits(s.work);
@@ -258,7 +227,7 @@ void MainLoop(ProgramState& s, Services& sv) {
       case ItemProgramEprom:
         EnsurePartForProgramming(s, sv);
         if (!ChannelsFailValidation(s.work, sv, s.work.workingList) && s.link.linkOk &&
-            s.eprom.epromVerified) {
+            s.socket.epromVerified()) {
           ProgramEprom(s, sv);
           sv.ui.ClearWindow();
           if (!s.flow.operationFailed) {
@@ -271,15 +240,15 @@ void MainLoop(ProgramState& s, Services& sv) {
         s.flow.menuChoice = ItemProgramEprom;
         break;
       case ItemConfiguration:
-        EnsureEpromKnown(s, sv);
-        if (s.link.linkOk && s.eprom.epromVerified) ConfigurationMenu(s, sv);
+        EnsureEpromKnown(s, sv, ItemConfiguration);
+        if (s.link.linkOk && s.socket.epromVerified()) ConfigurationMenu(s, sv);
         break;
       case ItemCopyEprom:
         CopyEprom(s, sv);
         break;
       case ItemChannelEntry: {
-        EnsureEpromKnown(s, sv);
-        if (s.link.linkOk && (s.eprom.epromVerified || s.eprom.olderFormatDecoded)) {
+        EnsureEpromKnown(s, sv, ItemChannelEntry);
+        if (s.link.linkOk && (s.socket.epromVerified() || s.eprom.olderFormatDecoded)) {
           ChannelEntry(s, sv);
           FileDialog(s, sv);
         }
@@ -293,8 +262,8 @@ void MainLoop(ProgramState& s, Services& sv) {
         s.eprom.epromVersion = "      ";
         break;
       case ItemPrintChannels:
-        EnsureEpromKnown(s, sv);
-        if (s.link.linkOk && s.eprom.epromVerified) PrintChannels(s, sv);
+        EnsureEpromKnown(s, sv, ItemPrintChannels);
+        if (s.link.linkOk && s.socket.epromVerified()) PrintChannels(s, sv);
         break;
       case ItemExitProgram:
       case kMenuEscape:

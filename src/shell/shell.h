@@ -8,6 +8,7 @@
 #include "operations/decoder.h"
 #include "screen/menu.h"
 #include "screen/services.h"
+#include "state/main_menu_items.h"
 #include "state/program_state.h"
 
 namespace tavir {
@@ -20,8 +21,11 @@ void PrepareChannelDrive(ProgramState& s, Services& sv);
 int64_t FreeSpace(ProgramState& s, Services& sv);
 void ResetState(ProgramState& s, Services& sv);
 void ShowBanner(ProgramState& s, Services& sv);
-void EnsureEpromKnown(ProgramState& s, Services& sv);
-// The preamble of PROGRAM EPROM: EnsureEpromKnown, after a copy on the part read again.
+// The preamble of a menu function that needs the EPROM known: the part is read first when
+// PartInSocket::MustReadFirst says so for item, and an image not verified yet is verified
+// (and decoded, or only the part's description taken when the operator's work stands).
+void EnsureEpromKnown(ProgramState& s, Services& sv, MainMenuItem item);
+// The preamble of PROGRAM EPROM: EnsureEpromKnown for it (after a copy the part is read again).
 void EnsurePartForProgramming(ProgramState& s, Services& sv);
 // READ EPROM's decode: the please-wait notice, DecodeEprom, and the information screen when
 // the image was decoded.

@@ -11,12 +11,14 @@
 #include "channels/radio.h"
 #include "eprom/block_descriptor.h"
 #include "link/serial_settings.h"
+#include "state/part_in_socket.h"
 
 namespace tavir {
 
 // The state of one run of the program, grouped by who owns each part: the command line and
-// start-up, the image and what the last verification and decode found in it, the link, the
-// flow of the main loop, and the operator's work. A function is handed the part it needs.
+// start-up, the image and what the last verification and decode found in it, what is known of
+// the part in the socket, the link, the flow of the main loop, and the operator's work. A function
+// is handed the part it needs.
 
 // Given on the command line and at start-up; the serial settings change only under
 // SELECT TCVR TYPE's Change SETUP.
@@ -34,8 +36,6 @@ struct StartupState {
 // and decode saw in it.
 struct EpromState {
   EpromImage image;
-  bool imageLoaded = false;
-  bool epromVerified = false;
   // What the last decode found in the EPROM, so that PROGRAM EPROM writes only channels
   // that are new or changed.
   ChannelList epromList;
@@ -49,29 +49,13 @@ struct EpromState {
   uint16_t imageChecksum = 0;
   bool epromFull = false;
   bool olderFormatDecoded = false;
-  // The image in memory has been decoded since it was read, so the preamble need not decode
-  // it again (a decode resets the nodes of the EPROM's channels and would lose edits).
-  bool imageDecoded = false;
   std::string epromId;
   std::string epromVersion = "      ";
-  // The last programming run got as far as the program command (PB): the part in the socket
-  // may have changed, so the next operation that needs it reads it again.
-  bool partReached = false;
-  // The image is the part as read again, with the operator's work kept, right after a run
-  // that reached the program command (no copy and no failed read between): PROGRAM EPROM
-  // writes nothing the part holds already. False after a full decode.
-  bool partReadAfterRun = false;
-  // COPY EPROM ran since the part was read: other parts have been through the socket and
-  // the programmer was set for copies. PROGRAM EPROM reads the part again first; the
-  // functions that work on what is in memory do not.
-  bool copiedSinceRead = false;
 };
 
-// The programmer link: the outcome of the last conversation and whether the MA1000 knows
-// the type of the part in its socket.
+// The programmer link: the outcome of the last conversation.
 struct LinkState {
   bool linkOk = false;
-  bool epromTypeSet = false;
 };
 
 // The flow of the main loop from one menu function to the next.
@@ -99,6 +83,7 @@ struct WorkState {
 struct ProgramState {
   StartupState startup;
   EpromState eprom;
+  PartInSocket socket;  // what is known of the part in the socket (part_in_socket.h)
   LinkState link;
   FlowState flow;
   WorkState work;

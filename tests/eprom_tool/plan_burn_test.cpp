@@ -135,8 +135,8 @@ TEST_F(ToolTest, DiffPlansExactlyTheBytesProgramEpromThenBurns) {
     // The programmer as the main loop runs PROGRAM EPROM after SELECT FILE of the pair: the
     // read, the loading, the validation, the run.
     h.keys.Enter();  // the insertion picture of the read
-    EnsureEpromKnown(h.state, h.sv());
-    ASSERT_TRUE(h.state.eprom.epromVerified);
+    EnsureEpromKnown(h.state, h.sv(), ItemSelectFile);
+    ASSERT_TRUE(h.state.socket.epromVerified());
     for (int i = 0; i < k.warnings; ++i) h.keys.Key(' ');
     ReadChannelFile(h.state, h.sv(), name);
     h.state.work.workingList.SortList();

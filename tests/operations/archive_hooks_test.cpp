@@ -178,7 +178,7 @@ Observed ReadAndProgram(Rig& r) {
   ReadEprom(r.h.state, r.h.sv(), true);
   o.frames.push_back(Frame(r.h.console));
   o.readOk = r.h.state.link.linkOk;
-  o.imageLoaded = r.h.state.eprom.imageLoaded;
+  o.imageLoaded = r.h.state.socket.imageLoaded();
   r.h.state.eprom.image[0x10] = 0x00;  // something to burn
   r.h.keys.Enter();
   ProgramDevice(r.h.state, r.h.sv());

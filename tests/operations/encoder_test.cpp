@@ -59,19 +59,19 @@ class Encoding : public ::testing::Test {
     sent.clear();
     ProgramState& s = h.state;
     s.work.configuration = ConfigurationRecords{};
-    s.flow.operationFailed = s.eprom.imageLoaded = s.eprom.imageDecoded = s.eprom.epromVerified =
-        s.link.linkOk = false;
+    s.flow.operationFailed = s.link.linkOk = false;
+    s.socket.Reset();
     s.eprom.epromFull = false;
     s.eprom.descriptors = BlockDescriptors{};
   }
   void Load(const mkimage::FactoryPlan& plan) {
     h.PrepareState(plan.type);
     h.state.eprom.image = mkimage::BuildFactoryImage(plan, &layout);
-    h.state.eprom.imageLoaded = true;
+    h.state.socket.Read(true);
     h.state.link.linkOk = true;
     VerifyAndDecode(h.state, h.sv(), false, false);
     ApplyLimits(h.state.work);
-    ASSERT_TRUE(h.state.eprom.epromVerified);
+    ASSERT_TRUE(h.state.socket.epromVerified());
     before = h.state.eprom.image;
     writePosBefore = h.state.eprom.writePos;
     lastHeaderBefore = h.state.eprom.lastHeaderPos;
@@ -90,7 +90,7 @@ class Encoding : public ::testing::Test {
                                       [this](ProgramState& s, Services&) {
                                         sent.push_back(s.eprom.image);
                                         s.flow.operationFailed = deviceFails;
-                                        s.eprom.partReached = deviceReachesPart;
+                                        if (deviceReachesPart) s.socket.ProgramCommandSent();
                                       }});
   }
   ChannelRecord& Channel(uint16_t number) {
@@ -374,8 +374,8 @@ TEST_F(Encoding, ATerminatorOnProgrammedBytesIsEpromFull) {
     Program();
     EXPECT_TRUE(h.state.flow.operationFailed);
     EXPECT_TRUE(h.state.eprom.epromFull);
-    EXPECT_FALSE(h.state.eprom.imageLoaded);
-    EXPECT_TRUE(h.state.eprom.epromVerified);
+    EXPECT_FALSE(h.state.socket.imageLoaded());
+    EXPECT_TRUE(h.state.socket.epromVerified());
     EXPECT_TRUE(sent.empty());
     EXPECT_EQ(h.state.eprom.image, before);
     EXPECT_EQ(h.state.eprom.writePos, writePosBefore);
@@ -395,7 +395,7 @@ TEST_F(Encoding, ARunThatWouldPassTheImageEndStopsAsEpromFull) {
   h.keys.Key(' ');
   Program();
   EXPECT_TRUE(h.state.flow.operationFailed);
-  EXPECT_FALSE(h.state.eprom.imageLoaded);
+  EXPECT_FALSE(h.state.socket.imageLoaded());
   EXPECT_TRUE(h.ScreenHas("EPROM FULL !"));
   EXPECT_TRUE(sent.empty());
   EXPECT_EQ(h.state.eprom.image, before);
@@ -514,7 +514,7 @@ TEST_F(Encoding, AChainWithoutABlockToCopyIsNotProgrammed) {
     h.PrepareState(Radio7370);
     h.state.eprom.image = mkimage::BuildFactoryImage(plan);
     VerifyAndDecode(h.state, h.sv(), false, false);
-    ASSERT_TRUE(h.state.eprom.epromVerified);
+    ASSERT_TRUE(h.state.socket.epromVerified());
     before = h.state.eprom.image;
     // Missing general record messages for ids 2, 4, 5 come first when a file is chosen.
     const int keys = c.file.empty() ? 1 : 4;
@@ -544,9 +544,9 @@ TEST_F(Encoding, ALinkFailureRestoresTheImageAndAReadFollowsOnlyWhenThePartWasRe
     EXPECT_EQ(h.state.eprom.writePos, writePosBefore);
     EXPECT_EQ(h.state.eprom.lastHeaderPos, lastHeaderBefore);
     EXPECT_EQ(h.state.eprom.descriptors[BlockHistory].count, descriptors[BlockHistory].count);
-    EXPECT_EQ(h.state.eprom.imageLoaded, !reached);
-    EXPECT_EQ(h.state.eprom.epromVerified, !reached);
-    EXPECT_TRUE(h.state.eprom.imageDecoded);
+    EXPECT_EQ(h.state.socket.imageLoaded(), !reached);
+    EXPECT_EQ(h.state.socket.epromVerified(), !reached);
+    EXPECT_TRUE(h.state.socket.imageDecoded());
     EXPECT_EQ(Channel(1).rxKHz, 7777);  // the operator's work stays
   }
 }

@@ -94,13 +94,13 @@ class Bench {
   // The preamble as PROGRAM EPROM and the other menu functions run it.
   void Preamble() {
     h.state.flow.operationFailed = false;
-    EnsureEpromKnown(h.state, h.sv());
+    EnsureEpromKnown(h.state, h.sv(), ItemSelectFile);
   }
   // PROGRAM EPROM as the main loop runs it; true when it completed.
   bool ProgramFromMenu() {
     h.state.flow.operationFailed = false;
     EnsurePartForProgramming(h.state, h.sv());
-    if (!h.state.link.linkOk || !h.state.eprom.epromVerified) return false;
+    if (!h.state.link.linkOk || !h.state.socket.epromVerified()) return false;
     ProgramEprom(h.state, h.sv());
     return !h.state.flow.operationFailed;
   }
@@ -155,7 +155,7 @@ TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
     Bench t;
     t.h.keys.Enter();  // the read's insertion picture
     t.Preamble();
-    ASSERT_TRUE(t.h.state.eprom.epromVerified);
+    ASSERT_TRUE(t.h.state.socket.epromVerified());
     const int chainEnd = t.h.state.eprom.lastHeaderPos;
     t.Edit();
     const std::vector<ChannelRecord> wanted = Records(t.h.state.work.workingList);
@@ -168,8 +168,8 @@ TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
     EXPECT_FALSE(t.ProgramFromMenu());
     ASSERT_EQ(t.h.keys.Remaining(), 0u);
     EXPECT_EQ(Records(t.h.state.work.workingList), wanted);
-    EXPECT_EQ(t.h.state.eprom.imageLoaded, !f.partReached);
-    EXPECT_EQ(t.h.state.eprom.epromVerified, !f.partReached);
+    EXPECT_EQ(t.h.state.socket.imageLoaded(), !f.partReached);
+    EXPECT_EQ(t.h.state.socket.epromVerified(), !f.partReached);
     if (f.burnt) t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
 
     const size_t sentBefore = t.Sent("W"), programmedBefore = t.Sent("PB");
@@ -234,7 +234,7 @@ TEST(KeepTheWork, ARetryOnAPartThatTookTheRunWritesOnlyWhatThePartLacks) {
   Bench t;
   t.h.keys.Enter();
   t.Preamble();
-  ASSERT_TRUE(t.h.state.eprom.epromVerified);
+  ASSERT_TRUE(t.h.state.socket.epromVerified());
   const int chainEnd = t.h.state.eprom.lastHeaderPos;
   t.Edit();
   ASSERT_EQ(t.h.state.work.configuration.twoTonePairs[2], DefaultTwoTonePairs()[2]);
@@ -269,7 +269,7 @@ TEST(KeepTheWork, AFirstRunAfterACopyOrAFailedReadWritesEveryRecordItsFlagsAskFo
     Bench t;
     t.h.keys.Enter();
     t.Preamble();
-    ASSERT_TRUE(t.h.state.eprom.epromVerified);
+    ASSERT_TRUE(t.h.state.socket.epromVerified());
     const int chainEnd = t.h.state.eprom.lastHeaderPos;
     t.h.state.work.configuration.twoToneChanged = true;
     t.h.state.work.configuration.generalChanged = true;
@@ -300,7 +300,7 @@ TEST(KeepTheWork, AFailedReadDoesNotDecodeOverTheEdits) {
   FakeMa1000& peer = b.peer;
   h.keys.Enter();
   b.Preamble();
-  ASSERT_TRUE(h.state.eprom.epromVerified);
+  ASSERT_TRUE(h.state.socket.epromVerified());
   b.Edit();
   const std::vector<ChannelRecord> wanted = Records(h.state.work.workingList);
   const TwoTonePairs pairs = h.state.work.configuration.twoTonePairs;
@@ -314,7 +314,7 @@ TEST(KeepTheWork, AFailedReadDoesNotDecodeOverTheEdits) {
   peer.silent = false;
   h.keys.Enter();
   b.Preamble();
-  ASSERT_TRUE(h.state.eprom.epromVerified);
+  ASSERT_TRUE(h.state.socket.epromVerified());
   EXPECT_EQ(h.keys.Remaining(), 0u);
   EXPECT_EQ(Records(h.state.work.workingList), wanted);
   EXPECT_EQ(h.state.work.configuration.twoTonePairs, pairs);
@@ -336,7 +336,7 @@ TEST(KeepTheWork, ABlankWholePartRefusedForItsWindowKeepsTheWorkAndTheImage) {
   peer.On("DB", test::PeerReply{});  // blank
   h.keys.Enter();
   b.Preamble();
-  ASSERT_TRUE(h.state.eprom.epromVerified);
+  ASSERT_TRUE(h.state.socket.epromVerified());
   b.Edit();
   const std::vector<ChannelRecord> wanted = Records(h.state.work.workingList);
   const EpromImage image = h.state.eprom.image;
@@ -351,8 +351,8 @@ TEST(KeepTheWork, ABlankWholePartRefusedForItsWindowKeepsTheWorkAndTheImage) {
   EXPECT_TRUE(peer.received.empty());
   EXPECT_EQ(Records(h.state.work.workingList), wanted);
   EXPECT_EQ(h.state.eprom.image, image);
-  EXPECT_TRUE(h.state.eprom.imageLoaded);
-  EXPECT_TRUE(h.state.eprom.epromVerified);
+  EXPECT_TRUE(h.state.socket.imageLoaded());
+  EXPECT_TRUE(h.state.socket.epromVerified());
 }
 
 }  // namespace

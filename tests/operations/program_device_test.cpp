@@ -61,7 +61,7 @@ TEST_F(Programming, BlankAndUsedEpromsGetTheirWindows) {
     hh.keys.Enter();
     ProgramDevice(hh.state, hh.sv());
     EXPECT_FALSE(hh.state.flow.operationFailed);
-    EXPECT_TRUE(hh.state.link.epromTypeSet);
+    EXPECT_TRUE(hh.state.socket.epromTypeSet());
     EXPECT_EQ(p.CommandTrail(), c.trail);
     ASSERT_TRUE(p.receiveCompleted);
     EXPECT_EQ(p.receivedWithCrc, p.requestCrc) << "the programmer chose the mode";
@@ -118,7 +118,7 @@ TEST_F(Programming, TheSendingScreenShowsTheSizeAndItsBar) {
 
 TEST_F(Programming, AKnownTypeIsNotAskedAgain) {
   Prepare(Radio7370, 65536);
-  h.state.link.epromTypeSet = true;
+  h.state.socket.TypeSelected(true);
   h.keys.Enter();
   ProgramDevice(h.state, h.sv());
   EXPECT_FALSE(h.state.flow.operationFailed);
@@ -167,12 +167,12 @@ TEST_F(Programming, FailuresEndBeforeAnythingIsProgrammedFromAnIncompleteBuffer)
     hh.keys.Enter();
     if (!c.errorScreen) hh.keys.Esc();
     if (c.errorScreen) hh.keys.Key(' ');
-    hh.state.link.epromTypeSet = false;
+    hh.state.socket.TypeSelected(false);
     ProgramDevice(hh.state, hh.sv());
     EXPECT_TRUE(hh.state.flow.operationFailed);
     EXPECT_EQ(p.CommandTrail(), c.trail);
     EXPECT_EQ(seen.linkError, c.errorScreen);
-    EXPECT_FALSE(hh.state.link.epromTypeSet);
+    EXPECT_FALSE(hh.state.socket.epromTypeSet());
     EXPECT_EQ(hh.keys.Remaining(), 0u);
     EXPECT_EQ(seen.errorRow.substr(0, c.errorText.size()), c.errorText);
     if (c.errorText.empty()) {
@@ -219,14 +219,14 @@ TEST_F(Programming, ABlankWholePartIsNotProgrammedFromOnlyItsWindow) {
     EXPECT_EQ(hh.state.flow.operationFailed, refused);
     EXPECT_EQ(hh.keys.Remaining(), 0u);
     EXPECT_FALSE(seen.linkError);
-    EXPECT_EQ(hh.state.eprom.partReached, !refused);
+    EXPECT_EQ(hh.state.socket.partReached(), !refused);
     if (refused) {
       EXPECT_TRUE(p.received.empty());
       EXPECT_EQ(notice,
                 " A blank 64k EPROM needs the whole device read first ! | Nothing was "
                 "programmed. Hit a key to continue...      ");
       EXPECT_TRUE(hh.IsReverse(12, 10));
-      EXPECT_EQ(hh.state.link.epromTypeSet, true) << "the link itself did not fail";
+      EXPECT_EQ(hh.state.socket.epromTypeSet(), true) << "the link itself did not fail";
     } else {
       EXPECT_EQ(p.received.size(), 65536u);  // the data file as rewritten: the whole device
     }
@@ -300,7 +300,7 @@ TEST_F(Programming, EscDuringAWaitBeforeTheBurnAbandonsIt) {
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
     hh.PrepareState(Radio7370);
-    hh.state.link.epromTypeSet = true;
+    hh.state.socket.TypeSelected(true);
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", WholeDevice(Image(Radio7370, 45)));
     c.setup(p);
     uint64_t escAt = 500;
@@ -333,7 +333,7 @@ TEST_F(Programming, EscDuringAWaitBeforeTheBurnAbandonsIt) {
       EXPECT_EQ(p.received.size(), 100u * 128) << "the transfer ended at the ESC";
     }
     EXPECT_TRUE(seen.linkError);
-    EXPECT_FALSE(hh.state.link.epromTypeSet);
+    EXPECT_FALSE(hh.state.socket.epromTypeSet());
     EXPECT_EQ(hh.keys.PressedRemaining(), 0u);
     EXPECT_EQ(hh.keys.Remaining(), 0u);
     ASSERT_NE(escAt, UINT64_MAX);
@@ -343,7 +343,7 @@ TEST_F(Programming, EscDuringAWaitBeforeTheBurnAbandonsIt) {
 
 TEST_F(Programming, EscDuringTheBurnIsNotTaken) {
   Prepare(Radio7370, 65536);
-  h.state.link.epromTypeSet = true;
+  h.state.socket.TypeSelected(true);
   peer.On("PB", Prompt(60000));
   peer.onCommand = [&](const std::string& line) {
     if (line == "PB") h.keys.PressWhileWaiting(27, h.clock.NowMs() + 1000);

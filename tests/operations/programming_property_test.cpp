@@ -33,7 +33,7 @@ class ProgramUntilFull : public ::testing::TestWithParam<RadioType> {
     s.work.configuration.deletedChannels.clear();
     s.flow.operationFailed = false;
     s.eprom.image = image;
-    s.eprom.imageLoaded = true;
+    s.socket.Read(true);
     s.link.linkOk = true;
     VerifyAndDecode(h.state, h.sv(), false, false);
     ApplyLimits(s.work);
@@ -92,7 +92,7 @@ TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
   plan.chainStart = 0x4000;  // leaves room for some tens of runs
   EpromImage current = mkimage::BuildFactoryImage(plan);
   Acquire(current);
-  ASSERT_TRUE(h.state.eprom.epromVerified);
+  ASSERT_TRUE(h.state.socket.epromVerified());
 
   // The deletion warning is answered yes whenever a run kills a record; the one other key
   // wait is the EPROM FULL notice at the end.
@@ -137,7 +137,7 @@ TEST_P(ProgramUntilFull, EveryRunIsBurnableAndReadsBackAsProgrammed) {
 
     current = next;
     Acquire(current);
-    ASSERT_TRUE(h.state.eprom.epromVerified) << "run " << run;
+    ASSERT_TRUE(h.state.socket.epromVerified()) << "run " << run;
     ASSERT_EQ(test::Records(h.state.work.workingList), expected) << "run " << run;
     ASSERT_EQ(test::Records(h.state.eprom.epromList), expected) << "run " << run;
     EXPECT_EQ(h.state.work.configuration.twoTonePairs, config.twoTonePairs) << "run " << run;

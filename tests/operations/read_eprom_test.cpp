@@ -20,11 +20,11 @@ TEST_F(Operations, ReadingTheEpromFillsTheImage) {
     p.Install(hh.serial);
     hh.PrepareState(c.type);
     p.eprom = Image(c.type, 3);
-    hh.state.eprom.epromVerified = true;
+    hh.state.socket.Verified(true);
     hh.keys.Enter();
     ReadEprom(hh.state, hh.sv(), true);
     EXPECT_TRUE(hh.state.link.linkOk) << ModelName(c.type);
-    EXPECT_TRUE(hh.state.eprom.imageLoaded);
+    EXPECT_TRUE(hh.state.socket.imageLoaded());
     EXPECT_EQ(Head(hh.state.eprom.image), p.eprom);
     EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), p.eprom);
     EXPECT_EQ(p.CommandTrail(), c.trail);
@@ -89,7 +89,7 @@ TEST_F(Operations, TheInsertionPictureFillsTheWindowInItsVideo) {
 }
 
 TEST_F(Operations, AReadOfAKnownImageIsFree) {
-  h.state.eprom.imageLoaded = true;
+  h.state.socket.Read(true);
   h.state.link.linkOk = false;
   SetImage(std::vector<uint8_t>(32768, 0x5A));
   const std::string before = h.Dump();
@@ -152,16 +152,16 @@ TEST_F(Operations, AFailedReadEndsOnTheLinkErrorScreen) {
     const auto earlier = Image(Radio7370, 99);
     std::copy(earlier.begin(), earlier.end(), hh.state.eprom.image.begin());
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", earlier);
-    hh.state.eprom.imageLoaded = true;
-    hh.state.eprom.epromVerified = true;
+    hh.state.socket.Read(true);
+    hh.state.socket.Verified(true);
     Sightings seen;
     Watch(hh, seen);
     hh.keys.Enter();
     hh.keys.Type(c.keys);
     ReadEprom(hh.state, hh.sv(), true);
     EXPECT_FALSE(hh.state.link.linkOk) << c.what;
-    EXPECT_FALSE(hh.state.eprom.imageLoaded) << c.what;
-    EXPECT_FALSE(hh.state.eprom.epromVerified) << c.what;
+    EXPECT_FALSE(hh.state.socket.imageLoaded()) << c.what;
+    EXPECT_FALSE(hh.state.socket.epromVerified()) << c.what;
     EXPECT_TRUE(seen.linkError) << c.what;
     EXPECT_EQ(hh.keys.Remaining(), 0u) << c.what;
     EXPECT_EQ(Head(hh.state.eprom.image), earlier) << c.what << ": the image is left as it was";
@@ -195,7 +195,7 @@ TEST_F(Operations, ANoisyLineNeverEndsInAnImage) {
     hh.keys.Codes({27, 27, 27, 27});  // the type menu, the link error screen, a file notice
     ReadEprom(hh.state, hh.sv(), true);
     EXPECT_FALSE(hh.state.link.linkOk);
-    EXPECT_FALSE(hh.state.eprom.imageLoaded);
+    EXPECT_FALSE(hh.state.socket.imageLoaded());
     EXPECT_EQ(p.opens, p.closes);
   }
 }
@@ -237,7 +237,7 @@ TEST_F(Operations, AShortTransferIsNoImage) {
     hh.keys.Key(' ');
     ReadEprom(hh.state, hh.sv(), true);
     EXPECT_FALSE(hh.state.link.linkOk);
-    EXPECT_FALSE(hh.state.eprom.imageLoaded);
+    EXPECT_FALSE(hh.state.socket.imageLoaded());
     bool pastEnd = false;
     for (const auto& screen : seen2.screens)
       pastEnd = pastEnd || screen.find(" Read past end of file - possible incompatible file") !=
@@ -261,7 +261,7 @@ TEST_F(Operations, MoreThanAnImageButLessThanTheWholeDeviceIsNoImage) {
   h.keys.Key(' ');
   ReadEprom(h.state, h.sv(), true);
   EXPECT_FALSE(h.state.link.linkOk);
-  EXPECT_FALSE(h.state.eprom.imageLoaded);
+  EXPECT_FALSE(h.state.socket.imageLoaded());
   EXPECT_TRUE(Saw(" Read past end of file - possible incompatible file"));
   EXPECT_EQ(Head(h.state.eprom.image), earlier);
   EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier) << "the data file stays as it was";
@@ -276,7 +276,7 @@ TEST_F(Operations, AReadOnlyDataFileIsNotReplacedByARead) {
   h.keys.Key(' ');
   ReadEprom(h.state, h.sv(), true);
   EXPECT_FALSE(h.state.link.linkOk);
-  EXPECT_FALSE(h.state.eprom.imageLoaded);
+  EXPECT_FALSE(h.state.socket.imageLoaded());
   EXPECT_TRUE(Saw(" File access denied, hit a key to continue.. "));
   EXPECT_EQ(h.keys.Remaining(), 0u);
   EXPECT_EQ(test::ReadFile(C("eprom.dat")), earlier);
@@ -300,7 +300,7 @@ TEST_F(Operations, ADiskThatFillsDuringTheReadIsReportedAndKeepsTheDataFile) {
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_FALSE(h.state.link.linkOk);
-  EXPECT_FALSE(h.state.eprom.imageLoaded);
+  EXPECT_FALSE(h.state.socket.imageLoaded());
   EXPECT_TRUE(Saw(" Write error - disk maybe full, hit a key to continue.. eprom.dat"));
   EXPECT_FALSE(seen.linkError);
   EXPECT_EQ(h.keys.Remaining(), 0u);
@@ -379,7 +379,7 @@ TEST_F(Operations, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
         }());
     EXPECT_EQ(hh.keys.Remaining(), 0u);
     ASSERT_EQ(hh.state.link.linkOk, c.taken);
-    EXPECT_EQ(hh.state.eprom.imageLoaded, c.taken);
+    EXPECT_EQ(hh.state.socket.imageLoaded(), c.taken);
     EXPECT_EQ(seen2.linkError, !c.taken);
     // Never the image with the flipped bits.
     if (c.taken) {
@@ -479,7 +479,7 @@ TEST_F(Operations, AnErrorTextInsteadOfTheReadEndsItAtOnce) {
     t.peer.eprom = Image(Radio7370, 5);
     ReadEprom(t.hh.state, t.hh.sv(), true);
     EXPECT_FALSE(t.hh.state.link.linkOk);
-    EXPECT_FALSE(t.hh.state.eprom.imageLoaded);
+    EXPECT_FALSE(t.hh.state.socket.imageLoaded());
     t.ExpectTheTextShownAtOnce();
   }
 }
@@ -522,7 +522,7 @@ TEST_F(Operations, EscDuringTheReadsWaitsAbandonsIt) {
     hh.keys.Key(' ');
     ReadEprom(hh.state, hh.sv(), true);
     EXPECT_FALSE(hh.state.link.linkOk);
-    EXPECT_FALSE(hh.state.eprom.imageLoaded);
+    EXPECT_FALSE(hh.state.socket.imageLoaded());
     EXPECT_TRUE(seen.linkError);
     EXPECT_FALSE(Saw("SELECT EPROM TYPE")) << "no menu after an abandoned signature wait";
     EXPECT_EQ(p.CommandTrail(), c.trail);

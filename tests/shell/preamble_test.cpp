@@ -20,16 +20,16 @@ class Preamble : public ::testing::Test {
     r.rxTenHz = 0;
     plan.channels = {r};
     h.state.eprom.image = mkimage::BuildOlderImage(plan);
-    h.state.eprom.imageLoaded = true;  // read by an earlier operation, not decoded yet
+    h.state.socket.Read(true);  // read by an earlier operation, not decoded yet
   }
 };
 
 TEST_F(Preamble, AFailingImageIsReportedEachTimeButDecodedOnlyOnce) {
   LoadOlder();
   h.keys.Key(' ');  // the verification report of the first call
-  EnsureEpromKnown(h.state, h.sv());
+  EnsureEpromKnown(h.state, h.sv(), ItemSelectFile);
   ASSERT_TRUE(h.state.link.linkOk);
-  EXPECT_FALSE(h.state.eprom.epromVerified);
+  EXPECT_FALSE(h.state.socket.epromVerified());
   EXPECT_TRUE(h.state.eprom.olderFormatDecoded);
   ASSERT_EQ(test::Numbers(h.state.work.workingList), std::vector<uint16_t>({4}));
 
@@ -37,36 +37,36 @@ TEST_F(Preamble, AFailingImageIsReportedEachTimeButDecodedOnlyOnce) {
   h.state.work.workingList.first()->record.rxKHz = 4321;
   h.state.flow.operationFailed = false;
   h.keys.Key(' ');  // the report again
-  EnsureEpromKnown(h.state, h.sv());
+  EnsureEpromKnown(h.state, h.sv(), ItemSelectFile);
   EXPECT_EQ(h.keys.Remaining(), 0u);
   EXPECT_EQ(h.Text(1, 8, 17), " Verify Error : 1");
   EXPECT_TRUE(h.state.eprom.olderFormatDecoded);
-  EXPECT_FALSE(h.state.eprom.epromVerified);
+  EXPECT_FALSE(h.state.socket.epromVerified());
   EXPECT_EQ(h.state.work.workingList.first()->record.rxKHz, 4321);
 }
 
 TEST_F(Preamble, ANewAcquisitionDecodesAgain) {
   LoadOlder();
   h.keys.Key(' ');
-  EnsureEpromKnown(h.state, h.sv());
+  EnsureEpromKnown(h.state, h.sv(), ItemSelectFile);
   h.state.work.workingList.first()->record.rxKHz = 4321;
   // READ EPROM reads anew and decodes anew.
   h.keys.Key(' ');
   VerifyAndDecode(h.state, h.sv(), false, false);
   EXPECT_EQ(h.state.work.workingList.first()->record.rxKHz, 3000);
-  EXPECT_TRUE(h.state.eprom.imageDecoded);
+  EXPECT_TRUE(h.state.socket.imageDecoded());
 }
 
 TEST_F(Preamble, AVerifiedImageIsNotReadOrVerifiedAgain) {
   h.PrepareState(Radio7370);
   h.state.eprom.image = mkimage::BuildFactoryImage(test::FactoryOf(Radio7370));
-  h.state.eprom.imageLoaded = true;
-  EnsureEpromKnown(h.state, h.sv());
-  EXPECT_TRUE(h.state.eprom.epromVerified);
+  h.state.socket.Read(true);
+  EnsureEpromKnown(h.state, h.sv(), ItemSelectFile);
+  EXPECT_TRUE(h.state.socket.epromVerified());
   EXPECT_TRUE(h.state.work.configuration.epromDecoded);
   h.state.eprom.image[kFormatByte] = 0;  // would fail now
-  EnsureEpromKnown(h.state, h.sv());
-  EXPECT_TRUE(h.state.eprom.epromVerified);
+  EnsureEpromKnown(h.state, h.sv(), ItemSelectFile);
+  EXPECT_TRUE(h.state.socket.epromVerified());
 }
 
 }  // namespace

@@ -146,7 +146,7 @@ bool ProgrammerLink::SelectEpromType(bool forCopy) {
   if (Is64KiBClass(s_.work.radioType) && choice != kMenuEscape && !forCopy)
     device.SetWindow(kImageWindow);
   if (choice == kMenuEscape) device.Fail();
-  s_.link.epromTypeSet = device.Ok();
+  s_.socket.TypeSelected(device.Ok());
   device.RestoreReply(keptReply);
   return choice == kMenuEscape;
 }

@@ -124,7 +124,7 @@ TEST_F(ConfigurationMenuTest, TwoToneOpensTheEditorAndComesBack) {
 
 TEST_F(ConfigurationMenuTest, ReachedFromTheMainMenu) {
   h.state.link.linkOk = true;
-  h.state.eprom.epromVerified = true;  // the EPROM is known, no read needed
+  h.state.socket.Verified(true);  // the EPROM is known, no read needed
   h.state.flow.menuChoice = 5;
   h.keys.Enter();          // CONFIGURATION
   h.keys.Type("o\r");      // OPTION SN

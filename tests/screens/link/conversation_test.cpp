@@ -404,27 +404,27 @@ TEST_F(TypeSelection, ASignatureTheProgrammerReadsNeedsNoMenu) {
     bool ok = true;
     EXPECT_FALSE(l.SelectEpromType(ok, c.forCopy));
     EXPECT_TRUE(ok) << ModelName(c.type);
-    EXPECT_TRUE(hh.state.link.epromTypeSet);
+    EXPECT_TRUE(hh.state.socket.epromTypeSet());
     EXPECT_EQ(p.CommandTrail(), c.trail) << ModelName(c.type);
     EXPECT_FALSE(hh.ScreenHas("SELECT EPROM TYPE")) << hh.Dump();
   }
 }
 
 TEST_F(TypeSelection, EscInTheMenuEndsWithoutAWindow) {
-  h.state.link.epromTypeSet = true;
+  h.state.socket.TypeSelected(true);
   peer.On("DS", ErrorText("NO SIGNATURE"));
   h.keys.Esc();
   EXPECT_FALSE(Select(false));
   EXPECT_TRUE(escaped);
-  EXPECT_FALSE(h.state.link.epromTypeSet);
+  EXPECT_FALSE(h.state.socket.epromTypeSet());
   EXPECT_EQ(peer.CommandTrail(), "DS");
 }
 
 TEST_F(TypeSelection, WithTheLinkDownNothingIsSentAndNoMenuShown) {
-  h.state.link.epromTypeSet = true;
+  h.state.socket.TypeSelected(true);
   EXPECT_FALSE(Select(false, false));
   EXPECT_FALSE(escaped);
-  EXPECT_FALSE(h.state.link.epromTypeSet);
+  EXPECT_FALSE(h.state.socket.epromTypeSet());
   EXPECT_TRUE(peer.written.empty());
   EXPECT_EQ(h.keys.ReadCount(), 0);
 }
@@ -458,7 +458,7 @@ TEST_F(TypeSelection, EveryRowSendsItsCommands) {
     bool ok = true;
     l.SelectEpromType(ok, false);
     EXPECT_TRUE(ok) << c.trail;
-    EXPECT_TRUE(hh.state.link.epromTypeSet);
+    EXPECT_TRUE(hh.state.socket.epromTypeSet());
     EXPECT_EQ(p.CommandTrail(1), c.trail);
   }
 }
@@ -511,7 +511,7 @@ TEST_F(TypeSelection, AFailedWindowFailsTheSelection) {
   peer.On("7FFF", ErrorText("ADDRESS"));
   EXPECT_FALSE(Select(false));
   EXPECT_FALSE(escaped);
-  EXPECT_FALSE(h.state.link.epromTypeSet);
+  EXPECT_FALSE(h.state.socket.epromTypeSet());
   EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF");
 }
 

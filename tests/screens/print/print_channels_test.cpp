@@ -367,7 +367,7 @@ TEST_F(PrintChannelsTest, SheetThatDidNotArriveAsksAgainAndPrintAgainSendsItWhol
 
 TEST_F(PrintChannelsTest, ReachedFromTheMainMenu) {
   h.state.link.linkOk = true;
-  h.state.eprom.epromVerified = true;  // the EPROM is known, no read needed
+  h.state.socket.Verified(true);  // the EPROM is known, no read needed
   h.state.flow.menuChoice = 9;
   h.keys.Enter();  // PRINT CHANNELS
   h.keys.Type(
