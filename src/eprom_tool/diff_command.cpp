@@ -35,7 +35,8 @@ const char kDiffHelp[] =
     "and the validation would stop (a channel whose two-tone pair has no tones in the\n"
     "configuration to be burnt is refused).\n"
     "  --global FILE  the global configuration file CHOOSE FILE picks\n"
-    "  -o FILE        write the 32 KiB image PROGRAM EPROM would burn to FILE\n"
+    "  -o FILE        write the 32 KiB image PROGRAM EPROM would burn to FILE (- is\n"
+    "                 standard output; the report then goes to standard error)\n"
     "  --json         one JSON object instead (see eprom-tool(1))\n"
     "Exit status: 0 no difference, 1 differences, 2 bad usage or a file that cannot be\n"
     "read or written.\n";
@@ -442,7 +443,7 @@ std::optional<int> ShowPlanOver(const Args& a, const Side& A, const Side& B, Too
     context.err << "eprom-tool diff: " << *output << ": not written, nothing would be burnt\n";
     return kExitFailed;
   }
-  if (!WriteFileBytes(*output, planned, error)) {
+  if (!WriteOutputFile(*output, planned, context.out, error)) {
     context.err << "eprom-tool diff: " << error << "\n";
     return kExitTrouble;
   }
@@ -466,6 +467,11 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   if ((a.Value("--global") != nullptr || a.Value("-o") != nullptr) &&
       (IsChannelFileName(a.positional[0]) || !IsChannelFileName(a.positional[1])))
     return Usage(context, "diff", "--global and -o need an image A and a channel file pair B");
+  // With the image on standard output, what diff says goes to standard error.
+  const std::string* output = a.Value("-o");
+  const bool imageOut = output != nullptr && *output == kStandardOutput;
+  if (imageOut && a.Has("--json"))
+    return Usage(context, "diff", "-o - and --json cannot both have standard output");
   Side sides[2];
   for (int i = 0; i < 2; ++i) {
     if (!LoadSide(a.positional[i], context.in, sides[i], error)) {
@@ -477,7 +483,9 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   const Side& B = sides[1];
   const bool asJson = a.Has("--json");
   std::ostringstream text;
-  std::ostream& out = asJson ? static_cast<std::ostream&>(text) : context.out;
+  std::ostream& out = asJson     ? static_cast<std::ostream&>(text)
+                      : imageOut ? context.err
+                                 : context.out;
   int differences = 0;
   if (A.type != B.type) {
     out << "model: " << ModelName(A.type) << " -> " << ModelName(B.type) << "\n";

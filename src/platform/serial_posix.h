@@ -47,7 +47,7 @@ class PosixSerialPort : public SerialPort {
 
   int Fd() const { return fd_; }
   // False once the other end of the line has hung up (a pseudo-terminal closed).
-  bool HungUp() const { return hungUp_; }
+  bool HungUp() const override { return hungUp_; }
 
  private:
   PosixSerialPort(int fd, bool owned);
