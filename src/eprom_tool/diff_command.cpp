@@ -204,7 +204,7 @@ bool PlanOver(const ImageReport& image, const ChannelPair& pair,
   const ShownConfiguration before = ShownOf(image);
   report.after = ShownOf(after);
   // Addresses on the part: a 64 KiB part holds the image in its upper half.
-  report.base = EpromSizeKiB(type) == 64 ? kImageSize : 0;
+  report.base = PartBase(type);
   for (const PlannedRecord& r : plan.records) {
     RecordWritten w{r.type, r.length, report.base + r.offset, r.fromGlobalFile, {}};
     if (r.type == BlockGeneral) w.changes = GeneralChanges(before, report.after);

@@ -74,9 +74,9 @@ const std::string kCompareHelp =
         "                          [--json]\n"
         "\n"
         "Reads the part and compares it with FILE byte by byte: identical, or the\n"
-        "differing addresses and whether FILE could still be burnt over the part (only\n"
-        "bits going from 1 to 0), and when the only differences are the programming date\n"
-        "and its compensation word. FILE - is standard input.\n") +
+        "differing addresses in the part and whether FILE could still be burnt over\n"
+        "it (only bits going from 1 to 0), and when the only differences are the\n"
+        "programming date and its compensation word. FILE - is standard input.\n") +
     kPortOptions + kJsonOption +
     "Exit status: 0 identical, 1 different, 2 bad usage, FILE cannot be read or the link\n"
     "failed.\n";
@@ -592,6 +592,19 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (!read) return kExitTrouble;
   // A 32 KiB file stands for the image half of a 64 KiB part.
   const size_t offset = part.size() > wanted.size() ? part.size() - wanted.size() : 0;
+  // Addresses in the part, as info and diff give them: a programmer that sent only the
+  // window of a 64 KiB model's part sent its upper half.
+  // The model is --model's, or the one the part's checksum names, or the file's.
+  std::optional<RadioType> partModel = model;
+  for (const std::vector<uint8_t>* bytes : {&part, &wanted}) {
+    EpromImage image;
+    ImageReport examined;
+    if (partModel || !ImageOfDataFile(*bytes, image, error)) continue;
+    Examine(image, std::nullopt, examined);
+    if (examined.modelFromImage) partModel = examined.type;
+  }
+  const size_t base =
+      part.size() == static_cast<size_t>(kImageSize) && partModel ? PartBase(*partModel) : 0;
   if (wanted.size() > part.size()) {
     context.err << "eprom-tool compare: " << a.positional[0] << " holds " << wanted.size()
                 << " bytes, the part " << part.size() << "\n";
@@ -613,10 +626,11 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
       ++differing;
       ++i;
     }
-    all.push_back({offset + start, offset + i - 1});
+    all.push_back({base + offset + start, base + offset + i - 1});
     if (shownRanges++ < 16) {
       char buf[40];
-      std::snprintf(buf, sizeof buf, "  %04zX-%04zX\n", offset + start, offset + i - 1);
+      std::snprintf(buf, sizeof buf, "  %04zX-%04zX\n", base + offset + start,
+                    base + offset + i - 1);
       ranges << buf;
     }
   }

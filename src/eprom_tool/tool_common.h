@@ -86,6 +86,12 @@ bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
 // directory), tried before work that would be lost if it could not; false with the reason.
 bool CheckWritable(const std::string& path, std::string& error);
 
+// Positions are given as addresses in the part, as the MA1000's messages give them: the
+// address of the image's first byte, which a 64 KiB part holds in its upper half.
+inline int PartBase(RadioType type) {
+  return EpromSizeKiB(type) == 64 ? kImageSize : 0;
+}
+
 // An image and what the cores make of it.
 struct ImageReport {
   EpromImage image;  // kImageBufferSize bytes
