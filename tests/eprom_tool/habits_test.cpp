@@ -3,7 +3,7 @@
 // and one coordinate for positions in the part across info, diff and compare.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 #include "json_reader.h"
 #include "tool_fixture.h"
@@ -23,7 +23,6 @@ struct TraceLine {
 // A line of bytes: the time right-aligned in 10 columns, the direction, 16 columns of
 // " XX" (blank past the last byte), two blanks and the bytes as characters.
 std::vector<TraceLine> ParseTrace(const std::string& text) {
-  static const std::regex kBytes(R"(^ *(\d+) ([<>])((?: [0-9A-F]{2}){1,16}) *$)");
   constexpr size_t kHexEnd = 12 + 3 * 16;
   std::vector<TraceLine> lines;
   std::istringstream in(text);
@@ -32,15 +31,25 @@ std::vector<TraceLine> ParseTrace(const std::string& text) {
       lines.push_back({0, '#', line.substr(2)});
       continue;
     }
-    std::smatch m;
-    const std::string head = line.substr(0, std::min(line.size(), kHexEnd));
-    const bool ok = line.size() > kHexEnd + 2 && line.compare(kHexEnd, 2, "  ") == 0 &&
-                    std::regex_match(head, m, kBytes) && m[1].length() <= 10;
+    TraceLine t;
+    bool ok = line.size() > kHexEnd + 2 && line[10] == ' ' &&
+              (line[11] == '<' || line[11] == '>') && line.compare(kHexEnd, 2, "  ") == 0;
+    const size_t digits = ok ? line.find_first_not_of(' ') : 0;
+    ok = ok && digits < 10 && line.find_first_not_of("0123456789", digits) == 10;
+    // Byte fields " XX" up to the first blank one, then only blanks.
+    size_t at = 12;
+    for (; ok && at < kHexEnd && line[at + 1] != ' '; at += 3) {
+      const std::string field = line.substr(at, 3);
+      ok = field[0] == ' ' && std::isxdigit(static_cast<unsigned char>(field[1])) &&
+           std::isxdigit(static_cast<unsigned char>(field[2])) && !std::islower(field[1]) &&
+           !std::islower(field[2]);
+      if (ok) t.bytes += static_cast<char>(std::stoi(field.substr(1), nullptr, 16));
+    }
+    ok = ok && !t.bytes.empty() && line.find_first_not_of(' ', at) >= kHexEnd;
     EXPECT_TRUE(ok) << "not a trace line: " << line;
     if (!ok) continue;
-    TraceLine t{std::stoull(m[1]), m[2].str()[0], {}};
-    std::istringstream hex(m[3]);
-    for (unsigned b = 0; hex >> std::hex >> b;) t.bytes += static_cast<char>(b);
+    t.ms = std::stoull(line.substr(digits, 10 - digits));
+    t.direction = line[11];
     // The text column shows the same bytes.
     std::string shown;
     for (unsigned char c : t.bytes) shown += c >= 32 && c < 127 ? static_cast<char>(c) : '.';
