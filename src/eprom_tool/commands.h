@@ -20,6 +20,7 @@ int ProbeCommand(const std::vector<std::string>& args, ToolContext& context);
 int ReadCommand(const std::vector<std::string>& args, ToolContext& context);
 int CompareCommand(const std::vector<std::string>& args, ToolContext& context);
 int ArchiveCommand(const std::vector<std::string>& args, ToolContext& context);
+int CopyCommand(const std::vector<std::string>& args, ToolContext& context);
 int ProgramCommand(const std::vector<std::string>& args, ToolContext& context);
 int SheetCommand(const std::vector<std::string>& args, ToolContext& context);
 

@@ -102,6 +102,11 @@ bool LoadConfigurationSource(const std::string& path, ConfigurationRecords& c,
 bool ChannelPathOf(const std::string& name, RadioType model, std::string& channelPath,
                    std::string& error) {
   channelPath = name;
+  if (name == kStandardOutput) {
+    error = std::string("-o - cannot stand for a channel file pair: the pair is two files (NAME.") +
+            ModelExtension(model) + " and its companion); give a NAME";
+    return false;
+  }
   if (const auto given = ModelOfChannelFile(name)) {
     if (*given == model) return true;
     error = name + " is a channel file name of model " + ModelName(*given);

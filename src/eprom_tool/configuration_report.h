@@ -56,7 +56,7 @@ bool LoadConfigurationSource(const std::string& path, ConfigurationRecords& c,
 
 // The channel file of a pair to write: NAME with the model's extension, or NAME itself when
 // it has that extension already. False with the reason for the extension of another model
-// or of none.
+// or of none, and for "-": standard output cannot hold two files.
 bool ChannelPathOf(const std::string& name, RadioType model, std::string& channelPath,
                    std::string& error);
 

@@ -36,7 +36,8 @@ const char kDiffHelp[] =
     "and the validation would stop (a channel whose two-tone pair has no tones in the\n"
     "configuration to be burnt is refused).\n"
     "  --global FILE  the global configuration file CHOOSE FILE picks\n"
-    "  -o FILE        write the 32 KiB image PROGRAM EPROM would burn to FILE\n"
+    "  -o FILE        write the 32 KiB image PROGRAM EPROM would burn to FILE (- is\n"
+    "                 standard output; the report then goes to standard error)\n"
     "  --json         one JSON object instead (see eprom-tool(1))\n"
     "Exit status: 0 no difference, 1 differences, 2 bad usage or a file that cannot be\n"
     "read or written.\n";
@@ -212,7 +213,7 @@ bool PlanOver(const ImageReport& image, const ChannelPair& pair,
   const ShownConfiguration before = ShownOf(image);
   report.after = ShownOf(after);
   // Addresses on the part: a 64 KiB part holds the image in its upper half.
-  report.base = EpromSizeKiB(type) == 64 ? kImageSize : 0;
+  report.base = PartBase(type);
   for (const PlannedRecord& r : plan.records) {
     RecordWritten w{r.type, r.length, report.base + r.offset, r.fromGlobalFile, {}};
     if (r.type == BlockGeneral) w.changes = GeneralChanges(before, report.after);
@@ -465,7 +466,7 @@ std::optional<int> ShowPlanOver(const Args& a, const Side& A, const Side& B, Too
     context.err << "eprom-tool diff: " << *output << ": not written, nothing would be burnt\n";
     return kExitFailed;
   }
-  if (!WriteFileBytes(*output, planned, error)) {
+  if (!WriteOutputFile(*output, planned, context.out, error)) {
     context.err << "eprom-tool diff: " << error << "\n";
     return kExitTrouble;
   }
@@ -489,6 +490,11 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   if ((a.Value("--global") != nullptr || a.Value("-o") != nullptr) &&
       (IsChannelFileName(a.positional[0]) || !IsChannelFileName(a.positional[1])))
     return Usage(context, "diff", "--global and -o need an image A and a channel file pair B");
+  // With the image on standard output, what diff says goes to standard error.
+  const std::string* output = a.Value("-o");
+  const bool imageOut = output != nullptr && *output == kStandardOutput;
+  if (imageOut && a.Has("--json"))
+    return Usage(context, "diff", "-o - and --json cannot both have standard output");
   Side sides[2];
   for (int i = 0; i < 2; ++i) {
     if (!LoadSide(a.positional[i], context.in, sides[i], error)) {
@@ -500,7 +506,9 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   const Side& B = sides[1];
   const bool asJson = a.Has("--json");
   std::ostringstream text;
-  std::ostream& out = asJson ? static_cast<std::ostream&>(text) : context.out;
+  std::ostream& out = asJson     ? static_cast<std::ostream&>(text)
+                      : imageOut ? context.err
+                                 : context.out;
   int differences = 0;
   if (A.type != B.type) {
     out << "model: " << ModelName(A.type) << " -> " << ModelName(B.type) << "\n";

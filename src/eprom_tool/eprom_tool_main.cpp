@@ -29,6 +29,19 @@ int main(int argc, char** argv) {
                           int& error) -> std::unique_ptr<tavir::SerialPort> {
     return tavir::PosixSerialPort::OpenDevice(path, error);
   };
+  // Ctrl+C, for a command that runs until it: held back instead of ending the program, and
+  // seen waiting.
+  context.catchInterrupt = [] {
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, nullptr);
+  };
+  context.interrupted = [] {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return sigpending(&pending) == 0 && sigismember(&pending, SIGINT) == 1;
+  };
   std::error_code ec;
   context.workDir = std::filesystem::current_path(ec).string();
   if (const char* archive = std::getenv("PROGRAMMER_ARCHIVE"); archive && *archive)

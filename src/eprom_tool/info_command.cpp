@@ -24,7 +24,8 @@ const char kInfoHelp[] =
     "bytes used and free and how many more programming runs of the average size so far\n"
     "fit. The model is found from the image unless given:\n"
     "  --model M  7340, 7340S, 7340B, 7370 or 7370S\n"
-    "  --blocks   also the last block of each type in the chain\n"
+    "  --blocks   also the last block of each type in the chain and the write position,\n"
+    "             as addresses in the part (a 64 KiB part holds the image from 8000)\n"
     "  --json     one JSON object instead (see eprom-tool(1))\n"
     "IMAGE - is standard input.\n"
     "Exit status: 0 the image verifies, 1 it does not, 2 bad usage or a file that cannot\n"
@@ -118,6 +119,7 @@ const char* NoticeText(DecodeNoticeKind kind) {
 
 void InfoJson(JsonWriter& json, const std::string& path, const ImageReport& r) {
   const EpromInfo& info = r.decode.info;
+  const int base = PartBase(r.type);
   const bool realNumbers =
       info.orderText != kOrderPlaceholder && info.serialText != kSerialPlaceholder;
   json.BeginObject();
@@ -167,15 +169,15 @@ void InfoJson(JsonWriter& json, const std::string& path, const ImageReport& r) {
     if (!d.present) continue;
     json.BeginObject();
     json.Member("type", BlockTypeName(i));
-    json.Member("at", d.blockPos);
+    json.Member("at", base + d.blockPos);
     json.Member("items", static_cast<int>(d.count));
     json.Member("item_size", static_cast<int>(d.itemSize));
-    json.Member("size_at", d.sizeRef);
+    json.Member("size_at", base + d.sizeRef);
     json.EndObject();
   }
   json.EndArray();
-  json.Member("write_position", r.writePos);
-  json.Member("last_header", r.lastHeaderPos);
+  json.Member("write_position", base + r.writePos);
+  json.Member("last_header", base + r.lastHeaderPos);
   json.EndObject();
 }
 
@@ -300,16 +302,17 @@ void PrintInfo(std::ostream& out, const ImageReport& r, bool blocks) {
           << space.usualRun << " bytes (the average run so far)\n";
   }
   if (blocks) {
+    const unsigned base = static_cast<unsigned>(PartBase(r.type));
     out << "Blocks (last of each type):\n";
     for (int i = 0; i < 9; ++i) {
       const BlockDescriptor& d = r.descriptors[i];
       if (!d.present) continue;
       out << "  " << std::left << std::setw(15) << BlockTypeName(i) << std::right << " at "
-          << Hex4(d.blockPos) << "  items " << static_cast<int>(d.count) << " of "
-          << static_cast<int>(d.itemSize) << " bytes (size at " << Hex4(d.sizeRef) << ")\n";
+          << Hex4(base + d.blockPos) << "  items " << static_cast<int>(d.count) << " of "
+          << static_cast<int>(d.itemSize) << " bytes (size at " << Hex4(base + d.sizeRef) << ")\n";
     }
-    out << "  write position " << Hex4(r.writePos) << ", last header " << Hex4(r.lastHeaderPos)
-        << "\n";
+    out << "  write position " << Hex4(base + r.writePos) << ", last header "
+        << Hex4(base + r.lastHeaderPos) << "\n";
   }
 }
 

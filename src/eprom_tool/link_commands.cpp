@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <sstream>
 
@@ -16,12 +17,15 @@
 #include "eprom_tool/part_link.h"
 #include "eprom_tool/progress.h"
 #include "link/agreed_read.h"
+#include "link/copy_run.h"
 #include "link/error_text.h"
 #include "link/line_conversation.h"
 #include "link/ma1000.h"
 #include "link/programming_run.h"
 #include "link/serial_settings.h"
 #include "platform/drives.h"
+#include "platform/serial_trace.h"
+#include "platform/text.h"
 
 namespace tavir::tool {
 namespace {
@@ -31,13 +35,17 @@ const char kPortOptions[] =
     "            /dev/ttyS0 and /dev/ttyS1 without them) or a device path\n"
     "  --baud N  2400, 4800, 9600 or 19200\n"
     "Without them, the port and baud rate of serial.437 in the working directory, as\n"
-    "programmer saves them; COM1 at 9600 baud without that file.\n";
+    "programmer saves them; COM1 at 9600 baud without that file.\n"
+    "  --trace FILE  every byte sent to and received from the MA1000, with its time in\n"
+    "                ms since the port opened, as text into FILE (- standard output)\n"
+    "  -q, --quiet   no progress bar and no notes\n";
 
 const char kJsonOption[] =
     "  --json    one JSON object on standard output instead (see eprom-tool(1))\n";
 
 const std::string kProbeHelp = std::string(
-                                   "usage: eprom-tool probe [--port P] [--baud N] [--json]\n"
+                                   "usage: eprom-tool probe [--port P] [--baud N] [-q] "
+                                   "[--trace FILE] [--json]\n"
                                    "\n"
                                    "Opens the port as programmer does, wakes the MA1000 and "
                                    "reads the device signature\n"
@@ -49,29 +57,51 @@ const std::string kProbeHelp = std::string(
 
 const std::string kReadHelp =
     std::string(
-        "usage: eprom-tool read [--port P] [--baud N] [--model M] -o FILE\n"
+        "usage: eprom-tool read [--port P] [--baud N] [--model M] [-q] [--trace FILE] -o FILE\n"
         "\n"
         "READ EPROM without the screens: the part in the MA1000's socket into FILE (and a\n"
         "copy into the archive), then what info says of it. A progress bar is drawn only\n"
         "when the output is a terminal. --model M sets the 8000-7FFF window of the 64 KiB\n"
         "models (7340B, 7370, 7370S) and the model the image is checked against. FILE is\n"
         "tried for writing before the part is read, and gets the bytes as the MA1000 sent\n"
-        "them: a whole 64 KiB part, its 32 KiB window 8000-FFFF, or a whole 32 KiB part.\n") +
+        "them: a whole 64 KiB part, its 32 KiB window 8000-FFFF, or a whole 32 KiB part.\n"
+        "-o - writes the part to standard output and what read says of it to standard\n"
+        "error.\n") +
     kPortOptions +
     "Exit status: 0 read and verified, 1 the image does not verify, 2 bad usage, FILE\n"
     "cannot be written or the link failed.\n";
 
 const std::string kCompareHelp =
     std::string(
-        "usage: eprom-tool compare FILE [--port P] [--baud N] [--model M] [--json]\n"
+        "usage: eprom-tool compare FILE [--port P] [--baud N] [--model M] [-q] [--trace FILE]\n"
+        "                          [--json]\n"
         "\n"
         "Reads the part and compares it with FILE byte by byte: identical, or the\n"
-        "differing addresses and whether FILE could still be burnt over the part (only\n"
-        "bits going from 1 to 0), and when the only differences are the programming date\n"
-        "and its compensation word. FILE - is standard input.\n") +
+        "differing addresses in the part and whether FILE could still be burnt over\n"
+        "it (only bits going from 1 to 0), and when the only differences are the\n"
+        "programming date and its compensation word. FILE - is standard input.\n") +
     kPortOptions + kJsonOption +
     "Exit status: 0 identical, 1 different, 2 bad usage, FILE cannot be read or the link\n"
     "failed.\n";
+
+const std::string kCopyHelp =
+    std::string(
+        "usage: eprom-tool copy [--port P] [--baud N] [--type TYPE] [-q] [--trace FILE]\n"
+        "\n"
+        "COPY EPROM without the screens. With the master EPROM in the MA1000's socket, the\n"
+        "master is loaded into the programmer's buffer (LB) and the programmer is set for\n"
+        "copies (Y96,F5); from then on it works alone: insert a blank EPROM and press GO on\n"
+        "the programmer for each copy. Each message the programmer sends (its text between\n"
+        "apostrophes: a copy that failed) is printed on standard output after the date and\n"
+        "time it came, until Ctrl+C or the line hangs up.\n"
+        "  --type TYPE  the device type, set instead of reading the EPROM's signature (DS):\n"
+        "               27512-QP, 27512-NS, MBM27C512, AM27C512, UPD27C512 (27C512), or\n"
+        "               27256-QP, NMC27C256, HN27C256, UPD27C256 (27C256)\n") +
+    kPortOptions +
+    "Exit status: 0 no message came, 1 a message came, 2 bad usage or the link failed.\n";
+
+// How long the copy monitor waits on a quiet line before it looks at Ctrl+C again.
+constexpr int kCopyPollMs = 200;
 
 // What to do when the port does not open, by the system's error number.
 std::string OpenAdvice(int error) {
@@ -114,6 +144,7 @@ class DeviceKit : public SerialKit {
 struct LinkArgs {
   SerialKit* kit = nullptr;
   std::unique_ptr<DeviceKit> deviceKit;
+  std::unique_ptr<TracingSerialKit> traceKit;
   int comPort = 1;
   long baud = 9600;
   std::string portName = "COM1";
@@ -125,6 +156,26 @@ SerialSettings WorkDirSettings(const ToolContext& context) {
   std::array<std::string, 10> roots;
   roots[2] = context.workDir;
   return ReadSerialSettings(Drives(roots, context.workDir));
+}
+
+// The trace of --trace: one for the whole command, however often it opens the port.
+bool OpenTrace(ToolContext& context, const std::string& path, std::string& error) {
+  if (context.trace && context.tracePath == path) return true;
+  context.trace.reset();
+  context.traceFile.reset();
+  if (path != kStandardOutput) {
+    errno = 0;
+    auto file = std::make_unique<std::ofstream>(path, std::ios::out | std::ios::trunc);
+    if (!*file) {
+      error = "--trace " + path + ": " + (errno != 0 ? std::strerror(errno) : "cannot be written");
+      return false;
+    }
+    context.traceFile = std::move(file);
+  }
+  context.tracePath = path;
+  context.trace = std::make_unique<SerialTrace>(
+      context.traceFile ? *context.traceFile : context.out, context.clock);
+  return true;
 }
 
 bool ParseLinkArgs(const Args& a, ToolContext& context, LinkArgs& link, std::string& error) {
@@ -150,6 +201,12 @@ bool ParseLinkArgs(const Args& a, ToolContext& context, LinkArgs& link, std::str
       return false;
     }
     link.baud = std::stol(*b);
+  }
+  context.quiet = a.Has("-q") || a.Has("--quiet");
+  if (const std::string* t = a.Value("--trace")) {
+    if (!OpenTrace(context, *t, error)) return false;
+    link.traceKit = std::make_unique<TracingSerialKit>(*link.kit, *context.trace, link.portName);
+    link.kit = link.traceKit.get();
   }
   return true;
 }
@@ -186,27 +243,12 @@ bool OpenPort(LinkArgs& link, ToolContext& context, const std::string& command, 
   return true;
 }
 
-bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
-                 bool verbose) {
-  if (!OpenPort(link, context, command, c, verbose)) return false;
-  c.device = std::make_unique<Ma1000>(LineSession{c.opened.port.get(), context.clock,
-                                                  [&context, command](const std::string& text) {
-                                                    context.err << "eprom-tool " << command << ": "
-                                                                << text << "\n";
-                                                  },
-                                                  nullptr});
-  const uint32_t t1 = context.clock.NowCs();
-  c.device->Wake();
-  const uint32_t waited = context.clock.NowCs() - t1;
-  if (!c.device->Ok()) {
-    context.err << "eprom-tool " << command << ": " << link.portName
-                << ": the MA1000 does not answer the wake-up (no '+' to ESC in " << Seconds(waited)
-                << "): Reset MA1000, check cables and try again (is it switched on, is the "
-                   "baud rate the MA1000's?)\n";
-    return false;
-  }
-  if (verbose) context.out << "wake-up (ESC): '+' after " << Seconds(waited) << "\n";
-  return true;
+void ReportNoWake(ToolContext& context, const std::string& command, const std::string& portName,
+                  uint32_t waited) {
+  context.err << "eprom-tool " << command << ": " << portName
+              << ": the MA1000 does not answer the wake-up (no '+' to ESC in " << Seconds(waited)
+              << "): Reset MA1000, check cables and try again (is it switched on, is the "
+                 "baud rate the MA1000's?)\n";
 }
 
 // A command the programmer did not acknowledge, with its error text when it answered with
@@ -215,6 +257,44 @@ std::string NotAcknowledged(const Ma1000& device) {
   const std::string text = ProgrammerText(device.Reply());
   return "no echo or acknowledgement" +
          (text.empty() ? std::string() : ": the programmer answered \"" + text + "\"");
+}
+
+// A step that failed: the commands it sent and what became of them.
+void ReportFailedStep(ToolContext& context, const std::string& command, const Ma1000& device,
+                      uint32_t took) {
+  const Ma1000::StepRecord& last = device.LastStep();
+  std::string text;
+  for (char ch : ErrorTextOf(device.Reply()))
+    if (ch >= 32 && ch < 127) text += ch;
+  context.err << "eprom-tool " << command << ": " << last.commands << ": "
+              << (!last.acknowledged ? NotAcknowledged(device)
+                  : text.empty()     ? "no '+' prompt within " + Seconds(last.timeoutCs)
+                                     : "the programmer answered \"" + text + "\"")
+              << " (" << Seconds(took) << "): Reset MA1000, check cables and try again\n";
+}
+
+void MakeDevice(ToolContext& context, const std::string& command, Conversation& c) {
+  c.device = std::make_unique<Ma1000>(LineSession{c.opened.port.get(), context.clock,
+                                                  [&context, command](const std::string& text) {
+                                                    context.err << "eprom-tool " << command << ": "
+                                                                << text << "\n";
+                                                  },
+                                                  nullptr});
+}
+
+bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
+                 bool verbose) {
+  if (!OpenPort(link, context, command, c, verbose)) return false;
+  MakeDevice(context, command, c);
+  const uint32_t t1 = context.clock.NowCs();
+  c.device->Wake();
+  const uint32_t waited = context.clock.NowCs() - t1;
+  if (!c.device->Ok()) {
+    ReportNoWake(context, command, link.portName, waited);
+    return false;
+  }
+  if (verbose) context.out << "wake-up (ESC): '+' after " << Seconds(waited) << "\n";
+  return true;
 }
 
 // One step of the device and its reply; the programmer's text or the failure on err.
@@ -226,14 +306,7 @@ bool Step(Conversation& c, ToolContext& context, const std::string& command,
   const uint32_t took = context.clock.NowCs() - t0;
   const Ma1000::StepRecord& last = device.LastStep();
   if (!device.Ok()) {
-    std::string text;
-    for (char ch : ErrorTextOf(device.Reply()))
-      if (ch >= 32 && ch < 127) text += ch;
-    context.err << "eprom-tool " << command << ": " << last.commands << ": "
-                << (!last.acknowledged ? NotAcknowledged(device)
-                    : text.empty()     ? "no '+' prompt within " + Seconds(last.timeoutCs)
-                                       : "the programmer answered \"" + text + "\"")
-                << " (" << Seconds(took) << "): Reset MA1000, check cables and try again\n";
+    ReportFailedStep(context, command, device, took);
     return false;
   }
   if (verbose) context.out << last.commands << ": '+' after " << Seconds(took) << "\n";
@@ -280,7 +353,7 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
     if (!Step(
             c, context, command, [](Ma1000& d) { d.LoadBuffer(Ma1000::LoadFor::Read); }, false))
       return read;
-    TransferBar bar(totalBlocks, context.clock, context.out, context.outIsTerminal);
+    TransferBar bar(totalBlocks, context.clock, context.out, context.Bar());
     TransferWatch watch;
     watch.onBlock = [&bar](int block) { bar.Block(block); };
     Ma1000& device = *c.device;
@@ -310,7 +383,7 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
     }
     read.ok = true;
     read.clean = outcome.retries == 0;
-    if (!read.clean)
+    if (!read.clean && !context.quiet)
       context.err << "eprom-tool " << command << ": read " << reads << " of the part needed "
                   << outcome.retries
                   << " retries: it is taken only when another read agrees with it\n";
@@ -347,7 +420,65 @@ std::optional<RadioType> ModelArg(const Args& a, bool& bad) {
   return model;
 }
 
+// The name of a row of the SELECT EPROM TYPE menu as --type takes it: the device, and its
+// algorithm after a dash ("27512-QP"); empty for the row that reads the signature.
+std::string TypeName(const EpromTypeRow& row) {
+  if (row.first.size() < 2 || row.first[0] != "I1") return {};
+  std::string name = row.first[1];
+  if (row.second.size() >= 2) name += "-" + row.second[1];
+  return name;
+}
+
+const EpromTypeRow* TypeRow(const std::string& text) {
+  for (const EpromPart part : {EpromPart::Eprom27C512, EpromPart::Eprom27C256})
+    for (const EpromTypeRow& row : EpromTypeRows(part))
+      if (!TypeName(row).empty() && Upper(TypeName(row)) == Upper(text)) return &row;
+  return nullptr;
+}
+
+// "2027-01-03 10:31:05".
+std::string Stamp(const DateTime& d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour,
+                d.minute, d.second);
+  return text;
+}
+
+// The copy steps as lines: the device type of --type or the signature, the time each step
+// began, for the report of the one that fails.
+class ToolCopyHooks : public CopyRunHooks {
+ public:
+  ToolCopyHooks(ToolContext& context, const EpromTypeRow* row) : context_(context), row_(row) {}
+  bool SelectType(Ma1000& device) override {
+    if (row_ != nullptr)
+      device.SelectType(*row_);
+    else
+      device.DeviceSignature();
+    return false;
+  }
+  void Starting(CopyStep step) override {
+    startCs = context_.clock.NowCs();
+    if (step == CopyStep::Load)
+      context_.Notes() << "loading the master EPROM (LB)...\n" << std::flush;
+  }
+  uint32_t startCs = 0;
+
+ private:
+  ToolContext& context_;
+  const EpromTypeRow* row_;
+};
+
 }  // namespace
+
+std::set<std::string> LinkValueOptions(std::set<std::string> own) {
+  own.insert({"--port", "--baud", "--trace"});
+  return own;
+}
+
+std::set<std::string> LinkFlagOptions(std::set<std::string> own) {
+  own.insert({"-q", "--quiet"});
+  return own;
+}
 
 bool ReadThePart(const Args& a, ToolContext& context, const std::string& command,
                  std::vector<uint8_t>& part, std::optional<RadioType> model) {
@@ -374,7 +505,7 @@ bool LinkArgsValid(const Args& a, ToolContext& context, std::string& error) {
 int ProbeCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--port", "--baud"}, {"--json"}, a, error))
+  if (!ParseArgs(args, LinkValueOptions(), LinkFlagOptions({"--json"}), a, error))
     return Usage(context, "probe", error);
   if (a.help) {
     context.out << kProbeHelp;
@@ -386,9 +517,10 @@ int ProbeCommand(const std::vector<std::string>& args, ToolContext& context) {
   Conversation c;
   const bool asJson = a.Has("--json");
   const uint32_t t0 = context.clock.NowCs();
-  const bool answers = OpenAndWake(link, context, "probe", c, !asJson) &&
+  const bool verbose = !asJson && !context.quiet;
+  const bool answers = OpenAndWake(link, context, "probe", c, verbose) &&
                        Step(
-                           c, context, "probe", [](Ma1000& d) { d.DeviceSignature(); }, !asJson);
+                           c, context, "probe", [](Ma1000& d) { d.DeviceSignature(); }, verbose);
   if (asJson) ProbeJson(context.out, link.portName, link.baud, answers, context.clock.NowCs() - t0);
   if (!answers) return kExitTrouble;
   if (!asJson) context.out << "the MA1000 answers on " << link.portName << "\n";
@@ -398,7 +530,7 @@ int ProbeCommand(const std::vector<std::string>& args, ToolContext& context) {
 int ReadCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--port", "--baud", "--model", "-o"}, {}, a, error))
+  if (!ParseArgs(args, LinkValueOptions({"--model", "-o"}), LinkFlagOptions(), a, error))
     return Usage(context, "read", error);
   if (a.help) {
     context.out << kReadHelp;
@@ -411,42 +543,48 @@ int ReadCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (!file) return Usage(context, "read", "-o FILE is needed");
   if (!a.positional.empty()) return Usage(context, "read", "unexpected " + a.positional[0]);
   if (LinkArgs link; !ParseLinkArgs(a, context, link, error)) return Usage(context, "read", error);
+  // The part on standard output: what read says of it goes to standard error, and no bar.
+  const bool toOutput = *file == kStandardOutput;
+  if (toOutput && context.tracePath == kStandardOutput)
+    return Usage(context, "read", "-o - and --trace - cannot both have standard output");
   // Before the transfer, not after its half minute.
-  if (!CheckWritable(*file, error)) {
+  if (!toOutput && !CheckWritable(*file, error)) {
     context.err << "eprom-tool read: " << error << "\n";
     return kExitTrouble;
   }
+  if (toOutput) context.outIsTerminal = false;
   std::vector<uint8_t> part;
   if (!ReadPart(a, context, "read", part, model)) return kExitTrouble;
-  if (!WriteFileBytes(*file, part, error)) {
+  if (!WriteOutputFile(*file, part, context.out, error)) {
     context.err << "eprom-tool read: " << error << "\n";
     return kExitTrouble;
   }
+  std::ostream& report = toOutput ? context.err : context.out;
   EpromImage image;
   ImageOfDataFile(part, image, error);
-  ImageReport report;
-  Examine(image, model, report);
-  const std::string archived = ArchiveImage(context, image, report.type, error);
+  ImageReport examined;
+  Examine(image, model, examined);
+  const std::string archived = ArchiveImage(context, image, examined.type, error);
   if (!error.empty()) context.err << "eprom-tool read: archive: " << error << "\n";
   // What was written, as the programmer sent it: a whole 27C512, or 32 KiB of a 27C256 or of
   // the image window of a 27C512 (an MA1000 may send only the window it was given).
   const char* what = part.size() == static_cast<size_t>(2 * kImageSize)
                          ? "the whole 64 KiB part as the MA1000 sent it (the image in its upper "
                            "half)"
-                     : EpromSizeKiB(report.type) == 64
+                     : EpromSizeKiB(examined.type) == 64
                          ? "the 32 KiB window 8000-FFFF of the 64 KiB part as the MA1000 sent it "
                            "(the image)"
                          : "the whole 32 KiB part as the MA1000 sent it";
-  context.out << *file << ": " << part.size() << " bytes, " << what
-              << (archived.empty() ? "" : ", archived as " + archived) << "\n";
-  PrintInfo(context.out, report, false);
-  return ImageAccepted(report) ? kExitOk : kExitFailed;
+  report << (toOutput ? "standard output" : *file) << ": " << part.size() << " bytes, " << what
+         << (archived.empty() ? "" : ", archived as " + archived) << "\n";
+  PrintInfo(report, examined, false);
+  return ImageAccepted(examined) ? kExitOk : kExitFailed;
 }
 
 int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--port", "--baud", "--model"}, {"--json"}, a, error))
+  if (!ParseArgs(args, LinkValueOptions({"--model"}), LinkFlagOptions({"--json"}), a, error))
     return Usage(context, "compare", error);
   if (a.help) {
     context.out << kCompareHelp;
@@ -478,6 +616,19 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (!read) return kExitTrouble;
   // A 32 KiB file stands for the image half of a 64 KiB part.
   const size_t offset = part.size() > wanted.size() ? part.size() - wanted.size() : 0;
+  // Addresses in the part, as info and diff give them: a programmer that sent only the
+  // window of a 64 KiB model's part sent its upper half.
+  // The model is --model's, or the one the part's checksum names, or the file's.
+  std::optional<RadioType> partModel = model;
+  for (const std::vector<uint8_t>* bytes : {&part, &wanted}) {
+    EpromImage image;
+    ImageReport examined;
+    if (partModel || !ImageOfDataFile(*bytes, image, error)) continue;
+    Examine(image, std::nullopt, examined);
+    if (examined.modelFromImage) partModel = examined.type;
+  }
+  const size_t base =
+      part.size() == static_cast<size_t>(kImageSize) && partModel ? PartBase(*partModel) : 0;
   if (wanted.size() > part.size()) {
     context.err << "eprom-tool compare: " << a.positional[0] << " holds " << wanted.size()
                 << " bytes, the part " << part.size() << "\n";
@@ -499,10 +650,11 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
       ++differing;
       ++i;
     }
-    all.push_back({offset + start, offset + i - 1});
+    all.push_back({base + offset + start, base + offset + i - 1});
     if (shownRanges++ < 16) {
       char buf[40];
-      std::snprintf(buf, sizeof buf, "  %04zX-%04zX\n", offset + start, offset + i - 1);
+      std::snprintf(buf, sizeof buf, "  %04zX-%04zX\n", base + offset + start,
+                    base + offset + i - 1);
       ranges << buf;
     }
   }
@@ -523,6 +675,69 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
                              "to 1)\n");
   context.out << DateOnlyDifference(wanted, part);
   return kExitFailed;
+}
+
+int CopyCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, LinkValueOptions({"--type"}), LinkFlagOptions(), a, error))
+    return Usage(context, "copy", error);
+  if (a.help) {
+    context.out << kCopyHelp;
+    return kExitOk;
+  }
+  if (!a.positional.empty()) return Usage(context, "copy", "no arguments are taken");
+  const EpromTypeRow* row = nullptr;
+  if (const std::string* t = a.Value("--type")) {
+    row = TypeRow(*t);
+    if (row == nullptr) return Usage(context, "copy", "unknown EPROM type " + *t);
+  }
+  LinkArgs link;
+  if (!ParseLinkArgs(a, context, link, error)) return Usage(context, "copy", error);
+  Conversation c;
+  if (!OpenPort(link, context, "copy", c, !context.quiet)) return kExitTrouble;
+  MakeDevice(context, "copy", c);
+  Ma1000& device = *c.device;
+  ToolCopyHooks hooks(context, row);
+  const CopyRunResult run = PrepareCopies(device, hooks);
+  const uint32_t took = context.clock.NowCs() - hooks.startCs;
+  if (!run.ok) {
+    if (run.failedAt == CopyStep::WakeUp) {
+      ReportNoWake(context, "copy", link.portName, took);
+    } else {
+      ReportFailedStep(context, "copy", device, took);
+      if (run.failedAt == CopyStep::DeviceType && row == nullptr)
+        context.err << "eprom-tool copy: the EPROM's signature does not tell its type: give "
+                       "--type TYPE (see --help)\n";
+    }
+    return kExitTrouble;
+  }
+  context.Notes() << "the MA1000 is set for copies (Y96,F5): insert a blank EPROM and press GO "
+                     "for each copy; Ctrl+C ends\n"
+                  << std::flush;
+  // From here the programmer works alone; the line is watched for its messages.
+  if (context.catchInterrupt) context.catchInterrupt();
+  SerialPort* port = device.port();
+  int messages = 0;
+  bool hungUp = false;
+  while (!(context.interrupted && context.interrupted())) {
+    if (std::string message; device.ReadMessage(message)) {
+      ++messages;
+      context.out << Stamp(context.clock.Now()) << "  " << message << "\n" << std::flush;
+      continue;
+    }
+    if (port->HungUp()) {
+      hungUp = true;
+      break;
+    }
+    port->WaitReadable(kCopyPollMs);
+  }
+  if (hungUp)
+    context.err << "eprom-tool copy: " << link.portName
+                << ": the line hung up (the MA1000 unplugged or switched off?)\n";
+  context.Notes() << (hungUp ? "" : "Ctrl+C: ") << "the copy monitor ended, " << messages
+                  << " message" << (messages == 1 ? "" : "s") << " from the MA1000\n";
+  return messages == 0 ? kExitOk : kExitFailed;
 }
 
 }  // namespace tavir::tool

@@ -51,6 +51,8 @@ const char kProgramHelp[] =
     "  --no-verify   do not read the part back\n"
     "  --port P      COM1, COM2 or a device path; --baud N 2400, 4800, 9600 or 19200\n"
     "                (without them, those of serial.437 in the working directory)\n"
+    "  --trace FILE  every byte to and from the MA1000 with its time, as text\n"
+    "  -q, --quiet   no progress bar and no notes\n"
     "Exit status: 0 programmed (and verified), 1 refused by the rules, not agreed or the\n"
     "part reads back otherwise, 2 trouble (bad usage, a file, the link, the programmer's\n"
     "error text).\n";
@@ -178,18 +180,18 @@ class ToolRunHooks : public ProgrammingRunHooks {
     const std::string archived =
         ArchiveImage(context_, burn_.image, burn_.type, error, ArchiveKind::Burn);
     if (!error.empty()) context_.err << "eprom-tool program: archive: " << error << "\n";
-    if (!archived.empty()) context_.out << "the image to burn archived as " << archived << "\n";
+    if (!archived.empty()) context_.Notes() << "the image to burn archived as " << archived << "\n";
     return true;
   }
   void Sending(bool wholeDevice) override {
-    context_.out << (wholeDevice ? "the part is blank: sending the whole device (64 KiB)"
-                                 : "sending the image (32 KiB)")
-                 << " to the MA1000\n";
+    context_.Notes() << (wholeDevice ? "the part is blank: sending the whole device (64 KiB)"
+                                     : "sending the image (32 KiB)")
+                     << " to the MA1000\n";
   }
   TransferWatch Progress(int sizeKiB) override {
     // A send's length is known: the file the programmer receives.
     bar_ = std::make_unique<TransferBar>(sizeKiB * 1024 / kBlockBytes, context_.clock, context_.out,
-                                         context_.outIsTerminal);
+                                         context_.Bar());
     TransferWatch watch;
     watch.onBlock = [this](int block) { bar_->Block(block); };
     return watch;
@@ -199,7 +201,7 @@ class ToolRunHooks : public ProgrammingRunHooks {
     ProgrammingRunHooks::Send(device, drives, fileName, sizeKiB, afterCommand);
     if (bar_) bar_->Finish(device.Ok());
   }
-  void BeforeProgram() override { context_.out << "programming the EPROM...\n" << std::flush; }
+  void BeforeProgram() override { context_.Notes() << "programming the EPROM...\n" << std::flush; }
 
  private:
   ToolContext& context_;
@@ -396,8 +398,8 @@ bool TypedNumber(const Args& a, const std::string& option, size_t width, bool is
 int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
-  if (!ParseArgs(args, {"--port", "--baud", "--global", "--order", "--serial"},
-                 {"--yes", "--no-verify"}, a, error))
+  if (!ParseArgs(args, LinkValueOptions({"--global", "--order", "--serial"}),
+                 LinkFlagOptions({"--yes", "--no-verify"}), a, error))
     return Usage(context, "program", error);
   if (a.help) {
     context.out << kProgramHelp;
@@ -430,7 +432,7 @@ int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
   EpromImage partImage;
   ImageOfDataFile(part, partImage, error);
   if (const std::string kept = ArchiveImage(context, partImage, burn.type, error); !kept.empty())
-    context.out << "the part as read archived as " << kept << "\n";
+    context.Notes() << "the part as read archived as " << kept << "\n";
   if (!error.empty()) context.err << "eprom-tool program: archive: " << error << "\n";
 
   if (isPair) {

@@ -25,13 +25,16 @@ const char kUsage[] =
     "  read [--port P] [--model M] -o FILE  READ EPROM into FILE\n"
     "  compare FILE [--port P]              the part compared with FILE\n"
     "  program FILE [--yes] [--port P]      PROGRAM EPROM with a pair or an image\n"
+    "  copy [--port P] [--type TYPE]        COPY EPROM: the programmer's messages\n"
     "  archive [DIR]                        the archived images, newest first\n"
     "  sheet IMAGE|CHANNELFILE [--order T] [--serial T] [-o OUT | --print]\n"
     "                                       the record sheet PRINT CHANNELS prints\n"
     "\n"
     "Each command takes --help; info, channels, diff, probe, compare and archive take\n"
-    "--json. --option=value is --option value, -- ends the options, and - as the one\n"
-    "file a command reads is standard input. Exit status: 0 the same or done, 1\n"
+    "--json; probe, read, compare, program and copy take -q (no progress bar, no\n"
+    "notes) and --trace FILE (the bytes on the line). --option=value is --option\n"
+    "value, -- ends the options, - as the one file a command reads is standard input\n"
+    "and as the one file it writes standard output. Exit status: 0 the same or done, 1\n"
     "differences or a failed check, 2 trouble (bad usage, a file, the link).\n"
     "Settings: PROGRAMMER_COM1, PROGRAMMER_COM2 (the devices of COM1 and COM2),\n"
     "PROGRAMMER_ARCHIVE (the archive directory, default archive, or off),\n"
@@ -47,7 +50,7 @@ constexpr Entry kCommands[] = {
     {"info", InfoCommand},       {"channels", ChannelsCommand}, {"export", ExportCommand},
     {"import", ImportCommand},   {"diff", DiffCommand},         {"probe", ProbeCommand},
     {"read", ReadCommand},       {"compare", CompareCommand},   {"archive", ArchiveCommand},
-    {"program", ProgramCommand}, {"sheet", SheetCommand},
+    {"program", ProgramCommand}, {"sheet", SheetCommand},       {"copy", CopyCommand},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "platform/clock.h"
 #include "platform/serial_kit.h"
+#include "platform/serial_trace.h"
 
 namespace tavir::tool {
 
@@ -40,6 +41,24 @@ struct ToolContext {
   // is a terminal the program question can be asked on.
   std::istream* in = nullptr;
   bool inIsTerminal = false;
+  // Ctrl+C for the commands that run until it: catchInterrupt is called as such a command
+  // starts to wait (from then on Ctrl+C no longer ends the program), interrupted says
+  // whether it was pressed since. Without them nothing interrupts.
+  std::function<void()> catchInterrupt{};
+  std::function<bool()> interrupted{};
+
+  // Set by the link options of the command that runs (-q, --trace FILE).
+  bool quiet = false;  // no progress bar, no notes
+  // The trace of --trace FILE, once opened (the file before the trace that writes to it).
+  std::string tracePath{};
+  std::unique_ptr<std::ostream> traceFile{};
+  std::unique_ptr<SerialTrace> trace{};
+  // Where the notes go: standard output, or nowhere with -q.
+  std::ostream& Notes() { return quiet ? nowhere_ : out; }
+  // Whether a progress bar is drawn.
+  bool Bar() const { return outIsTerminal && !quiet; }
+
+  std::ostream nowhere_{nullptr};
 };
 
 int Run(const std::vector<std::string>& args, ToolContext& context);

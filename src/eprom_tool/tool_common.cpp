@@ -262,6 +262,19 @@ bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes,
   return WriteFiles({OutputFile{path, bytes}}, error);
 }
 
+bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, std::ostream& out,
+                     std::string& error) {
+  if (path != kStandardOutput) return WriteFileBytes(path, bytes, error);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  out.flush();
+  if (!out) {
+    error = "standard output: write error";
+    return false;
+  }
+  return true;
+}
+
 bool CheckWritable(const std::string& path, std::string& error) {
   std::string temporary;
   if (!Stage(OutputFile{path, {}}, temporary, error)) return false;

@@ -41,8 +41,10 @@ std::optional<RadioType> ParseModel(const std::string& text);
 // The model whose id the image's word sum is (7340 for 7340 and 7340S alike).
 std::optional<RadioType> ModelOfChecksum(uint16_t checksum);
 
-// The file name that stands for standard input where one file is read.
+// The file name that stands for standard input where one file is read, and for standard
+// output where a command writes one file.
 inline constexpr char kStandardInput[] = "-";
+inline constexpr char kStandardOutput[] = "-";
 
 // A kind of file eprom-tool reads, and the most bytes a valid one has: no more is ever read.
 struct FileKind {
@@ -77,9 +79,18 @@ struct OutputFile {
 };
 bool WriteFiles(const std::vector<OutputFile>& files, std::string& error);
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
+// The one file a command writes: to standard output (out) for "-", else as WriteFileBytes.
+bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes, std::ostream& out,
+                     std::string& error);
 // Whether a file can be written at path (its directory takes a new file, and path is no
 // directory), tried before work that would be lost if it could not; false with the reason.
 bool CheckWritable(const std::string& path, std::string& error);
+
+// Positions are given as addresses in the part, as the MA1000's messages give them: the
+// address of the image's first byte, which a 64 KiB part holds in its upper half.
+inline int PartBase(RadioType type) {
+  return EpromSizeKiB(type) == 64 ? kImageSize : 0;
+}
 
 // An image and what the cores make of it.
 struct ImageReport {

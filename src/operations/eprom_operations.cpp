@@ -5,6 +5,7 @@
 
 #include "eprom/image_archive.h"
 #include "link/agreed_read.h"
+#include "link/copy_run.h"
 #include "link/programming_run.h"
 #include "operations/data_file.h"
 #include "screens/files/file_notices.h"
@@ -60,6 +61,26 @@ class ProgramDeviceScreens : public ProgrammingRunHooks {
  private:
   ProgramState& s_;
   Services& sv_;
+  ProgrammerLink& link_;
+};
+
+// The screens of COPY EPROM around the device steps it shares with eprom-tool copy.
+class CopySetupScreens : public CopyRunHooks {
+ public:
+  CopySetupScreens(Ui& ui, ProgrammerLink& link) : ui_(ui), link_(link) {}
+  bool SelectType(Ma1000&) override {
+    ShowCopyTypeSelection(ui_);
+    // A flag of its own: a failed choice is the menu's business, not the conversation's.
+    // The operator's ESC in the menu ends the copy; an abandoned wait fails the loading.
+    bool typeOk = true;
+    return link_.SelectEpromType(typeOk, true);
+  }
+  void Starting(CopyStep step) override {
+    if (step == CopyStep::Load) ShowLoadingToCopy(ui_);
+  }
+
+ private:
+  Ui& ui_;
   ProgrammerLink& link_;
 };
 
@@ -165,19 +186,10 @@ void CopyEprom(ProgramState& s, Services& sv) {
   ProgrammerLink link(s, sv);
   link.OpenLink();
   Ma1000& device = link.Device();
-  device.Wake();
-  bool escaped = false;
-  if (device.Ok()) {
-    ShowCopyTypeSelection(ui);
-    bool typeOk = true;
-    // The operator's ESC in the menu; an abandoned wait fails the loading below instead.
-    escaped = link.SelectEpromType(typeOk, true);
-  }
-  if (!escaped) {
-    ShowLoadingToCopy(ui);
-    device.LoadBuffer(Ma1000::LoadFor::Copy);
-    device.CopySetting();
-    if (device.Ok()) {
+  CopySetupScreens screens(ui, link);
+  const CopyRunResult run = PrepareCopies(device, screens);
+  if (!run.typeLeft) {
+    if (run.ok) {
       ShowCopyInstructions(ui);
       // Only keys pressed while the copies run count here; the key that started the copy
       // is not taken for a request to change the EPROM type. An extended key is read whole

@@ -11,6 +11,12 @@ uint32_t SystemClock::NowCs() {
                                static_cast<uint64_t>(ts.tv_nsec) / 10'000'000);
 }
 
+uint64_t SystemClock::MonotonicMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000 + static_cast<uint64_t>(ts.tv_nsec) / 1'000'000;
+}
+
 void SystemClock::Pause(int milliseconds) {
   if (milliseconds <= 0) return;
   timespec ts{milliseconds / 1000, (milliseconds % 1000) * 1'000'000L};

@@ -14,6 +14,9 @@ class Clock {
   virtual ~Clock() = default;
   // Hundredths of a second since an arbitrary start; never runs backwards.
   virtual uint32_t NowCs() = 0;
+  // Milliseconds since an arbitrary start, for records finer than the hundredths (the
+  // serial trace); never runs backwards. A clock without them counts the hundredths.
+  virtual uint64_t MonotonicMs() { return uint64_t{NowCs()} * 10; }
   virtual void Pause(int milliseconds) = 0;
   // The local date and time.
   virtual DateTime Now() = 0;
@@ -22,6 +25,7 @@ class Clock {
 class SystemClock : public Clock {
  public:
   uint32_t NowCs() override;
+  uint64_t MonotonicMs() override;
   void Pause(int milliseconds) override;
   DateTime Now() override;
 };
@@ -30,6 +34,7 @@ class SystemClock : public Clock {
 class VirtualClock : public Clock {
  public:
   uint32_t NowCs() override { return static_cast<uint32_t>(nowMs_ / 10); }
+  uint64_t MonotonicMs() override { return nowMs_; }
   void Pause(int milliseconds) override { nowMs_ += milliseconds > 0 ? milliseconds : 0; }
   DateTime Now() override { return date_; }
   void Advance(int milliseconds) { Pause(milliseconds); }

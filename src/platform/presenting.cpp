@@ -18,6 +18,7 @@ class PresentingPort : public SerialPort {
     return inner_->WaitReadable(milliseconds);
   }
   int Descriptor() const override { return inner_->Descriptor(); }
+  bool HungUp() const override { return inner_->HungUp(); }
 
  private:
   std::unique_ptr<SerialPort> inner_;

@@ -17,6 +17,7 @@ class PresentingClock : public Clock {
   PresentingClock(Clock& inner, std::function<void()> present)
       : inner_(inner), present_(std::move(present)) {}
   uint32_t NowCs() override { return inner_.NowCs(); }
+  uint64_t MonotonicMs() override { return inner_.MonotonicMs(); }
   void Pause(int milliseconds) override {
     present_();
     inner_.Pause(milliseconds);

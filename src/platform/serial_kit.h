@@ -35,6 +35,9 @@ class SerialPort {
   // keyboard together; -1 when the port has none. Bytes the port already holds are seen
   // with WaitReadable(0), not on the descriptor.
   virtual int Descriptor() const { return -1; }
+  // True once the other end of the line has gone (a pseudo-terminal closed, an adapter
+  // pulled out): nothing more will arrive. A line that cannot tell says false.
+  virtual bool HungUp() const { return false; }
 };
 
 class SerialKit {

@@ -180,9 +180,15 @@ bool PosixSerialPort::Fill() {
     tail_ = static_cast<size_t>(n);
     return true;
   }
-  // The other end has gone: a pty whose other side closed, an adapter pulled out. The port
-  // is non-blocking, so a read of nothing at all is the end of the line, not a quiet one.
-  if (n == 0 || (n < 0 && errno == EIO)) hungUp_ = true;
+  // The other end has gone: a pty whose other side closed, an adapter pulled out. A device
+  // read raw without a minimum reads nothing at all on a quiet line as well: only the line's
+  // own hang-up tells the two apart.
+  if (n < 0 && errno == EIO) {
+    hungUp_ = true;
+  } else if (n == 0) {
+    pollfd pfd{fd_, POLLIN, 0};
+    hungUp_ = ::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR)) != 0;
+  }
   return false;
 }
 

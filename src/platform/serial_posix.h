@@ -71,7 +71,7 @@ class PosixSerialPort : public SerialPort {
 
   int Fd() const { return fd_; }
   // False once the other end of the line has hung up (a pseudo-terminal closed).
-  bool HungUp() const { return hungUp_; }
+  bool HungUp() const override { return hungUp_; }
   LowLatency LatencyAsked() const { return lowLatency_; }
   // The clock whose Pause lets the time of a wait pass on a hung-up line, which polls
   // readable at once for ever (the system clock unless set; a test hands in a virtual one).

@@ -1,7 +1,10 @@
 // programmer: the channel-EPROM tool for the TAVIR 7340/7370 transceivers.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "platform/presenting.h"
 #include "platform/printer_setting.h"
 #include "platform/serial_posix.h"
+#include "platform/serial_trace.h"
 #include "platform/terminal.h"
 #include "screen/services.h"
 #include "screen/ui.h"
@@ -42,6 +46,8 @@ const char kUsage[] =
     "                      exists, else |lp when lp is installed\n"
     "  PROGRAMMER_ARCHIVE  directory that keeps every EPROM image read or burnt\n"
     "                      (default archive in the working directory); off: none kept\n"
+    "  PROGRAMMER_TRACE    file that receives every byte sent to and received from the\n"
+    "                      MA1000, with its time in ms since the port opened, as text\n"
     "\n"
     "The port and baud rate of the programmer link are kept in serial.437 in the\n"
     "working directory (Change SETUP in SELECT TCVR TYPE).\n";
@@ -70,15 +76,33 @@ int main(int argc, char** argv) {
   // full disk, instead of killing the program in the middle of a save.
   std::signal(SIGXFSZ, SIG_IGN);
 
+  tavir::SystemClock systemClock;
+  // The conversation with the programmer, for a bug report: opened before the screens, so
+  // that a file that cannot be written is said on the terminal.
+  std::ofstream traceFile;
+  std::optional<tavir::SerialTrace> trace;
+  if (const char* path = std::getenv("PROGRAMMER_TRACE"); path != nullptr && *path != 0) {
+    errno = 0;
+    traceFile.open(path, std::ios::out | std::ios::trunc);
+    if (!traceFile) {
+      std::fprintf(stderr, "programmer: PROGRAMMER_TRACE %s: %s\n", path,
+                   errno != 0 ? std::strerror(errno) : "cannot be written");
+      return 2;
+    }
+    trace.emplace(traceFile, systemClock);
+  }
+
   tavir::Console console;
   tavir::Terminal terminal(console);
   if (!terminal.Start()) return 1;
-  tavir::SystemClock systemClock;
   const auto present = [&terminal] { terminal.Present(); };
   tavir::PresentingClock clock(systemClock, present);
   tavir::Drives drives = tavir::Drives::FromEnvironment();
   tavir::PosixSerialKit posixSerial = tavir::PosixSerialKit::FromEnvironment();
-  tavir::PresentingSerialKit serial(posixSerial, present);
+  std::optional<tavir::TracingSerialKit> tracing;
+  if (trace) tracing.emplace(posixSerial, *trace);
+  tavir::PresentingSerialKit serial(
+      tracing ? static_cast<tavir::SerialKit&>(*tracing) : posixSerial, present);
   // The spooler command's own messages would write over the screens.
   const std::unique_ptr<tavir::Printer> printer =
       tavir::PrinterFromEnvironment(tavir::CommandOutput::Discarded);

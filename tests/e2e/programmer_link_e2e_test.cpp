@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "sim_rig.h"
 #include "support/harness.h"
@@ -51,6 +52,41 @@ TEST_F(ProgrammerOnSimulator, ReadEpromShowsTheInformationOfTheImageInTheSocket)
   t.Literal("e");
   t.Keys("Enter");
   EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+}
+
+// PROGRAMMER_TRACE: the conversation of a READ EPROM, byte by byte, as text; a trace that
+// cannot be written is said before the screens start.
+TEST_F(ProgrammerOnSimulator, ProgrammerTraceHoldsTheConversationOfARead) {
+  SimRig sim(work_.str(), "7340", {"--channels", "3"});
+  ASSERT_TRUE(sim.Started()) << ReadText(work_.str() + "/ma1000-sim.out");
+  std::vector<std::string> env = sim.ProgrammerEnv();
+  const std::string tracePath = work_.str() + "/trace.txt";
+  env.push_back("PROGRAMMER_TRACE=" + tracePath);
+  TmuxSession t(Program(), work_.str(), env);
+  ASSERT_TRUE(t.ToMainMenu("Right Enter")) << t.Screen();  // 7340
+  const std::string info = ReadEpromToInformation(t);
+  ASSERT_NE(info.find("EPROM Information."), std::string::npos) << info;
+  t.Keys("Enter");
+  ASSERT_TRUE(t.WaitFor("Channels:3")) << t.Screen();
+  t.Literal("e");
+  t.Keys("Enter");
+  EXPECT_EQ(t.WaitExit(), 0) << t.Screen();
+  // What was sent and what came back, from the characters column of the byte lines.
+  const std::string trace = ReadText(tracePath);
+  std::string sent, received;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() < 62 || line[0] == '#') continue;
+    (line[11] == '>' ? sent : received) += line.substr(62);
+  }
+  EXPECT_EQ(trace.rfind("# COM1 opened ", 0), 0u) << trace.substr(0, 200);
+  EXPECT_NE(trace.find("# closed\n"), std::string::npos);
+  EXPECT_NE(sent.find("DS.."), std::string::npos) << sent;
+  EXPECT_NE(sent.find("LB..R.."), std::string::npos) << sent;
+  EXPECT_NE(received.find("DS.+"), std::string::npos) << received.substr(0, 200);
+
+  TmuxSession refused(Program(), work_.str(), {"PROGRAMMER_TRACE=" + work_.str() + "/no/dir/t"});
+  EXPECT_EQ(refused.WaitExit(), 2);
 }
 
 TEST_F(ProgrammerOnSimulator, VerifyOfAnotherModelsEpromSaysWhoseItIs) {

@@ -46,6 +46,8 @@ class ToolTest : public ::testing::Test {
     ToolContext context{out,      err,        kit,        clock ? *clock : vclock,
                         terminal, openDevice, archiveDir, dir.path().string(),
                         &input};
+    context.catchInterrupt = [this] { ++interruptsCaught; };
+    context.interrupted = interrupted;
     ToolRun r;
     r.status = tavir::tool::Run(args, context);
     r.out = out.str();
@@ -78,6 +80,9 @@ class ToolTest : public ::testing::Test {
   std::string archiveDir = "off";
   bool terminal = false;     // standard output is a terminal
   std::istringstream input;  // standard input
+  // Ctrl+C: asked by the commands that run until it, and how often they began to catch it.
+  std::function<bool()> interrupted;
+  int interruptsCaught = 0;
 };
 
 }  // namespace tavir::tool::testing

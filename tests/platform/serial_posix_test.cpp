@@ -264,6 +264,32 @@ TEST(PosixSerial, HangUpOfTheOtherEndIsSeen) {
   EXPECT_TRUE(port->HungUp());
 }
 
+// A serial device read raw (no minimum, no time) reads nothing at all on a quiet line, as it
+// does once the line is gone: only the line's own hang-up tells them apart, on the device
+// opened as on the pseudo-terminal's master.
+TEST(PosixSerial, AQuietLineIsNotTakenForOneThatHungUp) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.ok());
+  int error = -1;
+  auto port = OpenCom1(pty.slaveName(), error);
+  ASSERT_NE(port, nullptr);
+  uint8_t byte = 0;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(port->ReadByte(byte));
+    EXPECT_FALSE(port->WaitReadable(0));
+  }
+  EXPECT_FALSE(port->HungUp());
+  EXPECT_GE(port->Descriptor(), 0);
+  ASSERT_EQ(::write(pty.master(), "+", 1), 1);
+  ASSERT_TRUE(port->WaitReadable(5000));
+  ASSERT_TRUE(port->ReadByte(byte));
+  EXPECT_FALSE(port->ReadByte(byte));
+  EXPECT_FALSE(port->HungUp());
+  pty.CloseMaster();
+  EXPECT_FALSE(port->ReadByte(byte));
+  EXPECT_TRUE(port->HungUp());
+}
+
 // A programmer unplugged (the other end of the line gone) while the program waits on the keys
 // and the line together, as the copy monitor does: the line is not readable and offers no
 // descriptor, so the wait sleeps until a key instead of waking at once for ever.

@@ -46,6 +46,7 @@ class FakePort : public SerialPort {
   int Write(const uint8_t* data, size_t length) override { return peer_.Write(data, length); }
   bool ReadByte(uint8_t& byte) override { return peer_.ReadByte(byte); }
   bool WaitReadable(int milliseconds) override { return peer_.WaitReadable(milliseconds); }
+  bool HungUp() const override { return peer_.HungUp(); }
 
  private:
   FakeMa1000& peer_;

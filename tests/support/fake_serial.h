@@ -120,6 +120,10 @@ class FakeMa1000 {
   std::function<void(int)> onBlockReceived;
 
   uint64_t timeLimitMs = 4ull * 3600 * 1000;
+  // The line hangs up at this virtual time (the programmer unplugged): from then on the
+  // port says so.
+  uint64_t hangUpAtMs = UINT64_MAX;
+  bool HungUp() const { return Now() >= hangUpAtMs; }
 
   // --- observations ------------------------------------------------------------------------
   std::string written;                // every byte the program wrote
