@@ -9,6 +9,7 @@ namespace tavir {
 EpromDecode DecodeEprom(ProgramState& s, Services& sv) {
   EpromDecode result;
   s.eprom.partReadAfterRun = false;
+  s.eprom.runSent.reset();
   s.eprom.olderFormatDecoded = false;
   if (s.eprom.image.size() < static_cast<size_t>(kImageSize))
     s.eprom.image.resize(kImageBufferSize, 0xFF);
@@ -58,9 +59,9 @@ bool DecodeEpromPart(ProgramState& s, Services& sv) {
     at->record = n->record;
   }
   s.work.configuration.epromDecoded = part.epromDecoded;
-  // Only a part read again right after a run that reached the program command may hold
-  // some of this work already.
-  s.eprom.partReadAfterRun = s.eprom.partReached;
+  // Only a part read again after a run that reached the program command may hold some of
+  // this work already; whether it does, its bytes tell (PartHoldsRun).
+  s.eprom.partReadAfterRun = s.eprom.runSent.has_value();
   s.eprom.epromId = id;
   s.eprom.epromVersion = out.info.versionText.substr(0, 6);
   s.eprom.olderFormatDecoded = out.olderDecoded;

@@ -205,6 +205,7 @@ void CopyEprom(ProgramState& s, Services& sv) {
   s.eprom.copiedSinceRead = true;
   s.link.epromTypeSet = false;
   s.eprom.partReached = false;
+  s.eprom.runSent.reset();
 }
 
 }  // namespace tavir

@@ -106,6 +106,7 @@ void ResetState(ProgramState& s, Services& sv) {
   s.eprom.chainStart.reset();
   s.eprom.partReached = false;
   s.eprom.partReadAfterRun = false;
+  s.eprom.runSent.reset();
   s.eprom.copiedSinceRead = false;
   s.work.configuration.epromDecoded = false;
   s.work.configuration.configFromFile = false;

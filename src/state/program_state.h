@@ -10,6 +10,7 @@
 #include "channels/configuration.h"
 #include "channels/radio.h"
 #include "eprom/block_descriptor.h"
+#include "eprom/programming_plan.h"
 #include "link/serial_settings.h"
 
 namespace tavir {
@@ -57,9 +58,14 @@ struct EpromState {
   // The last programming run got as far as the program command (PB): the part in the socket
   // may have changed, so the next operation that needs it reads it again.
   bool partReached = false;
-  // The image is the part as read again, with the operator's work kept, right after a run
-  // that reached the program command (no copy and no failed read between): PROGRAM EPROM
-  // writes nothing the part holds already. False after a full decode.
+  // The last programming run that reached the program command and did not end in success:
+  // the image read before it and the image sent. Kept through a failed read (whatever part
+  // is read next, PartHoldsRun tells by its bytes whether it took the run); dropped by a
+  // copy, a full decode and the reset.
+  std::optional<RunSent> runSent;
+  // The image is the part as read again, with the operator's work kept, after such a run:
+  // PROGRAM EPROM writes nothing the part holds already when the part took that run, and
+  // the whole run when it did not. False after a full decode.
   bool partReadAfterRun = false;
   // COPY EPROM ran since the part was read: other parts have been through the socket and
   // the programmer was set for copies. PROGRAM EPROM reads the part again first; the
