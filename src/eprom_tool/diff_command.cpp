@@ -276,6 +276,8 @@ void ChannelJson(JsonWriter& json, const ChannelRecord& r) {
   json.EndObject();
 }
 
+}  // namespace
+
 void ProgrammingJson(JsonWriter& json, const ProgrammingReport& p) {
   json.BeginObject();
   json.Member("burns", p.burns);
@@ -317,8 +319,6 @@ void ProgrammingJson(JsonWriter& json, const ProgrammingReport& p) {
   }
   json.EndObject();
 }
-
-}  // namespace
 
 namespace {
 
