@@ -117,7 +117,8 @@ ImageCheck PlanPair(const std::string& name, const ChannelPair& pair, const Imag
   PrintProgramming(context.out, report);
   if (!burns) return ImageCheck::Refused;
   if (report.written.empty() && report.marked.empty() && report.records.empty()) {
-    context.out << "nothing to program: the part holds " << name << " already\n";
+    context.out << "nothing to program: the part holds " << name
+                << " already (only a programming date would be written)\n";
     return ImageCheck::Holds;
   }
   burn.image = planned;

@@ -80,12 +80,12 @@ struct Fault {
 // A programmer with a used 7370 part in its socket, and the program's state beside it.
 class Bench {
  public:
-  Bench() {
-    h.PrepareState(kType);
+  explicit Bench(RadioType type = kType) {
+    h.PrepareState(type);
     peer.Install(h.serial);
     mkimage::FactoryPlan plan;
-    plan.type = kType;
-    plan.channels = mkimage::SampleChannels(kType, 6, 21);
+    plan.type = type;
+    plan.channels = mkimage::SampleChannels(type, 6, 21);
     const EpromImage whole = mkimage::BuildFactoryImage(plan);
     peer.eprom.assign(whole.begin(), whole.begin() + kImageSize);
     peer.On("DB", test::ErrorText("NOT BLANK"));  // a used part: programmed by its window
@@ -233,13 +233,13 @@ struct PartSeen {
   std::set<uint16_t> channels;
   int dates = 0;
 };
-PartSeen SeePart(const std::vector<uint8_t>& bytes) {
+PartSeen SeePart(const std::vector<uint8_t>& bytes, RadioType type = kType) {
   EpromImage part(bytes.begin(), bytes.end());
   part.resize(kImageBufferSize, 0xFF);
   BlockDescriptors descriptors{};
   uint16_t writePos = 0, lastHeaderPos = 0;
   PartSeen seen;
-  seen.verifies = VerifyImage(ImageView(part.data(), kImageSize), ModelIdOf(kType), descriptors,
+  seen.verifies = VerifyImage(ImageView(part.data(), kImageSize), ModelIdOf(type), descriptors,
                               writePos, lastHeaderPos)
                       .failedStep == 0;
   ChannelList working, eprom;
@@ -247,7 +247,7 @@ PartSeen SeePart(const std::vector<uint8_t>& bytes) {
   eprom.NewList();
   ConfigurationRecords decoded;
   std::string id;
-  const DecodeOutcome out = DecodeImage(ImageSpan(part.data(), kImageSize), kType, false,
+  const DecodeOutcome out = DecodeImage(ImageSpan(part.data(), kImageSize), type, false,
                                         DecodeTarget{working, eprom, decoded, id});
   for (const ChannelNode* n = eprom.first(); n != nullptr; n = n->next)
     seen.channels.insert(n->record.channelNumber);
@@ -277,61 +277,64 @@ TEST(KeepTheWork, ARetryBurnsTheWholeRunUnlessThePartTookItAll) {
       {"the read after the run failed, nothing burnt",
        [](FakeMa1000& p) { p.Once("PB", test::ErrorText("PROG FAIL AT 8123")); }, false, true},
   };
-  for (const bool deletes : {false, true}) {
-    for (const Fault& f : faults) {
-      SCOPED_TRACE(std::string(f.what) + (deletes ? ", channel 2 deleted" : ", the date only"));
-      Bench t;
-      t.h.keys.Enter();
-      t.Preamble();
-      ASSERT_TRUE(t.h.state.eprom.epromVerified);
-      const PartSeen before = SeePart(t.peer.eprom);
-      ASSERT_TRUE(before.channels.count(2));
-      if (deletes) {
-        for (ChannelNode* n = t.h.state.work.workingList.first(); n != nullptr; n = n->next) {
-          if (n->record.channelNumber != 2) continue;
-          bool forward = false;
-          RemoveNode(n, forward);
-          break;
-        }
-        t.h.state.work.configuration.deletedChannels.push_back(2);
-        t.h.state.work.configuration.channelsDeleted = true;
-      }
-      f.plant(t.peer);
-      if (deletes) t.h.keys.Key('Y');
-      t.h.keys.Enter().Key(' ');  // the insertion picture, the link error screen
-      EXPECT_FALSE(t.ProgramFromMenu());
-      ASSERT_EQ(t.h.keys.Remaining(), 0u);
-      if (f.burnt) t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
-      const std::vector<uint8_t> afterRun = t.peer.eprom;
-
-      if (f.readFails) {
-        t.peer.silent = true;
-        t.h.keys.Enter().Key(' ');
-        EXPECT_FALSE(t.ProgramFromMenu());
-        t.peer.silent = false;
-      }
-      const size_t sentBefore = t.Sent("W"), programmedBefore = t.Sent("PB");
-      t.h.keys.Enter();  // the part is read again
-      if (deletes) t.h.keys.Key('Y');
-      if (f.burnt) {
-        t.h.keys.Key(' ');
-        EXPECT_FALSE(t.ProgramFromMenu());
-        EXPECT_TRUE(t.h.ScreenHas(" This EPROM holds these changes already ! ")) << t.h.Dump();
-        EXPECT_EQ(t.peer.eprom, afterRun);
-      } else {
+  for (const RadioType type : {Radio7340, Radio7370}) {
+    for (const bool deletes : {false, true}) {
+      for (const Fault& f : faults) {
+        SCOPED_TRACE(std::string(ModelName(type)) + ": " + f.what +
+                     (deletes ? ", channel 2 deleted" : ", the date only"));
+        Bench t(type);
         t.h.keys.Enter();
-        EXPECT_TRUE(t.ProgramFromMenu()) << t.h.Dump();
-        t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
+        t.Preamble();
+        ASSERT_TRUE(t.h.state.eprom.epromVerified);
+        const PartSeen before = SeePart(t.peer.eprom, type);
+        ASSERT_TRUE(before.channels.count(2));
+        if (deletes) {
+          for (ChannelNode* n = t.h.state.work.workingList.first(); n != nullptr; n = n->next) {
+            if (n->record.channelNumber != 2) continue;
+            bool forward = false;
+            RemoveNode(n, forward);
+            break;
+          }
+          t.h.state.work.configuration.deletedChannels.push_back(2);
+          t.h.state.work.configuration.channelsDeleted = true;
+        }
+        f.plant(t.peer);
+        if (deletes) t.h.keys.Key('Y');
+        t.h.keys.Enter().Key(' ');  // the insertion picture, the link error screen
+        EXPECT_FALSE(t.ProgramFromMenu());
+        ASSERT_EQ(t.h.keys.Remaining(), 0u);
+        if (f.burnt) t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
+        const std::vector<uint8_t> afterRun = t.peer.eprom;
+
+        if (f.readFails) {
+          t.peer.silent = true;
+          t.h.keys.Enter().Key(' ');
+          EXPECT_FALSE(t.ProgramFromMenu());
+          t.peer.silent = false;
+        }
+        const size_t sentBefore = t.Sent("W"), programmedBefore = t.Sent("PB");
+        t.h.keys.Enter();  // the part is read again
+        if (deletes) t.h.keys.Key('Y');
+        if (f.burnt) {
+          t.h.keys.Key(' ');
+          EXPECT_FALSE(t.ProgramFromMenu());
+          EXPECT_TRUE(t.h.ScreenHas(" This EPROM holds these changes already ! ")) << t.h.Dump();
+          EXPECT_EQ(t.peer.eprom, afterRun);
+        } else {
+          t.h.keys.Enter();
+          EXPECT_TRUE(t.ProgramFromMenu()) << t.h.Dump();
+          t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
+        }
+        EXPECT_EQ(t.h.keys.Remaining(), 0u);
+        EXPECT_EQ(t.Sent("W") - sentBefore, f.burnt ? 0u : 1u);
+        EXPECT_EQ(t.Sent("PB") - programmedBefore, f.burnt ? 0u : 1u);
+        // Over both attempts the part took the run once: one new date, channel 2 dead when
+        // it was deleted.
+        const PartSeen after = SeePart(t.peer.eprom, type);
+        EXPECT_TRUE(after.verifies);
+        EXPECT_EQ(after.dates, before.dates + 1);
+        EXPECT_EQ(after.channels.count(2), deletes ? 0u : 1u);
       }
-      EXPECT_EQ(t.h.keys.Remaining(), 0u);
-      EXPECT_EQ(t.Sent("W") - sentBefore, f.burnt ? 0u : 1u);
-      EXPECT_EQ(t.Sent("PB") - programmedBefore, f.burnt ? 0u : 1u);
-      // Over both attempts the part took the run once: one new date, channel 2 dead when
-      // it was deleted.
-      const PartSeen after = SeePart(t.peer.eprom);
-      EXPECT_TRUE(after.verifies);
-      EXPECT_EQ(after.dates, before.dates + 1);
-      EXPECT_EQ(after.channels.count(2), deletes ? 0u : 1u);
     }
   }
 }
