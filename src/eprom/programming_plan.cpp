@@ -29,6 +29,7 @@ class Planner {
 
   void Run() {
     const ConfigurationRecords& c = in_.configuration;
+    partTookRun_ = in_.runBefore != nullptr && PartHoldsRun(in_.image, *in_.runBefore);
     b_ = StartBuild(in_.image, in_.descriptors, in_.writePos, in_.lastHeaderPos);
     // A record asked for only by its change flag that the part holds already, byte for
     // byte, is not written again (a run that completed although its reply was lost).
@@ -76,8 +77,7 @@ class Planner {
     }
 
     p_.stepsBeforeHistory = p_.steps.size();
-    if (in_.partAfterRun && p_.channelsWritten.empty() && p_.records.empty() &&
-        !p_.marksDeletions) {
+    if (partTookRun_ && p_.channelsWritten.empty() && p_.records.empty() && !p_.marksDeletions) {
       p_.partHoldsRun = true;
       return;
     }
@@ -161,7 +161,7 @@ class Planner {
   // Whether the last record of the type in the part's image is record, byte for byte, on a
   // part read again after a run that reached it.
   bool PartHolds(BlockType t, const std::vector<uint8_t>& record) const {
-    if (!in_.partAfterRun) return false;
+    if (!partTookRun_) return false;
     const BlockDescriptor& d = in_.descriptors[DescriptorIndex(t)];
     if (!d.present || d.count == 0) return false;
     const long at =
@@ -204,9 +204,21 @@ class Planner {
   const ProgrammingInput& in_;
   ProgrammingPlan& p_;
   ImageBuild& b_;
+  bool partTookRun_ = false;
 };
 
 }  // namespace
+
+bool PartHoldsRun(const EpromImage& part, const RunSent& run) {
+  const size_t n = static_cast<size_t>(kImageSize);
+  if (part.size() < n || run.before.size() < n || run.sent.size() < n) return false;
+  bool took = false;
+  for (size_t i = 0; i < n; ++i) {
+    took = took || part[i] != run.before[i];
+    if (run.sent[i] != run.before[i] && part[i] != run.sent[i]) return false;
+  }
+  return took;
+}
 
 std::vector<uint16_t> ChannelsToKill(const ConfigurationRecords& c, const ChannelList& working) {
   // One entered again stays alive and is written only when it differs from the part, as

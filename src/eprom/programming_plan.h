@@ -19,6 +19,19 @@
 
 namespace tavir {
 
+// A run that got as far as the program command (PB) without its success being known (the
+// programmer refused it, its reply was lost, ...): the image the part was read as before
+// it and the image sent to be burnt.
+struct RunSent {
+  EpromImage before;
+  EpromImage sent;
+};
+
+// Whether the part, read again after the run, took it: it differs from the image read
+// before the run and holds every byte the run would write. A part that took nothing, or
+// only some of it, does not hold the run.
+bool PartHoldsRun(const EpromImage& part, const RunSent& run);
+
 struct ProgrammingInput {
   const EpromImage& image;  // as read and verified
   const BlockDescriptors& descriptors;
@@ -33,12 +46,13 @@ struct ProgrammingInput {
   // picked or it cannot be read.
   const std::vector<uint8_t>* globalFile = nullptr;
   DateTime now;
-  // The image is the part as read again after a run that got as far as the program command
-  // (its reply may have been lost while the part took the run): a record the change flags
-  // ask for that the part's last record of its type holds already, byte for byte, is not
-  // written a second time, and a run that would write nothing of the operator's burns
-  // nothing.
-  bool partAfterRun = false;
+  // The run that got as far as the program command right before, when the image is the
+  // part as read again after it. Only when the part took that run (PartHoldsRun): a record
+  // the change flags ask for that the part's last record of its type holds already, byte
+  // for byte, is not written a second time, and a run that would write nothing of the
+  // operator's (no channel, no record, no deletion mark) burns nothing. A part that took
+  // nothing of it gets the whole run again.
+  const RunSent* runBefore = nullptr;
 };
 
 // What the flow has to show, in the order of the run.
@@ -75,8 +89,8 @@ struct ProgrammingPlan {
   int terminatorOffset = -1;      // of the terminator record
   bool full = false;              // EPROM FULL: a run that does not fit, or over programmed bytes
   bool checkPassed = false;       // the image only clears bits and keeps the model's sum
-  // The part read again after a run holds every channel, record and mark of this one: the
-  // run stops before the history, with nothing to burn.
+  // The part read again after a run took that run and holds every channel, record and mark
+  // of this one: the run stops before the history, with nothing to burn.
   bool partHoldsRun = false;
 
   // Nothing stopped the run, it fits and passed its check: the image may be burnt (once

@@ -289,6 +289,8 @@ void ChannelJson(JsonWriter& json, const ChannelRecord& r) {
   json.EndObject();
 }
 
+}  // namespace
+
 void ProgrammingJson(JsonWriter& json, const ProgrammingReport& p) {
   json.BeginObject();
   json.Member("burns", p.burns);
@@ -334,8 +336,6 @@ void ProgrammingJson(JsonWriter& json, const ProgrammingReport& p) {
   }
   json.EndObject();
 }
-
-}  // namespace
 
 namespace {
 

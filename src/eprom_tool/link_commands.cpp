@@ -282,10 +282,10 @@ void MakeDevice(ToolContext& context, const std::string& command, Conversation& 
                                                   nullptr});
 }
 
-bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
-                 bool verbose) {
-  if (!OpenPort(link, context, command, c, verbose)) return false;
-  MakeDevice(context, command, c);
+// Wakes the MA1000 of an open conversation (its device made on the first wake-up).
+bool WakeUp(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
+            bool verbose) {
+  if (!c.device) MakeDevice(context, command, c);
   const uint32_t t1 = context.clock.NowCs();
   c.device->Wake();
   const uint32_t waited = context.clock.NowCs() - t1;
@@ -295,6 +295,12 @@ bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& comman
   }
   if (verbose) context.out << "wake-up (ESC): '+' after " << Seconds(waited) << "\n";
   return true;
+}
+
+bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& command, Conversation& c,
+                 bool verbose) {
+  if (!OpenPort(link, context, command, c, verbose)) return false;
+  return WakeUp(link, context, command, c, verbose);
 }
 
 // One step of the device and its reply; the programmer's text or the failure on err.
@@ -313,14 +319,11 @@ bool Step(Conversation& c, ToolContext& context, const std::string& command,
   return true;
 }
 
-// Reads the part: its bytes (32 or 64 KiB as the programmer sends them).
-bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
-              std::vector<uint8_t>& part, std::optional<RadioType>& model) {
-  LinkArgs link;
+// Reads the part on a conversation whose MA1000 is awake: its bytes (32 or 64 KiB as the
+// programmer sends them).
+bool ReadOn(Conversation& c, ToolContext& context, const std::string& command,
+            std::vector<uint8_t>& part, const std::optional<RadioType>& model) {
   std::string error;
-  if (!ParseLinkArgs(a, context, link, error)) return false;
-  Conversation c;
-  if (!OpenAndWake(link, context, command, c, false)) return false;
   if (!Step(
           c, context, command, [](Ma1000& d) { d.DeviceSignature(); }, false))
     return false;
@@ -411,6 +414,17 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
   return true;
 }
 
+// Reads the part on a port of its own, closed afterwards.
+bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
+              std::vector<uint8_t>& part, std::optional<RadioType>& model) {
+  LinkArgs link;
+  std::string error;
+  if (!ParseLinkArgs(a, context, link, error)) return false;
+  Conversation c;
+  if (!OpenAndWake(link, context, command, c, false)) return false;
+  return ReadOn(c, context, command, part, model);
+}
+
 std::optional<RadioType> ModelArg(const Args& a, bool& bad) {
   bad = false;
   const std::string* m = a.Value("--model");
@@ -480,21 +494,31 @@ std::set<std::string> LinkFlagOptions(std::set<std::string> own) {
   return own;
 }
 
-bool ReadThePart(const Args& a, ToolContext& context, const std::string& command,
-                 std::vector<uint8_t>& part, std::optional<RadioType> model) {
-  return ReadPart(a, context, command, part, model);
+struct PartLink::Held {
+  LinkArgs link;
+  Conversation c;
+};
+
+PartLink::PartLink(const Args& a, ToolContext& context, std::string command)
+    : args_(a), context_(context), command_(std::move(command)) {}
+PartLink::~PartLink() = default;
+
+bool PartLink::Read(std::vector<uint8_t>& part, std::optional<RadioType> model) {
+  if (!held_) {
+    auto held = std::make_unique<Held>();
+    std::string error;
+    if (!ParseLinkArgs(args_, context_, held->link, error) ||
+        !OpenPort(held->link, context_, command_, held->c, false))
+      return false;
+    held_ = std::move(held);
+  }
+  if (held_->c.device) held_->c.device->Resume();
+  return WakeUp(held_->link, context_, command_, held_->c, false) &&
+         ReadOn(held_->c, context_, command_, part, model);
 }
 
-bool OpenThePort(const Args& a, ToolContext& context, const std::string& command,
-                 OpenedPort& opened, std::string& portName) {
-  LinkArgs link;
-  std::string error;
-  if (!ParseLinkArgs(a, context, link, error)) return false;
-  Conversation c;
-  if (!OpenPort(link, context, command, c, false)) return false;
-  opened = std::move(c.opened);
-  portName = link.portName;
-  return true;
+Ma1000* PartLink::Device() {
+  return held_ ? held_->c.device.get() : nullptr;
 }
 
 bool LinkArgsValid(const Args& a, ToolContext& context, std::string& error) {

@@ -10,11 +10,13 @@
 #include <filesystem>
 #include <istream>
 #include <memory>
+#include <sstream>
 
 #include "eprom/image_archive.h"
 #include "eprom/programming_plan.h"
 #include "eprom_tool/archive_store.h"
 #include "eprom_tool/commands.h"
+#include "eprom_tool/json_writer.h"
 #include "eprom_tool/part_link.h"
 #include "eprom_tool/programming_report.h"
 #include "eprom_tool/progress.h"
@@ -27,7 +29,8 @@ namespace {
 
 const char kProgramHelp[] =
     "usage: eprom-tool program FILE [--global GCF] [--order TEXT] [--serial TEXT]\n"
-    "                          [--port P] [--baud N] [--yes] [--no-verify]\n"
+    "                          [--port P] [--baud N] [--yes] [--no-verify] [--dry-run]\n"
+    "                          [--json] [-q] [--trace FILE]\n"
     "\n"
     "PROGRAM EPROM without the screens. The part in the MA1000's socket is read first.\n"
     "FILE is a channel file pair (its companion beside it): its channels are added to the\n"
@@ -36,10 +39,12 @@ const char kProgramHelp[] =
     "part, as diff -o and read write them): burnt only when every byte keeps or clears the\n"
     "bits of the part, its checksum is the model's and its chain verifies.\n"
     "The plan is printed first, then the question \"Program the EPROM in the MA1000? [y/N]\"\n"
-    "on a terminal; a refusal by the programmer's rules (a channel outside the model's\n"
-    "limits, a two-tone pair without tones, EPROM FULL, a blank 64 KiB part for an image\n"
-    "of 32 KiB) sends nothing. The image burnt is kept in the archive. Afterwards the part\n"
-    "is read back and compared.\n"
+    "on the terminal (standard error); a refusal by the programmer's rules (a channel\n"
+    "outside the model's limits, a two-tone pair without tones, EPROM FULL, a blank 64 KiB\n"
+    "part for an image of 32 KiB) sends nothing, and so does a part that holds FILE already\n"
+    "(a plan that writes no channel, no record and no mark). The port stays open and locked\n"
+    "from the read to the read-back: leave the part in the socket. The image burnt is kept\n"
+    "in the archive. Afterwards the part is read back and compared.\n"
     "  --global GCF  the global configuration file CHOOSE FILE picks (with a pair)\n"
     "  --order TEXT, --serial TEXT\n"
     "                the order number (up to 20 characters) and the transceiver's serial\n"
@@ -49,13 +54,16 @@ const char kProgramHelp[] =
     "                them a general record keeps the numbers the part holds (with a pair)\n"
     "  --yes         program without the question (for scripts; needed without a terminal)\n"
     "  --no-verify   do not read the part back\n"
+    "  --dry-run     read the part, print the plan and every refusal, program nothing\n"
+    "  --json        one JSON object on standard output instead (see eprom-tool(1))\n"
     "  --port P      COM1, COM2 or a device path; --baud N 2400, 4800, 9600 or 19200\n"
     "                (without them, those of serial.437 in the working directory)\n"
     "  --trace FILE  every byte to and from the MA1000 with its time, as text\n"
     "  -q, --quiet   no progress bar and no notes\n"
-    "Exit status: 0 programmed (and verified), 1 refused by the rules, not agreed or the\n"
-    "part reads back otherwise, 2 trouble (bad usage, a file, the link, the programmer's\n"
-    "error text).\n";
+    "Exit status: 0 programmed (and verified), the part holds FILE already, or with\n"
+    "--dry-run it would be programmed; 1 refused by the rules, not agreed or the part\n"
+    "reads back otherwise; 2 trouble (bad usage, a file, the link, the programmer's error\n"
+    "text).\n";
 
 constexpr const char* kImageFile = "image.bin";
 constexpr const char* kWholeFile = "whole.bin";
@@ -79,6 +87,25 @@ struct Burn {
   std::string what;               // what the result line says was written
 };
 
+// What the run found and did, for --json.
+struct ProgramOutcome {
+  bool read = false;
+  size_t partBytes = 0;
+  std::string readArchived;
+  bool planned = false;  // a plan was made over the part read
+  ProgrammingReport pairPlan;
+  std::vector<std::string> refusals;  // of an image
+  int bytesChanged = 0;
+  size_t firstChanged = 0, lastChanged = 0;
+  bool holds = false;
+  bool sent = false;  // the programming run started
+  std::string burnArchived;
+  bool wholeDevice = false;
+  std::string readBack = "not read";  // "as burnt", "otherwise", "failed"
+  size_t differing = 0;
+  std::string verdict = "trouble";
+};
+
 // The part as read with the image at its place (the upper half of a 64 KiB part).
 std::vector<uint8_t> WithImage(const std::vector<uint8_t>& part, const EpromImage& image) {
   std::vector<uint8_t> out = part;
@@ -86,14 +113,24 @@ std::vector<uint8_t> WithImage(const std::vector<uint8_t>& part, const EpromImag
   return out;
 }
 
-// A pair over the part: what diff plans. False when nothing is to be burnt.
-bool PlanPair(const ChannelPair& pair, const ImageReport& part, const std::vector<uint8_t>* global,
-              ToolContext& context, Burn& burn) {
-  ProgrammingReport report;
+// What the checks of an image or the plan of a pair make of it.
+enum class ImageCheck { Refused, Holds, Burns };
+
+// A pair over the part: what diff plans. A plan that writes no channel, no record and no
+// mark would only date the part again: the part holds the pair already.
+ImageCheck PlanPair(const std::string& name, const ChannelPair& pair, const ImageReport& part,
+                    const std::vector<uint8_t>* global, ToolContext& context, Burn& burn,
+                    ProgramOutcome& outcome) {
+  ProgrammingReport& report = outcome.pairPlan;
   EpromImage planned;
   const bool burns = PlanOver(part, pair, global, context, report, planned);
   PrintProgramming(context.out, report);
-  if (!burns) return false;
+  if (!burns) return ImageCheck::Refused;
+  if (report.written.empty() && report.marked.empty() && report.records.empty()) {
+    context.out << "nothing to program: the part holds " << name
+                << " already (only a programming date would be written)\n";
+    return ImageCheck::Holds;
+  }
   burn.image = planned;
   const size_t written = report.written.size();
   burn.what = std::to_string(written) + " channel record" + (written == 1 ? "" : "s");
@@ -103,19 +140,17 @@ bool PlanPair(const ChannelPair& pair, const ImageReport& part, const std::vecto
                std::to_string(report.bytesChanged) + " bytes in " +
                Hex4(static_cast<size_t>(report.firstChanged)) + "-" +
                Hex4(static_cast<size_t>(report.lastChanged)) + ")";
-  return true;
+  return ImageCheck::Burns;
 }
-
-// What the checks of an image make of it.
-enum class ImageCheck { Refused, Holds, Burns };
 
 // An image over the part: the checks of a burn that only clears bits, the reason printed
 // when it may not be burnt.
 ImageCheck CheckImage(const std::string& name, const std::vector<uint8_t>& file,
                       const ImageReport& fileReport, const std::vector<uint8_t>& part,
-                      ToolContext& context, Burn& burn) {
+                      ToolContext& context, Burn& burn, ProgramOutcome& outcome) {
   auto refuse = [&](const std::string& why) {
     context.err << "eprom-tool program: " << name << ": " << why << "; nothing was programmed\n";
+    outcome.refusals.push_back(why);
     return ImageCheck::Refused;
   };
   const bool partBlank = IsBlank(part);
@@ -157,6 +192,9 @@ ImageCheck CheckImage(const std::string& name, const std::vector<uint8_t>& file,
     return refuse("its lower half differs from the part's at " + Hex4(first) +
                   ", and only the image half of a used part is programmed");
   burn.image = fileReport.image;
+  outcome.bytesChanged = static_cast<int>(changed);
+  outcome.firstChanged = first;
+  outcome.lastChanged = last;
   burn.what = changed == 0
                   ? std::string("nothing changed")
                   : std::to_string(changed) + " bytes in " + Hex4(first) + "-" + Hex4(last);
@@ -174,13 +212,17 @@ ImageCheck CheckImage(const std::string& name, const std::vector<uint8_t>& file,
 // The screens of the programmer, as lines: what is sent, the progress bar on a terminal.
 class ToolRunHooks : public ProgrammingRunHooks {
  public:
-  ToolRunHooks(ToolContext& context, const Burn& burn) : context_(context), burn_(burn) {}
+  ToolRunHooks(ToolContext& context, const Burn& burn, ProgramOutcome& outcome)
+      : context_(context), burn_(burn), outcome_(outcome) {}
   bool BeforeWrite(bool) override {
     std::string error;
     const std::string archived =
         ArchiveImage(context_, burn_.image, burn_.type, error, ArchiveKind::Burn);
     if (!error.empty()) context_.err << "eprom-tool program: archive: " << error << "\n";
-    if (!archived.empty()) context_.Notes() << "the image to burn archived as " << archived << "\n";
+    if (!archived.empty()) {
+      context_.Notes() << "the image to burn archived as " << archived << "\n";
+      outcome_.burnArchived = archived;
+    }
     return true;
   }
   void Sending(bool wholeDevice) override {
@@ -206,6 +248,7 @@ class ToolRunHooks : public ProgrammingRunHooks {
  private:
   ToolContext& context_;
   const Burn& burn_;
+  ProgramOutcome& outcome_;
   std::unique_ptr<TransferBar> bar_;
 };
 
@@ -253,10 +296,11 @@ void ReportRun(ToolContext& context, const ProgrammingRunResult& run, const Tran
 }
 
 // The read-back against what the part should now hold: the exit status.
-int Verify(const Args& a, ToolContext& context, const Burn& burn) {
+int Verify(PartLink& link, ToolContext& context, const Burn& burn, ProgramOutcome& outcome) {
   std::vector<uint8_t> back;
-  if (!ReadThePart(a, context, "program", back, burn.type)) {
+  if (!link.Read(back, burn.type)) {
     context.err << "eprom-tool program: the part was programmed but could not be read back\n";
+    outcome.readBack = "failed";
     return kExitTrouble;
   }
   const std::vector<uint8_t>& want = burn.whole.empty() ? burn.expected : burn.whole;
@@ -267,6 +311,8 @@ int Verify(const Args& a, ToolContext& context, const Burn& burn) {
     if (differing++ == 0) first = back.size() - n + i;
     last = back.size() - n + i;
   }
+  outcome.differing = differing;
+  outcome.readBack = differing == 0 ? "as burnt" : "otherwise";
   if (differing == 0) return kExitOk;
   context.err << "eprom-tool program: the part reads back otherwise: " << differing
               << " bytes differ from what was burnt, in " << Hex4(first) << "-" << Hex4(last)
@@ -324,9 +370,10 @@ std::optional<int> LoadBurnSource(const Args& a, ToolContext& context, bool isPa
 }
 
 // The programming run itself: the files the programmer receives, in a private directory of
-// their own, the port and the device steps PROGRAM EPROM runs. An exit status when it
-// fails; burn.whole is the whole device when the run sent it.
-std::optional<int> RunBurn(const Args& a, ToolContext& context, Burn& burn) {
+// their own, and the device steps PROGRAM EPROM runs, on the port held since the read. An
+// exit status when it fails; burn.whole is the whole device when the run sent it.
+std::optional<int> RunBurn(PartLink& link, ToolContext& context, Burn& burn,
+                           ProgramOutcome& outcome) {
   std::string error;
   const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-");
   if (dir.empty()) {
@@ -344,29 +391,21 @@ std::optional<int> RunBurn(const Args& a, ToolContext& context, Burn& burn) {
     context.err << "eprom-tool program: " << error << "; nothing was programmed\n";
     return kExitTrouble;
   }
-  OpenedPort opened;
-  std::string portName;
-  if (!OpenThePort(a, context, "program", opened, portName)) {
-    std::filesystem::remove_all(dir, ec);
-    return kExitTrouble;
-  }
-  Ma1000 device(LineSession{opened.port.get(), context.clock,
-                            [&context](const std::string& text) {
-                              context.err << "eprom-tool program: " << text << "\n";
-                            },
-                            nullptr});
+  Ma1000& device = *link.Device();
   std::array<std::string, 10> roots{};
   roots[2] = dir.string();
   Drives drives(roots, dir.string());
   const ProgrammingRunInput input{EpromSizeKiB(burn.type), kImageFile,
                                   burn.whole.empty() ? "" : kWholeFile, true};
-  ToolRunHooks hooks(context, burn);
+  ToolRunHooks hooks(context, burn, outcome);
+  outcome.sent = true;
   const ProgrammingRunResult run = RunProgramming(device, drives, input, hooks);
-  opened.port.reset();
   std::filesystem::remove_all(dir, ec);
+  outcome.wholeDevice = run.wholeDevice;
   if (run.wholeDeviceNeeded) {
     context.err << "eprom-tool program: the part in the socket is blank now: A blank 64k EPROM "
                    "needs the whole device read first; nothing was programmed\n";
+    outcome.verdict = "refused";
     return kExitFailed;
   }
   if (!run.ok) {
@@ -393,62 +432,68 @@ bool TypedNumber(const Args& a, const std::string& option, size_t width, bool is
                            width, number, error);
 }
 
-}  // namespace
+// The numbers of --order and --serial, checked: "" for one not given.
+struct TypedNumbers {
+  std::string order;
+  std::string serial;
+};
 
-int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
-  Args a;
-  std::string error;
-  if (!ParseArgs(args, LinkValueOptions({"--global", "--order", "--serial"}),
-                 LinkFlagOptions({"--yes", "--no-verify"}), a, error))
-    return Usage(context, "program", error);
-  if (a.help) {
-    context.out << kProgramHelp;
-    return kExitOk;
-  }
-  if (a.positional.size() != 1) return Usage(context, "program", "one FILE is needed");
+// The run after the arguments: the exit status, and what it found and did in outcome.
+int Program(const Args& a, const TypedNumbers& numbers, ToolContext& context,
+            ProgramOutcome& outcome) {
   const std::string& name = a.positional[0];
   const bool isPair = IsChannelFileName(name);
-  if (a.Value("--global") != nullptr && !isPair)
-    return Usage(context, "program", "--global goes with a channel file pair");
-  std::string order, serial;
-  if (!TypedNumber(a, "--order", 20, isPair, order, error) ||
-      !TypedNumber(a, "--serial", 10, isPair, serial, error))
-    return Usage(context, "program", error);
-  if (!LinkArgsValid(a, context, error)) return Usage(context, "program", error);
-  // Only a terminal can be asked; a script says --yes.
-  const bool ask = !a.Has("--yes");
-  if (ask && (!context.inIsTerminal || context.in == nullptr)) {
-    context.err << "eprom-tool program: standard input is not a terminal to ask on: give --yes "
-                   "to program without the question; nothing was programmed\n";
-    return kExitTrouble;
-  }
-
+  const bool dryRun = a.Has("--dry-run");
+  const bool ask = !a.Has("--yes") && !dryRun;
+  std::string error;
   Burn burn;
   BurnSource source;
-  if (const auto status = LoadBurnSource(a, context, isPair, burn, source)) return *status;
-  // The part as it is now, kept in the archive as read does.
+  if (const auto status = LoadBurnSource(a, context, isPair, burn, source)) {
+    if (*status == kExitFailed) outcome.verdict = "refused";
+    return *status;
+  }
+  // The part as it is now, kept in the archive as read does. The port stays open and locked
+  // from here to the read-back: no other program reaches the part in between.
+  PartLink link(a, context, "program");
   std::vector<uint8_t> part;
-  if (!ReadThePart(a, context, "program", part, burn.type)) return kExitTrouble;
+  if (!link.Read(part, burn.type)) return kExitTrouble;
+  outcome.read = true;
+  outcome.partBytes = part.size();
   EpromImage partImage;
   ImageOfDataFile(part, partImage, error);
-  if (const std::string kept = ArchiveImage(context, partImage, burn.type, error); !kept.empty())
+  if (const std::string kept = ArchiveImage(context, partImage, burn.type, error); !kept.empty()) {
     context.Notes() << "the part as read archived as " << kept << "\n";
+    outcome.readArchived = kept;
+  }
   if (!error.empty()) context.err << "eprom-tool program: archive: " << error << "\n";
 
+  ImageCheck check = ImageCheck::Burns;
+  outcome.planned = true;
   if (isPair) {
-    if (!order.empty()) source.pair.configuration.orderNumber = order;
-    if (!serial.empty()) source.pair.configuration.serialNumber = serial;
+    if (!numbers.order.empty()) source.pair.configuration.orderNumber = numbers.order;
+    if (!numbers.serial.empty()) source.pair.configuration.serialNumber = numbers.serial;
     ImageReport partReport;
     Examine(partImage, burn.type, partReport);
-    if (!PlanPair(source.pair, partReport, a.Value("--global") ? &source.global : nullptr, context,
-                  burn)) {
+    check = PlanPair(name, source.pair, partReport, a.Value("--global") ? &source.global : nullptr,
+                     context, burn, outcome);
+    if (check == ImageCheck::Refused)
       context.err << "eprom-tool program: " << name << ": nothing was programmed\n";
-      return kExitFailed;
-    }
-  } else if (const ImageCheck c =
-                 CheckImage(name, source.file, source.fileReport, part, context, burn);
-             c != ImageCheck::Burns) {
-    return c == ImageCheck::Holds ? kExitOk : kExitFailed;
+  } else {
+    check = CheckImage(name, source.file, source.fileReport, part, context, burn, outcome);
+  }
+  if (check == ImageCheck::Refused) {
+    outcome.verdict = "refused";
+    return kExitFailed;
+  }
+  if (check == ImageCheck::Holds) {
+    outcome.holds = true;
+    outcome.verdict = "holds already";
+    return kExitOk;
+  }
+  if (dryRun) {
+    context.out << "dry run: the part would be programmed; nothing was sent\n";
+    outcome.verdict = "would burn";
+    return kExitOk;
   }
   burn.expected = WithImage(part, burn.image);
   // A 64 KiB part read whole gives the whole device for a blank part in the socket.
@@ -456,24 +501,132 @@ int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
     burn.whole = burn.expected;
 
   if (ask) {
-    context.out << "Program the EPROM in the MA1000? [y/N] " << std::flush;
+    // On the terminal, never into standard output: the port is held meanwhile.
+    context.err << "Leave this EPROM in the MA1000's socket: the plan is for the part read.\n"
+                << "Program the EPROM in the MA1000? [y/N] " << std::flush;
     std::string answer;
     std::getline(*context.in, answer);
     if (answer != "y" && answer != "Y" && answer != "yes" && answer != "YES") {
       context.out << "nothing was programmed\n";
+      outcome.verdict = "not agreed";
       return kExitFailed;
     }
   }
 
-  if (const auto status = RunBurn(a, context, burn)) return *status;
+  if (const auto status = RunBurn(link, context, burn, outcome)) return *status;
   const bool verify = !a.Has("--no-verify");
   if (verify) {
-    if (const int status = Verify(a, context, burn); status != kExitOk) return status;
+    if (const int status = Verify(link, context, burn, outcome); status != kExitOk) {
+      if (status == kExitFailed) outcome.verdict = "reads back otherwise";
+      return status;
+    }
   }
   context.out << "programmed: " << burn.what
               << (verify ? "; the part reads back as burnt" : "; not read back (--no-verify)")
               << "\n";
+  outcome.verdict = "programmed";
   return kExitOk;
+}
+
+void OutcomeJson(std::ostream& out, const Args& a, const ProgramOutcome& o) {
+  JsonWriter json(out);
+  const bool isPair = IsChannelFileName(a.positional[0]);
+  json.BeginObject();
+  json.Member("file", a.positional[0]);
+  json.Member("kind", isPair ? "pair" : "image");
+  json.Member("dry_run", a.Has("--dry-run"));
+  json.Key("read");
+  if (o.read) {
+    json.BeginObject();
+    json.Member("bytes", static_cast<unsigned long>(o.partBytes));
+    json.Key("archived");
+    if (o.readArchived.empty())
+      json.Null();
+    else
+      json.String(o.readArchived);
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("plan");
+  if (!o.planned) {
+    json.Null();
+  } else if (isPair) {
+    ProgrammingJson(json, o.pairPlan);
+  } else {
+    json.BeginObject();
+    json.Member("burns", o.refusals.empty());
+    json.Key("messages").BeginArray();
+    for (const std::string& m : o.refusals) json.String(m);
+    json.EndArray();
+    if (o.refusals.empty()) {
+      json.Member("bytes_changed", o.bytesChanged);
+      if (o.bytesChanged > 0) {
+        json.Member("first_changed", static_cast<unsigned long>(o.firstChanged));
+        json.Member("last_changed", static_cast<unsigned long>(o.lastChanged));
+      }
+    }
+    json.EndObject();
+  }
+  json.Member("holds_already", o.holds);
+  json.Key("burnt");
+  if (o.sent) {
+    json.BeginObject();
+    json.Key("archived");
+    if (o.burnArchived.empty())
+      json.Null();
+    else
+      json.String(o.burnArchived);
+    json.Member("whole_device", o.wholeDevice);
+    json.Member("read_back", o.readBack);
+    if (o.readBack == "otherwise")
+      json.Member("bytes_differing", static_cast<unsigned long>(o.differing));
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Member("verdict", o.verdict);
+  json.EndObject();
+}
+
+}  // namespace
+
+int ProgramCommand(const std::vector<std::string>& args, ToolContext& context) {
+  Args a;
+  std::string error;
+  if (!ParseArgs(args, LinkValueOptions({"--global", "--order", "--serial"}),
+                 LinkFlagOptions({"--yes", "--no-verify", "--dry-run", "--json"}), a, error))
+    return Usage(context, "program", error);
+  if (a.help) {
+    context.out << kProgramHelp;
+    return kExitOk;
+  }
+  if (a.positional.size() != 1) return Usage(context, "program", "one FILE is needed");
+  const bool isPair = IsChannelFileName(a.positional[0]);
+  if (a.Value("--global") != nullptr && !isPair)
+    return Usage(context, "program", "--global goes with a channel file pair");
+  TypedNumbers numbers;
+  if (!TypedNumber(a, "--order", 20, isPair, numbers.order, error) ||
+      !TypedNumber(a, "--serial", 10, isPair, numbers.serial, error))
+    return Usage(context, "program", error);
+  if (!LinkArgsValid(a, context, error)) return Usage(context, "program", error);
+  // Only a terminal can be asked; a script says --yes.
+  const bool ask = !a.Has("--yes") && !a.Has("--dry-run");
+  if (ask && (!context.inIsTerminal || context.in == nullptr)) {
+    context.err << "eprom-tool program: standard input is not a terminal to ask on: give --yes "
+                   "to program without the question; nothing was programmed\n";
+    return kExitTrouble;
+  }
+  ProgramOutcome outcome;
+  if (!a.Has("--json")) return Program(a, numbers, context, outcome);
+  // The text goes nowhere, and no progress bar gets in the way of the JSON object.
+  std::ostringstream text;
+  ToolContext inner{text,       context.err,         context.serial,     context.clock,
+                    false,      context.openDevice,  context.archiveDir, context.workDir,
+                    context.in, context.inIsTerminal};
+  const int status = Program(a, numbers, inner, outcome);
+  OutcomeJson(context.out, a, outcome);
+  return status;
 }
 
 }  // namespace tavir::tool

@@ -45,5 +45,8 @@ bool PlanOver(const ImageReport& image, const ChannelPair& pair,
               ProgrammingReport& report, EpromImage& planned);
 // The report as diff prints it.
 void PrintProgramming(std::ostream& out, const ProgrammingReport& p);
+// The report as diff --json and program --json give it.
+class JsonWriter;
+void ProgrammingJson(JsonWriter& json, const ProgrammingReport& p);
 
 }  // namespace tavir::tool

@@ -58,8 +58,8 @@ bool DecodeEpromPart(ProgramState& s, Services& sv) {
     at->record = n->record;
   }
   s.work.configuration.epromDecoded = part.epromDecoded;
-  // Only a part read again right after a run that reached the program command may hold
-  // some of this work already.
+  // Only a part read again after a run that reached the program command may hold some of
+  // this work already; whether it does, its bytes tell (PartHoldsRun).
   s.socket.PartDecoded();
   s.eprom.epromId = id;
   s.eprom.epromVersion = out.info.versionText.substr(0, 6);

@@ -44,7 +44,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
                          s.work.limits.modelId,
                          haveGlobalFile ? &globalFile : nullptr,
                          sv.clock.Now(),
-                         s.socket.partReadAfterRun()};
+                         s.socket.partReadAfterRun() ? s.socket.runSent() : nullptr};
   ProgrammingPlan plan = PlanProgramming(input);
   for (size_t i = 0; i <= plan.steps.size(); ++i) {
     // The history is dated when the run gets there, after the screens before it: the same
@@ -71,8 +71,9 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
   }
 
   if (plan.partHoldsRun) {
-    // A run whose reply was lost burnt it all: another would only spend the part's room on
-    // a date and a terminator. Nothing was programmed now, and the operator's work stays.
+    // The part took the last run whole (its reply was lost, or the read after it failed):
+    // another would only spend the part's room on a date and a terminator. Nothing was programmed
+    // now, and the operator's work stays.
     ShowHoldsChangesAlready(sv.ui);
     s.flow.operationFailed = true;
     return;
@@ -102,7 +103,7 @@ void ProgramEpromWith(ProgramState& s, Services& sv, const ProgrammingCalls& cal
     // Until the program command went out the part is as it was read, and the next attempt
     // builds on it again. After it the part's state is unknown: the next operation that
     // needs it reads it again, and takes from it only what describes the part.
-    s.socket.RunFailed();
+    s.socket.RunFailed(s.eprom.image, plan.build.image);
     return;
   }
   s.eprom.descriptors = plan.build.descriptors;

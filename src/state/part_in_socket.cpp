@@ -15,10 +15,12 @@ void PartInSocket::Read(bool ok) {
 void PartInSocket::Decoded() {
   imageDecoded_ = true;
   partReadAfterRun_ = false;
+  runSent_.reset();
 }
 
-void PartInSocket::RunFailed() {
+void PartInSocket::RunFailed(const EpromImage& before, const EpromImage& sent) {
   if (!partReached_) return;
+  runSent_ = RunSent{before, sent};
   imageLoaded_ = false;
   epromVerified_ = false;
 }
@@ -27,6 +29,7 @@ void PartInSocket::Copied() {
   copiedSinceRead_ = true;
   epromTypeSet_ = false;
   partReached_ = false;
+  runSent_.reset();
 }
 
 bool PartInSocket::MustReadFirst(MainMenuItem item) const {

@@ -3,6 +3,9 @@
 // which function of the main menu reads the part first.
 #pragma once
 
+#include <optional>
+
+#include "eprom/programming_plan.h"
 #include "state/main_menu_items.h"
 
 namespace tavir {
@@ -19,10 +22,16 @@ class PartInSocket {
   // The last programming run got as far as the program command (PB): the part in the socket
   // may have changed, so the next operation that needs it reads it again.
   bool partReached() const { return partReached_; }
-  // The image is the part as read again, with the operator's work kept, right after a run
-  // that reached the program command (no copy and no failed read between): PROGRAM EPROM
-  // writes nothing the part holds already. False after a full decode.
+  // The image is the part as read again, with the operator's work kept, after a run that
+  // reached the program command and did not end in success (no copy between; a failed read
+  // between keeps it): PROGRAM EPROM writes nothing the part holds already when the part
+  // took that run (PartHoldsRun), and the whole run when it did not. False after a full
+  // decode.
   bool partReadAfterRun() const { return partReadAfterRun_; }
+  // That run: the image read before it and the image sent. Kept through a failed read
+  // (whatever part is read next, its bytes tell whether it took the run); dropped by a copy,
+  // a full decode and the reset. Null when there is none.
+  const RunSent* runSent() const { return runSent_ ? &*runSent_ : nullptr; }
   // COPY EPROM ran since the part was read: other parts have been through the socket and
   // the programmer was set for copies. PROGRAM EPROM reads the part again first; the
   // functions that work on what is in memory do not.
@@ -41,14 +50,15 @@ class PartInSocket {
   // The whole image was decoded into the operator's work.
   void Decoded();
   // Only the part's own description was taken from the image, the operator's work kept: the
-  // part holds some of it when the last run reached the program command.
-  void PartDecoded() { partReadAfterRun_ = partReached_; }
+  // part may hold some of it when a run reached the program command before.
+  void PartDecoded() { partReadAfterRun_ = runSent_.has_value(); }
   // A programming run begins: the program command has not gone out.
   void RunStarts() { partReached_ = false; }
   // The program command went out: from here on the part may change.
   void ProgramCommandSent() { partReached_ = true; }
-  // The run failed: after the program command the part and the image are unknown.
-  void RunFailed();
+  // The run from the image before to the image sent failed: after the program command the
+  // part and the image are unknown, and the run is kept for the next read to be judged by.
+  void RunFailed(const EpromImage& before, const EpromImage& sent);
   // The image cannot take the run: what is in memory is not taken for the part again.
   void FoundFull() { imageLoaded_ = false; }
   // The type selection on the programmer went through (ok) or not.
@@ -69,6 +79,7 @@ class PartInSocket {
   bool partReadAfterRun_ = false;
   bool copiedSinceRead_ = false;
   bool epromTypeSet_ = false;
+  std::optional<RunSent> runSent_;
 };
 
 }  // namespace tavir

@@ -10,6 +10,7 @@
 #include "channels/configuration.h"
 #include "channels/radio.h"
 #include "eprom/block_descriptor.h"
+#include "eprom/programming_plan.h"
 #include "link/serial_settings.h"
 #include "state/part_in_socket.h"
 

@@ -1,6 +1,6 @@
 // eprom-tool program, the real binary against the real simulator: with --yes from a script,
 // and on a terminal where the question answered n sends nothing and y burns with the
-// progress bar; the simulator's EPROM file holds the result.
+// progress bar (the port held meanwhile); the simulator's EPROM file holds the result.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -95,6 +95,13 @@ TEST_F(EpromToolProgramThroughSimulator, OnATerminalNoSendsNothingAndYesBurnsWit
 
   TmuxSession t(command, work_.str());
   ASSERT_TRUE(t.WaitFor("Program the EPROM in the MA1000? [y/N]")) << t.Screen();
+  EXPECT_NE(t.Screen().find("Leave this EPROM in the MA1000's socket"), std::string::npos);
+  // While the question waits the port stays open and locked: another program cannot reach
+  // the part.
+  EXPECT_EQ(RunToolIn(work_.str(), "eprom-tool", {"probe", "--port", sim.LinkPath()}), 2);
+  EXPECT_NE(ReadText(work_.str() + "/eprom-tool.out").find("in use by another program"),
+            std::string::npos)
+      << ReadText(work_.str() + "/eprom-tool.out");
   t.Literal("y");
   t.Keys("Enter");
   EXPECT_EQ(t.WaitExit(std::chrono::seconds(30)), 0) << t.Screen();

@@ -143,11 +143,15 @@ TEST_F(ToolTest, QuietLeavesOutTheBarAndTheNotesOfEveryCommandThatTalksToThePart
        {"\r[", "sending the image (32 KiB) to the MA1000\n", "programming the EPROM...\n"},
        "programmed: "},
   };
+  int run = 0;
   for (const Case& c : cases) {
     for (const char* quiet : {"", "-q", "--quiet"}) {
       SCOPED_TRACE(c.args[0] + " " + quiet);
       std::vector<std::string> args = c.args;
       if (*quiet != 0) args.push_back(quiet);
+      // Each program has something to burn: a part that holds the pair already burns nothing.
+      if (c.args[0] == "program")
+        args.insert(args.end(), {"--order", "RUN" + std::to_string(++run)});
       const ToolRun r = Run(args);
       EXPECT_EQ(r.status, 0) << r.err;
       EXPECT_NE(r.out.find(c.kept), std::string::npos) << r.out;

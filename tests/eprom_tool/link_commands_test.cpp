@@ -159,6 +159,41 @@ TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeB
   EXPECT_NE(e.out.find("cannot be burnt over the part"), std::string::npos);
 }
 
+// A transfer that ends early but cleanly (EOT after the last block sent) is no part: read
+// writes no file and archives nothing, compare compares nothing, program sends nothing.
+TEST_F(ToolTest, AShortTransferIsNoPartForReadCompareOrProgram) {
+  archiveDir = Path("archive");
+  struct Case {
+    RadioType type;
+    int blocks;
+  };
+  for (const Case& c : {Case{Radio7340, 255}, Case{Radio7370, 511}, Case{Radio7370, 300}}) {
+    SCOPED_TRACE(std::string(ModelName(c.type)) + ", " + std::to_string(c.blocks) + " blocks");
+    const std::string image = Image(c.type, "part.bin", 5, 1);
+    peer.eprom = ReadBytes(image);
+    peer.sendBlocks = c.blocks;
+    const std::string says =
+        "the programmer sent " + std::to_string(c.blocks * 128) + " bytes, not a whole part";
+    const std::vector<std::vector<std::string>> commands = {
+        {"read", "-o", Path("read.bin")},
+        {"compare", image},
+        {"program", image, "--yes"},
+    };
+    for (const auto& args : commands) {
+      SCOPED_TRACE(args[0]);
+      peer.commands.clear();
+      const ToolRun r = Run(args);
+      EXPECT_EQ(r.status, 2) << r.out << r.err;
+      EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
+      EXPECT_EQ(r.out.find("identical"), std::string::npos) << r.out;
+      EXPECT_EQ(std::count(peer.commands.begin(), peer.commands.end(), "W"), 0);
+    }
+    EXPECT_FALSE(fs::exists(Path("read.bin")));
+    EXPECT_FALSE(fs::exists(archiveDir));
+    EXPECT_EQ(peer.eprom, ReadBytes(image));
+  }
+}
+
 // Without --port and --baud the link commands take the port and baud rate that serial.437 in
 // the working directory names, as programmer does; each option given wins over the file.
 TEST_F(ToolTest, LinkCommandsTakeThePortAndBaudOfSerial437UnlessGiven) {

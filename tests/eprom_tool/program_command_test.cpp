@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <streambuf>
 
 #include "channels/tones.h"
 #include "eprom_tool/tool_common.h"
+#include "json_reader.h"
 #include "support/eprom_fixtures.h"
 #include "tool_fixture.h"
 
@@ -240,6 +242,7 @@ TEST_F(ProgramTest, AnImageIsBurntOnlyWhenItClearsBitsHasTheModelsSumAndVerifies
 
 TEST_F(ProgramTest, RefusalsByTheRulesAndTheQuestionSendNothing) {
   UsedPart(Radio7370);
+  EditPair([](std::vector<ChannelRecord>& r) { r[1].rxKHz = 5432; });
   const std::vector<uint8_t> before = peer.eprom;
   const std::vector<uint8_t> records = ReadBytes(pair);
   struct Case {
@@ -292,7 +295,9 @@ TEST_F(ProgramTest, RefusalsByTheRulesAndTheQuestionSendNothing) {
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
     EXPECT_EQ(peer.eprom, before);
     if (c.inTerminal) {
-      EXPECT_NE(r.out.find("Program the EPROM in the MA1000? [y/N] "), std::string::npos);
+      // On the terminal, never in standard output.
+      EXPECT_NE(r.err.find("Program the EPROM in the MA1000? [y/N] "), std::string::npos);
+      EXPECT_EQ(r.out.find("[y/N]"), std::string::npos);
     }
   }
   // Answered yes, it goes.
@@ -364,6 +369,7 @@ TEST_F(ProgramTest, ABlankOrFullPartIsRefusedWithTheProgrammersReason) {
 
 TEST_F(ProgramTest, TransferFaultsAndTheProgrammersErrorTextAreTroubleAndSaySo) {
   UsedPart(Radio7370);
+  EditPair([](std::vector<ChannelRecord>& r) { r[1].rxKHz = 5432; });
   const std::vector<uint8_t> records = ReadBytes(pair);
   struct Case {
     const char* what;
@@ -399,9 +405,10 @@ TEST_F(ProgramTest, TransferFaultsAndTheProgrammersErrorTextAreTroubleAndSaySo) 
   }
 }
 
-// Faults on the data the host sends after W, in the programming conversation (the second
-// port opened): a corrupt or lost block is sent again and the part burnt whole; a block
-// altered so that its checksum still passes is burnt wrong and the read-back says so.
+// Faults on the data the host sends after W, in the programming conversation (on the one
+// port held from the read to the read-back): a corrupt or lost block is sent again and the part
+// burnt whole; a block altered so that its checksum still passes is burnt wrong and the read-back
+// says so.
 TEST_F(ProgramTest, ABlockCorruptOrLostIsSentAgainAndOneThatLiesIsCaughtByTheReadBack) {
   UsedPart(Radio7340);
   Run({"diff", Path("part.bin"), pair, "-o", Path("burn.bin")});
@@ -449,7 +456,7 @@ TEST_F(ProgramTest, ABlockCorruptOrLostIsSentAgainAndOneThatLiesIsCaughtByTheRea
     int opens = 0;
     kit.factory = [&](int com, int& e) -> std::unique_ptr<SerialPort> {
       auto p = toPeer(com, e);
-      if (!p || ++opens != 2) return p;
+      if (!p || ++opens != 1) return p;
       return std::make_unique<HostLineFault>(std::move(p), [&](size_t, uint8_t& b) {
         line.push_back(b);
         return true;
@@ -477,7 +484,7 @@ TEST_F(ProgramTest, ABlockCorruptOrLostIsSentAgainAndOneThatLiesIsCaughtByTheRea
     int opens = 0;
     kit.factory = [&](int com, int& e) -> std::unique_ptr<SerialPort> {
       auto p = toPeer(com, e);
-      if (!p || ++opens != 2) return p;
+      if (!p || ++opens != 1) return p;
       return std::make_unique<HostLineFault>(std::move(p), c.filter);
     };
     const ToolRun r = RunWith({"program", Path("burn.bin"), "--yes"});
@@ -494,6 +501,7 @@ TEST_F(ProgramTest, ABlockCorruptOrLostIsSentAgainAndOneThatLiesIsCaughtByTheRea
 
 TEST_F(ProgramTest, APartThatReadsBackOtherwiseFailsTheCheck) {
   UsedPart(Radio7370);
+  EditPair([](std::vector<ChannelRecord>& r) { r[1].rxKHz = 5432; });
   socket.programs = false;  // PB answers '+' and burns nothing
   const ToolRun r = RunWith({"program", pair, "--yes"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -509,8 +517,8 @@ TEST_F(ProgramTest, APartThatReadsBackOtherwiseFailsTheCheck) {
 // The workshop's road for every model: the part's pair exported as CSV and imported again
 // without the reserved column (every record then has a new record's spares and bits, as one
 // typed in CHANNEL ENTRY has), one channel retuned, programmed;
-// the part then holds the pair (diff 0), and neither a second program nor the retry of a
-// run whose PB reply was lost writes a channel again.
+// the run's PB reply lost; the part then holds the pair (diff 0), and neither the retry nor
+// a program after it burns anything.
 TEST_F(ProgramTest, APairRoundTripLeavesNothingToWriteAgainOnEveryModel) {
   for (RadioType type : test::kAllModels) {
     SCOPED_TRACE(ModelName(type));
@@ -545,10 +553,12 @@ TEST_F(ProgramTest, APairRoundTripLeavesNothingToWriteAgainOnEveryModel) {
                             pair, "-o", Path("NEW")});
     ASSERT_EQ(in.status, 0) << in.err << in.out;
 
-    const ToolRun first = RunWith({"program", imported, "--yes"});
-    ASSERT_EQ(first.status, 0) << first.err << first.out;
-    EXPECT_NE(first.out.find("PROGRAM EPROM would write 1 channel record: "), std::string::npos)
-        << first.out;
+    // The run burnt whole, its PB reply lost: only the retuned channel goes out.
+    peer.Once("PB", test::NoPrompt());
+    const ToolRun lost = RunWith({"program", imported, "--yes"});
+    EXPECT_EQ(lost.status, 2) << lost.out;
+    EXPECT_NE(lost.out.find("PROGRAM EPROM would write 1 channel record: "), std::string::npos)
+        << lost.out;
     WriteBytes(Path("now.bin"), peer.eprom);
     const ToolRun diff = Run({"diff", Path("now.bin"), imported});
     EXPECT_EQ(diff.status, 0) << diff.out;
@@ -556,18 +566,20 @@ TEST_F(ProgramTest, APairRoundTripLeavesNothingToWriteAgainOnEveryModel) {
                             "the programming date"),
               std::string::npos)
         << diff.out;
-
-    // The PB reply lost while the part took the run, then the run again.
-    peer.Once("PB", test::NoPrompt());
-    const ToolRun lost = RunWith({"program", imported, "--yes"});
-    EXPECT_EQ(lost.status, 2) << lost.out;
-    EXPECT_NE(lost.out.find("PROGRAM EPROM would write 0 channel records"), std::string::npos)
-        << lost.out;
-    const ToolRun retry = RunWith({"program", imported, "--yes"});
-    EXPECT_NE(retry.out.find("PROGRAM EPROM would write 0 channel records"), std::string::npos)
-        << retry.out;
-    WriteBytes(Path("now.bin"), peer.eprom);
-    EXPECT_EQ(Run({"diff", Path("now.bin"), imported}).status, 0);
+    // The retry, and a program after it, find the pair in the part and send neither W nor PB.
+    for (const char* run : {"the retry", "once more"}) {
+      SCOPED_TRACE(run);
+      peer.commands.clear();
+      const ToolRun again = RunWith({"program", imported, "--yes"});
+      EXPECT_EQ(again.status, 0) << again.out << again.err;
+      EXPECT_NE(again.out.find("PROGRAM EPROM would write 0 channel records"), std::string::npos)
+          << again.out;
+      EXPECT_NE(again.out.find("nothing to program: the part holds"), std::string::npos)
+          << again.out;
+      EXPECT_EQ(peer.CommandTrail().find(" W"), std::string::npos) << peer.CommandTrail();
+      EXPECT_EQ(peer.CommandTrail().find("PB"), std::string::npos) << peer.CommandTrail();
+    }
+    EXPECT_EQ(ReadBytes(Path("now.bin")), peer.eprom);
   }
 }
 
@@ -635,6 +647,269 @@ TEST_F(ProgramTest, TheRadiosNumbersStayInTheRadioAndTypedOnesAreWrittenAsTyped)
   EXPECT_EQ(image.status, 2);
   EXPECT_NE(image.err.find("--order goes with a channel file pair"), std::string::npos);
   EXPECT_TRUE(peer.commands.empty());
+}
+
+// A retry after a run that failed at the program command or at the read-back: the part
+// ends with the run burnt once. One that took the run holds the pair: the retry sends
+// neither W nor PB and says so; one that took nothing gets the whole run.
+TEST_F(ProgramTest, ARetryBurnsTheRunOnceAndAPartThatHoldsThePairNothing) {
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    bool burns;     // the part takes the first run
+    int firstExit;  // of the first run
+  };
+  const auto inner = peer.onCommand;
+  const Case cases[] = {
+      {"PB refused, nothing burnt",
+       [&] {
+         socket.programs = false;
+         peer.Once("PB", test::ErrorText("PROG FAIL AT 8123"));
+       },
+       false, 2},
+      {"PB's reply lost, the part burnt", [&] { peer.Once("PB", test::NoPrompt()); }, true, 2},
+      {"PB's reply lost, nothing burnt",
+       [&] {
+         socket.programs = false;
+         peer.Once("PB", test::NoPrompt());
+       },
+       false, 2},
+      {"the read-back failed",
+       [&] {
+         peer.onCommand = [&, inner](const std::string& line) {
+           inner(line);
+           if (line == "PB") peer.Once("R", test::ErrorText("NO DATA"));
+         };
+       },
+       true, 2},
+      {"programmed and read back", [] {}, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    UsedPart(Radio7370);
+    EditPair([](std::vector<ChannelRecord>& r) {
+      r[1].rxKHz = 5432;
+      r.push_back(mkimage::SampleChannels(Radio7370, 1, 77, 60)[0]);
+    });
+    const int datesBefore = PartNow(Radio7370)->decode.info.dateCount;
+    socket.programmed = 0;
+    c.plant();
+    const ToolRun first = RunWith({"program", pair, "--yes"});
+    EXPECT_EQ(first.status, c.firstExit) << first.out << first.err;
+    peer.onCommand = inner;
+    socket.programs = true;
+    EXPECT_EQ(socket.programmed, c.burns ? 1 : 0);
+
+    peer.commands.clear();
+    const ToolRun retry = RunWith({"program", pair, "--yes"});
+    EXPECT_EQ(retry.status, 0) << retry.out << retry.err;
+    if (c.burns) {
+      EXPECT_EQ(peer.CommandTrail(), kRead64);
+      EXPECT_NE(retry.out.find("nothing to program: the part holds " + pair + " already"),
+                std::string::npos)
+          << retry.out;
+    } else {
+      EXPECT_EQ(peer.CommandTrail(), std::string(kRead64) + " DB W I9 N PB " + kRead64);
+    }
+    EXPECT_EQ(socket.programmed, 1);
+    const auto after = PartNow(Radio7370);
+    EXPECT_EQ(after->verification.failedStep, 0);
+    EXPECT_EQ(after->decode.info.dateCount, datesBefore + 1);
+    bool found60 = false, retuned = false;
+    for (const ChannelRecord& r : RecordsOf(after->channels)) {
+      found60 = found60 || r.channelNumber == 60;
+      retuned = retuned || (r.channelNumber == 2 && r.rxKHz == 5432);
+    }
+    EXPECT_TRUE(found60);
+    EXPECT_TRUE(retuned);
+  }
+}
+
+// Standard input that, when the question is read, first lets another program at the port,
+// then answers.
+class AnswerAfter : public std::streambuf {
+ public:
+  AnswerAfter(std::function<void()> meanwhile, std::string answer)
+      : meanwhile_(std::move(meanwhile)), answer_(std::move(answer)) {}
+
+ protected:
+  int_type underflow() override {
+    if (asked_) return gptr() < egptr() ? traits_type::to_int_type(*gptr()) : traits_type::eof();
+    asked_ = true;
+    meanwhile_();
+    setg(answer_.data(), answer_.data(), answer_.data() + answer_.size());
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::function<void()> meanwhile_;
+  std::string answer_;
+  bool asked_ = false;
+};
+
+TEST_F(ProgramTest, ThePortIsHeldFromTheReadThroughTheQuestionToTheReadBack) {
+  UsedPart(Radio7370);
+  EditPair([](std::vector<ChannelRecord>& r) { r[1].rxKHz = 5432; });
+  ToolRun other;
+  size_t commandsAtQuestion = 0;
+  AnswerAfter answers(
+      [&] {
+        commandsAtQuestion = peer.commands.size();
+        other = Run({"probe"});
+      },
+      "y\n");
+  std::istream in(&answers);
+  std::ostringstream out, err;
+  ToolContext context{out, err, kit, vclock, false, openDevice, archiveDir, dir.path().string()};
+  context.in = &in;
+  context.inIsTerminal = true;
+  const int status = tavir::tool::Run({"program", pair}, context);
+  EXPECT_EQ(status, 0) << out.str() << err.str();
+  // Another program on the same port while the question waits finds it in use.
+  EXPECT_EQ(other.status, 2) << other.out << other.err;
+  EXPECT_NE(other.err.find("the port is in use by another program"), std::string::npos)
+      << other.err;
+  EXPECT_EQ(commandsAtQuestion, 7u);  // the read
+  EXPECT_EQ(peer.CommandTrail(), std::string(kRead64) + " DB W I9 N PB " + kRead64);
+  EXPECT_EQ(peer.opens, 1);
+  EXPECT_EQ(peer.closes, 1);
+  EXPECT_NE(err.str().find("Leave this EPROM in the MA1000's socket"), std::string::npos)
+      << err.str();
+  EXPECT_NE(out.str().find("; the part reads back as burnt"), std::string::npos) << out.str();
+}
+
+// A whole 64 KiB image over a used part is burnt from the image half on: a first change at
+// 8000 goes, one at 7FFF is refused.
+TEST_F(ProgramTest, AWholeImageOverAUsedPartMayChangeOnlyFromTheImageHalfOn) {
+  UsedPart(Radio7370);
+  const std::vector<uint8_t> part = peer.eprom;
+  ASSERT_EQ(part.size(), 65536u);
+  // 8000: a bit of the image's first byte cleared, a blank word at the image's end taking
+  // the sum back (FFFF to 2^n - 1 adds 2^n, as the cleared bit took it).
+  std::vector<uint8_t> upper = part;
+  int bit = 7;
+  while (bit >= 0 && (upper[0x8000] & (1 << bit)) == 0) --bit;
+  ASSERT_GE(bit, 0);
+  ASSERT_EQ(upper[0xFFF0], 0xFF);
+  ASSERT_EQ(upper[0xFFF1], 0xFF);
+  upper[0x8000] = static_cast<uint8_t>(upper[0x8000] & ~(1 << bit));
+  const uint16_t taken = static_cast<uint16_t>((1u << (bit + 8)) - 1);
+  upper[0xFFF0] = static_cast<uint8_t>(taken >> 8);
+  upper[0xFFF1] = static_cast<uint8_t>(taken);
+  WriteBytes(Path("upper.bin"), upper);
+  // 7FFF: a bit of the lower half's last byte cleared.
+  std::vector<uint8_t> lower = part;
+  ASSERT_NE(lower[0x7FFF], 0);
+  lower[0x7FFF] = static_cast<uint8_t>(lower[0x7FFF] & (lower[0x7FFF] - 1));
+  WriteBytes(Path("lower.bin"), lower);
+
+  const ToolRun low = RunWith({"program", Path("lower.bin"), "--yes"});
+  EXPECT_EQ(low.status, 1) << low.out << low.err;
+  EXPECT_NE(low.err.find("its lower half differs from the part's at 7FFF"), std::string::npos)
+      << low.err;
+  EXPECT_EQ(peer.eprom, part);
+  const ToolRun up = RunWith({"program", Path("upper.bin"), "--yes"});
+  EXPECT_EQ(up.status, 0) << up.out << up.err;
+  EXPECT_NE(up.out.find(" bytes in 8000-FFF"), std::string::npos) << up.out;
+  EXPECT_EQ(peer.eprom, upper);
+}
+
+// --dry-run: the part read, the plan and every refusal printed, neither W nor PB sent, no
+// question asked; exit 0 when it would burn (or the part holds FILE), 1 when refused.
+TEST_F(ProgramTest, ADryRunReadsAndPlansAndSendsNeitherWriteNorProgram) {
+  UsedPart(Radio7370);
+  const std::string held = Path("held.70");
+  fs::copy_file(pair, held);
+  fs::copy_file(CompanionPath(pair), CompanionPath(held));
+  EditPair([](std::vector<ChannelRecord>& r) { r[1].rxKHz = 5432; });
+  const std::vector<uint8_t> records = ReadBytes(pair);
+  // A whole image whose lower half differs from the part's.
+  std::vector<uint8_t> lower = peer.eprom;
+  ASSERT_NE(lower[0x7FFF], 0);
+  lower[0x7FFF] = static_cast<uint8_t>(lower[0x7FFF] & (lower[0x7FFF] - 1));
+  WriteBytes(Path("lower.bin"), lower);
+  struct Case {
+    const char* what;
+    std::string file;
+    std::function<void()> setup;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a pair that burns", pair, [] {}, 0, "PROGRAM EPROM would write 1 channel record: 2"},
+      {"a pair the part holds", held, [] {}, 0, "nothing to program: the part holds"},
+      {"a pair refused by the rules", pair,
+       [&] { EditPair([](std::vector<ChannelRecord>& r) { r[3].rxKHz = 31000; }); }, 1,
+       "PROGRAM EPROM would refuse channel 4"},
+      {"an image refused", Path("lower.bin"), [] {}, 1, "its lower half differs"},
+  };
+  const std::vector<uint8_t> before = peer.eprom;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(pair, records);
+    c.setup();
+    peer.commands.clear();
+    const ToolRun r = RunWith({"program", c.file, "--dry-run"});  // no terminal, no --yes
+    EXPECT_EQ(r.status, c.status) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(peer.CommandTrail(), kRead64);
+    EXPECT_EQ(peer.eprom, before);
+    EXPECT_EQ(r.err.find("[y/N]"), std::string::npos);
+  }
+}
+
+TEST_F(ProgramTest, JsonTellsWhatWasReadAndArchivedThePlanWhatWasBurntAndTheVerdict) {
+  UsedPart(Radio7370);
+  archiveDir = Path("archive");
+  EditPair([](std::vector<ChannelRecord>& r) { r[1].rxKHz = 5432; });
+  const ToolRun dry = RunWith({"program", pair, "--dry-run", "--json"});
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  const JsonValue d = JsonReader::Parse(dry.out);
+  EXPECT_EQ(d["verdict"].text, "would burn");
+  EXPECT_TRUE(d["dry_run"].boolean);
+  EXPECT_EQ(d["read"]["bytes"].number, 65536);
+  EXPECT_NE(d["read"]["archived"].text.find("-7370-read.bin"), std::string::npos);
+  EXPECT_TRUE(d["plan"]["burns"].boolean);
+  EXPECT_EQ(d["plan"]["channels_written"][0]["channel"].number, 2);
+  EXPECT_EQ(d["burnt"].kind, JsonValue::Null);
+
+  const ToolRun r = RunWith({"program", pair, "--yes", "--json"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const JsonValue j = JsonReader::Parse(r.out);  // nothing but the object
+  EXPECT_EQ(j["file"].text, pair);
+  EXPECT_EQ(j["kind"].text, "pair");
+  EXPECT_EQ(j["verdict"].text, "programmed");
+  EXPECT_EQ(j["read"]["archived"].kind, JsonValue::Null);  // the same part, kept already
+  EXPECT_EQ(j["plan"]["channels_written"].items.size(), 1u);
+  const std::string burnt = j["burnt"]["archived"].text;
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(burnt.find("-7370-burn"), std::string::npos) << burnt;
+  EXPECT_EQ(ReadBytes(Path("archive/" + burnt)), UpperHalf());
+  EXPECT_EQ(j["burnt"]["read_back"].text, "as burnt");
+  EXPECT_FALSE(j["burnt"]["whole_device"].boolean);
+  EXPECT_FALSE(j["holds_already"].boolean);
+
+  const ToolRun again = RunWith({"program", pair, "--yes", "--json"});
+  EXPECT_EQ(again.status, 0);
+  const JsonValue a = JsonReader::Parse(again.out);
+  EXPECT_EQ(a["verdict"].text, "holds already");
+  EXPECT_TRUE(a["holds_already"].boolean);
+  EXPECT_EQ(a["burnt"].kind, JsonValue::Null);
+
+  EditPair([](std::vector<ChannelRecord>& r) { r[3].rxKHz = 31000; });
+  const ToolRun refused = RunWith({"program", pair, "--yes", "--json"});
+  EXPECT_EQ(refused.status, 1);
+  const JsonValue f = JsonReader::Parse(refused.out);
+  EXPECT_EQ(f["verdict"].text, "refused");
+  EXPECT_FALSE(f["plan"]["burns"].boolean);
+  EXPECT_NE(f["plan"]["messages"][0].text.find("would refuse channel 4"), std::string::npos);
+
+  peer.silent = true;
+  const ToolRun silent = RunWith({"program", pair, "--yes", "--json"});
+  EXPECT_EQ(silent.status, 2);
+  const JsonValue t = JsonReader::Parse(silent.out);
+  EXPECT_EQ(t["verdict"].text, "trouble");
+  EXPECT_EQ(t["read"].kind, JsonValue::Null);
 }
 
 }  // namespace

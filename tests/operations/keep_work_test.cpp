@@ -80,12 +80,12 @@ struct Fault {
 // A programmer with a used 7370 part in its socket, and the program's state beside it.
 class Bench {
  public:
-  Bench() {
-    h.PrepareState(kType);
+  explicit Bench(RadioType type = kType) {
+    h.PrepareState(type);
     peer.Install(h.serial);
     mkimage::FactoryPlan plan;
-    plan.type = kType;
-    plan.channels = mkimage::SampleChannels(kType, 6, 21);
+    plan.type = type;
+    plan.channels = mkimage::SampleChannels(type, 6, 21);
     const EpromImage whole = mkimage::BuildFactoryImage(plan);
     peer.eprom.assign(whole.begin(), whole.begin() + kImageSize);
     peer.On("DB", test::ErrorText("NOT BLANK"));  // a used part: programmed by its window
@@ -225,6 +225,154 @@ TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
     EXPECT_EQ(BlocksAfter(part, chainEnd, BlockTwoTone), 1);
     EXPECT_EQ(BlocksAfter(part, chainEnd, BlockGeneral), 1);
   }
+}
+
+// The part as the radio reads it: whether it verifies, its live channels and its dates.
+struct PartSeen {
+  bool verifies = false;
+  std::set<uint16_t> channels;
+  int dates = 0;
+};
+PartSeen SeePart(const std::vector<uint8_t>& bytes, RadioType type = kType) {
+  EpromImage part(bytes.begin(), bytes.end());
+  part.resize(kImageBufferSize, 0xFF);
+  BlockDescriptors descriptors{};
+  uint16_t writePos = 0, lastHeaderPos = 0;
+  PartSeen seen;
+  seen.verifies = VerifyImage(ImageView(part.data(), kImageSize), ModelIdOf(type), descriptors,
+                              writePos, lastHeaderPos)
+                      .failedStep == 0;
+  ChannelList working, eprom;
+  working.NewList();
+  eprom.NewList();
+  ConfigurationRecords decoded;
+  std::string id;
+  const DecodeOutcome out = DecodeImage(ImageSpan(part.data(), kImageSize), type, false,
+                                        DecodeTarget{working, eprom, decoded, id});
+  for (const ChannelNode* n = eprom.first(); n != nullptr; n = n->next)
+    seen.channels.insert(n->record.channelNumber);
+  seen.dates = out.info.dateCount;
+  return seen;
+}
+
+// A run whose only work is the date, or a deleted channel, fails at the program command
+// or in the read after it. The retry burns nothing only when the part took that run whole;
+// a part that took nothing gets the whole run: the date, the mark.
+TEST(KeepTheWork, ARetryBurnsTheWholeRunUnlessThePartTookItAll) {
+  struct Fault {
+    const char* what;
+    std::function<void(FakeMa1000&)> plant;
+    bool burnt;      // the part took the run
+    bool readFails;  // the first read after the run fails
+  };
+  const Fault faults[] = {
+      {"PB refused, nothing burnt",
+       [](FakeMa1000& p) { p.Once("PB", test::ErrorText("PROG FAIL AT 8123")); }, false, false},
+      {"PB's reply lost, the part burnt", [](FakeMa1000& p) { p.Once("PB", test::NoPrompt()); },
+       true, false},
+      {"PB's reply lost, nothing burnt", [](FakeMa1000& p) { p.Once("PB", test::NoPrompt()); },
+       false, false},
+      {"the read after the run failed, the part burnt",
+       [](FakeMa1000& p) { p.Once("PB", test::NoPrompt()); }, true, true},
+      {"the read after the run failed, nothing burnt",
+       [](FakeMa1000& p) { p.Once("PB", test::ErrorText("PROG FAIL AT 8123")); }, false, true},
+  };
+  for (const RadioType type : {Radio7340, Radio7370}) {
+    for (const bool deletes : {false, true}) {
+      for (const Fault& f : faults) {
+        SCOPED_TRACE(std::string(ModelName(type)) + ": " + f.what +
+                     (deletes ? ", channel 2 deleted" : ", the date only"));
+        Bench t(type);
+        t.h.keys.Enter();
+        t.Preamble();
+        ASSERT_TRUE(t.h.state.socket.epromVerified());
+        const PartSeen before = SeePart(t.peer.eprom, type);
+        ASSERT_TRUE(before.channels.count(2));
+        if (deletes) {
+          for (ChannelNode* n = t.h.state.work.workingList.first(); n != nullptr; n = n->next) {
+            if (n->record.channelNumber != 2) continue;
+            bool forward = false;
+            RemoveNode(n, forward);
+            break;
+          }
+          t.h.state.work.configuration.deletedChannels.push_back(2);
+          t.h.state.work.configuration.channelsDeleted = true;
+        }
+        f.plant(t.peer);
+        if (deletes) t.h.keys.Key('Y');
+        t.h.keys.Enter().Key(' ');  // the insertion picture, the link error screen
+        EXPECT_FALSE(t.ProgramFromMenu());
+        ASSERT_EQ(t.h.keys.Remaining(), 0u);
+        if (f.burnt) t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
+        const std::vector<uint8_t> afterRun = t.peer.eprom;
+
+        if (f.readFails) {
+          t.peer.silent = true;
+          t.h.keys.Enter().Key(' ');
+          EXPECT_FALSE(t.ProgramFromMenu());
+          t.peer.silent = false;
+        }
+        const size_t sentBefore = t.Sent("W"), programmedBefore = t.Sent("PB");
+        t.h.keys.Enter();  // the part is read again
+        if (deletes) t.h.keys.Key('Y');
+        if (f.burnt) {
+          t.h.keys.Key(' ');
+          EXPECT_FALSE(t.ProgramFromMenu());
+          EXPECT_TRUE(t.h.ScreenHas(" This EPROM holds these changes already ! ")) << t.h.Dump();
+          EXPECT_EQ(t.peer.eprom, afterRun);
+        } else {
+          t.h.keys.Enter();
+          EXPECT_TRUE(t.ProgramFromMenu()) << t.h.Dump();
+          t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
+        }
+        EXPECT_EQ(t.h.keys.Remaining(), 0u);
+        EXPECT_EQ(t.Sent("W") - sentBefore, f.burnt ? 0u : 1u);
+        EXPECT_EQ(t.Sent("PB") - programmedBefore, f.burnt ? 0u : 1u);
+        // Over both attempts the part took the run once: one new date, channel 2 dead when
+        // it was deleted.
+        const PartSeen after = SeePart(t.peer.eprom, type);
+        EXPECT_TRUE(after.verifies);
+        EXPECT_EQ(after.dates, before.dates + 1);
+        EXPECT_EQ(after.channels.count(2), deletes ? 0u : 1u);
+      }
+    }
+  }
+}
+
+// A part that took the run, then one more channel deleted: the retry's only work is the
+// deletion mark, and it is burnt.
+TEST(KeepTheWork, ADeletionAfterARunThePartTookIsMarkedOnTheRetry) {
+  Bench t;
+  t.h.keys.Enter();
+  t.Preamble();
+  ASSERT_TRUE(t.h.state.socket.epromVerified());
+  const PartSeen before = SeePart(t.peer.eprom);
+  ASSERT_TRUE(before.channels.count(3));
+  t.peer.Once("PB", test::NoPrompt());
+  t.h.keys.Enter().Key(' ');
+  EXPECT_FALSE(t.ProgramFromMenu());
+  t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
+  t.h.keys.Enter();  // the part is read again (CHANNEL ENTRY's preamble)
+  t.Preamble();
+  ASSERT_TRUE(t.h.state.socket.epromVerified());
+  ASSERT_TRUE(t.h.state.socket.partReadAfterRun());
+  for (ChannelNode* n = t.h.state.work.workingList.first(); n != nullptr; n = n->next) {
+    if (n->record.channelNumber != 3) continue;
+    bool forward = false;
+    RemoveNode(n, forward);
+    break;
+  }
+  t.h.state.work.configuration.deletedChannels.push_back(3);
+  t.h.state.work.configuration.channelsDeleted = true;
+  const size_t programmedBefore = t.Sent("PB");
+  t.h.keys.Key('Y').Enter();
+  ASSERT_TRUE(t.ProgramFromMenu()) << t.h.Dump();
+  EXPECT_EQ(t.h.keys.Remaining(), 0u);
+  EXPECT_EQ(t.Sent("PB") - programmedBefore, 1u);
+  const PartSeen after = SeePart(t.peer.received);
+  EXPECT_TRUE(after.verifies);
+  EXPECT_EQ(after.channels.count(3), 0u);
+  EXPECT_EQ(after.dates, before.dates + 2);
 }
 
 TEST(KeepTheWork, ARetryOnAPartThatTookTheRunWritesOnlyWhatThePartLacks) {

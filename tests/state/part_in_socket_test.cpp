@@ -58,7 +58,7 @@ void Apply(PartInSocket& p, Event e) {
       p.ProgramCommandSent();
       break;
     case Event::RunFailed:
-      p.RunFailed();
+      p.RunFailed(EpromImage(kImageSize, 0xFF), EpromImage(kImageSize, 0xFE));
       break;
     case Event::FoundFull:
       p.FoundFull();
@@ -131,8 +131,11 @@ const std::vector<Case> kCases = {
      LostRun({E::ReadOk, E::VerifiedOk, E::PartDecoded}), kReading, true, true},
     {"that part read again and decoded whole", LostRun({E::ReadOk, E::VerifiedOk, E::Decoded}),
      kReading, false, true},
-    {"that part's read failed", LostRun({E::ReadFailed, E::ReadOk, E::PartDecoded}), kReading,
-     false, true},
+    // The run is kept through a failed read: the part's bytes tell whether it took the run.
+    {"that part's read failed, then it was read",
+     LostRun({E::ReadFailed, E::ReadOk, E::PartDecoded}), kReading, true, true},
+    {"a run failed before the program command, then the part read",
+     Known({E::RunStarts, E::RunFailed, E::ReadOk, E::PartDecoded}), kReading, false, true},
     {"a copy, then that part read again", LostRun({E::Copied, E::ReadOk, E::PartDecoded}), kReading,
      false, false},
     {"a full image", Known({E::FoundFull}), kReading, false, true},

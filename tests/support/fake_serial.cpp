@@ -82,6 +82,12 @@ void FakeMa1000::Install(TestSerialKit& kit) {
       error = openError;
       return nullptr;
     }
+    // The port is opened for exclusive use: while one is open, another open is refused as
+    // the device refuses it (EBUSY).
+    if (opens > closes) {
+      error = 16;
+      return nullptr;
+    }
     error = 0;
     return std::make_unique<FakePort>(*this);
   };

@@ -80,7 +80,8 @@ class FakeMa1000 {
   bool echo = true;
   int echoDelayMs = 1;
   int garbledEchoes = 0;  // so many echoes, from the next one, come back with a bit flipped
-  int openError = 0;      // the kit cannot open the port (this number)
+  int openError = 0;      // the kit cannot open the port (this number); a second open
+                          // while one is open is refused with 16, as a locked port is
   int writeError = 0;     // every write fails with this number
   PeerReply reply;        // for a command without a reply of its own
   void On(const std::string& command, PeerReply r);
