@@ -75,6 +75,35 @@ TEST_F(ToolTest, ExportThenImportWithTheConfigGivesThePairBackByteForByte) {
   EXPECT_NE(exported.out.find("\r\n7,,8291.01,yes,U,,,"), std::string::npos);
 }
 
+// The reserved column keeps the byte that holds the two-tone pair as the part had it; the
+// two_tone column is what the user edits, and its pair is the one taken.
+TEST_F(ToolTest, ImportTakesTheTwoTonePairOfItsColumnOverTheReservedBytes) {
+  ConfigurationRecords c;
+  c.twoTonePairs[0] = TonePair{1100, 1700};
+  c.twoTonePairs[1] = TonePair{1200, 1800};
+  std::vector<ChannelRecord> records = {Channel(Radio7370, 4, 4125, 50, 4417, 25)};
+  records[0].twoToneOff = 0;
+  records[0].twoTonePair = 3;  // T1
+  const std::string pair = WritePair(*this, "TONE.70", Radio7370, records, c);
+  const ToolRun exported = Run({"export", pair});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  std::string csv = exported.out;
+  const size_t t1 = csv.find("\r\n4,4417.25,4125.50,no,U,,T1,");
+  ASSERT_NE(t1, std::string::npos) << csv;
+  csv.replace(csv.find(",T1,", t1), 4, ",T2,");
+  WriteText(Path("tone.csv"), csv);
+  const ToolRun imported =
+      Run({"import", Path("tone.csv"), "--model", "7370", "--config", pair, "-o", Path("EDIT")});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::vector<uint8_t> file = ReadBytes(Path("EDIT.70"));
+  ASSERT_EQ(file.size(), kChannelRecordSize);
+  const ChannelRecord back = ChannelRecord::FromBytes(file.data());
+  EXPECT_EQ(back.twoToneOff, 0);
+  EXPECT_EQ(back.twoTonePair, 2);  // T2
+  const ToolRun listed = Run({"channels", Path("EDIT.70"), "--csv"});
+  EXPECT_NE(listed.out.find("\r\n4,4417.25,4125.50,no,U,,T2,"), std::string::npos) << listed.out;
+}
+
 struct BadRow {
   const char* row;
   const char* reason;
