@@ -291,7 +291,8 @@ std::optional<int> LoadBurnSource(const Args& a, ToolContext& context, bool isPa
     return std::nullopt;
   }
   EpromImage image;
-  if (!ReadFileBytes(name, source.file, error) || !ImageOfDataFile(source.file, image, error)) {
+  if (!ReadFileBytes(name, source.file, error, kDataFileKind) ||
+      !ImageOfDataFile(source.file, image, error)) {
     context.err << "eprom-tool program: " << (error.find(name) == 0 ? "" : name + ": ") << error
                 << "\n";
     return kExitTrouble;

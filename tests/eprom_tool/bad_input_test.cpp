@@ -77,6 +77,8 @@ TEST_F(ToolTest, ADeviceOrAHugeFileIsRefusedWithoutReadingItWhole) {
       {{"info", Path("huge.bin")},
        "huge.bin: larger than 65536 bytes, more than any EPROM data file holds"},
       {{"compare", Path("huge.bin")}, "huge.bin: larger than 65536 bytes"},
+      {{"program", Path("huge.bin"), "--yes"},
+       "huge.bin: larger than 65536 bytes, more than any EPROM data file holds"},
       {{"import", Path("huge.csv"), "--model", "7370", "--default-config", "-o", Path("OUT")},
        "huge.csv: larger than 1048576 bytes, more than any channel table holds"},
   };
