@@ -33,9 +33,10 @@ void OnGo(int) {
   gGo = gGo + 1;
 }
 
+// NAME stands for the name the program was started by.
 const char kUsage[] =
-    "usage: ma1000-sim --eprom FILE --link PATH [options]\n"
-    "       ma1000-sim --help | --version\n"
+    "usage: NAME --eprom FILE --link PATH [options]\n"
+    "       NAME --help | --version\n"
     "\n"
     "Plays an MA1000 EPROM programmer on a pseudo-terminal whose slave is linked at PATH\n"
     "(point PROGRAMMER_COM1 at it). The socket holds the EPROM in FILE (created blank when\n"
@@ -64,6 +65,14 @@ const char kUsage[] =
     "\n"
     "Signals: SIGUSR1 presses GO (copy mode, after Y96,F5); SIGTERM or SIGINT end the\n"
     "simulator, which removes the link.\n";
+
+// The text with NAME replaced by the program's name.
+std::string Named(std::string text, const std::string& name) {
+  for (size_t at = text.find("NAME"); at != std::string::npos;
+       at = text.find("NAME", at + name.size()))
+    text.replace(at, 4, name);
+  return text;
+}
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -107,6 +116,9 @@ class PacedPort : public tavir::SerialPort {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string name = tavir::ProgramName(argc > 0 ? argv[0] : nullptr, "ma1000-sim");
+  const char* const me = name.c_str();
+  const std::string usage = Named(kUsage, name);
   std::string epromPath, linkPath, logPath, copiesDir;
   int sizeKiB = 64;
   long baud = 0;
@@ -115,16 +127,16 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "ma1000-sim: %s needs a value\n", a.c_str());
+        std::fprintf(stderr, "%s: %s needs a value\n", me, a.c_str());
         std::exit(2);
       }
       return argv[++i];
     };
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(usage.c_str(), stdout);
       return 0;
     } else if (a == "--version") {
-      std::printf("ma1000-sim %s\n", tavir::VersionText().substr(0, 4).c_str());
+      std::printf("%s %s\n", me, tavir::VersionText().substr(0, 4).c_str());
       return 0;
     } else if (a == "--eprom") {
       epromPath = value();
@@ -150,7 +162,7 @@ int main(int argc, char** argv) {
       const std::string v = value();
       const auto eq = v.find('=');
       if (eq == std::string::npos) {
-        std::fprintf(stderr, "ma1000-sim: --error takes CMD=TEXT\n");
+        std::fprintf(stderr, "%s: --error takes CMD=TEXT\n", me);
         return 2;
       }
       faults.errorFor[v.substr(0, eq)] = v.substr(eq + 1);
@@ -158,7 +170,7 @@ int main(int argc, char** argv) {
       const std::string v = value();
       const auto eq = v.find('=');
       if (eq == std::string::npos) {
-        std::fprintf(stderr, "ma1000-sim: --fail-once takes CMD=TEXT\n");
+        std::fprintf(stderr, "%s: --fail-once takes CMD=TEXT\n", me);
         return 2;
       }
       faults.failOnce[v.substr(0, eq)] = v.substr(eq + 1);
@@ -175,25 +187,25 @@ int main(int argc, char** argv) {
     } else if (a == "--seed") {
       faults.seed = static_cast<unsigned>(std::atol(value().c_str()));
     } else {
-      std::fprintf(stderr, "ma1000-sim: unknown option %s\n%s", a.c_str(), kUsage);
+      std::fprintf(stderr, "%s: unknown option %s\n%s", me, a.c_str(), usage.c_str());
       return 2;
     }
   }
   if (epromPath.empty() || linkPath.empty() || (sizeKiB != 32 && sizeKiB != 64)) {
-    std::fputs(kUsage, stderr);
+    std::fputs(usage.c_str(), stderr);
     return 2;
   }
   std::vector<uint8_t> eprom;
   if (!ReadFileBytes(epromPath, eprom)) {
     eprom.assign(static_cast<size_t>(sizeKiB) * 1024, 0xFF);
     if (!WriteFileBytes(epromPath, eprom)) {
-      std::fprintf(stderr, "ma1000-sim: cannot create %s: %s\n", epromPath.c_str(),
+      std::fprintf(stderr, "%s: cannot create %s: %s\n", me, epromPath.c_str(),
                    std::strerror(errno));
       return 1;
     }
   }
   if (eprom.size() != 0x8000 && eprom.size() != 0x10000) {
-    std::fprintf(stderr, "ma1000-sim: %s holds %zu bytes; an EPROM holds 32768 or 65536\n",
+    std::fprintf(stderr, "%s: %s holds %zu bytes; an EPROM holds 32768 or 65536\n", me,
                  epromPath.c_str(), eprom.size());
     return 1;
   }
@@ -204,7 +216,7 @@ int main(int argc, char** argv) {
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    std::fprintf(stderr, "ma1000-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "%s: no pseudo-terminal: %s\n", me, std::strerror(errno));
     return 1;
   }
   const std::string slave = ptsname(master);
@@ -218,8 +230,7 @@ int main(int argc, char** argv) {
   }
   unlink(linkPath.c_str());
   if (symlink(slave.c_str(), linkPath.c_str()) != 0) {
-    std::fprintf(stderr, "ma1000-sim: cannot link %s: %s\n", linkPath.c_str(),
-                 std::strerror(errno));
+    std::fprintf(stderr, "%s: cannot link %s: %s\n", me, linkPath.c_str(), std::strerror(errno));
     return 1;
   }
 
@@ -242,9 +253,9 @@ int main(int argc, char** argv) {
     });
   device.OnProgrammed([&] {
     if (!WriteFileBytes(epromPath, eprom))
-      std::fprintf(stderr, "ma1000-sim: cannot write %s\n", epromPath.c_str());
+      std::fprintf(stderr, "%s: cannot write %s\n", me, epromPath.c_str());
   });
-  std::printf("ma1000-sim: %s -> %s, %zu KiB EPROM %s\n", linkPath.c_str(), slave.c_str(),
+  std::printf("%s: %s -> %s, %zu KiB EPROM %s\n", me, linkPath.c_str(), slave.c_str(),
               eprom.size() / 1024, epromPath.c_str());
   std::fflush(stdout);
 
