@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,11 +24,27 @@
 
 namespace {
 
-volatile sig_atomic_t gStop = 0;
+// What the signal handlers need, and nothing else: GO's count, and the link with the slave
+// it must still point at for the simulator to remove it (SIGTERM may come in the middle of a
+// transfer, which does not look at a flag: the handler ends the simulator there and then).
 volatile sig_atomic_t gGo = 0;
+char gLinkPath[PATH_MAX] = "";
+char gLinkTarget[PATH_MAX] = "";
+
+// Removes the link when it still points at this simulator's slave; one that another
+// simulator made since stays. Only async-signal-safe calls.
+void RemoveOwnLink() {
+  if (gLinkPath[0] == '\0') return;
+  char now[PATH_MAX];
+  const ssize_t n = readlink(gLinkPath, now, sizeof now);
+  const size_t length = std::strlen(gLinkTarget);
+  if (n >= 0 && static_cast<size_t>(n) == length && std::memcmp(now, gLinkTarget, length) == 0)
+    unlink(gLinkPath);
+}
 
 void OnStop(int) {
-  gStop = 1;
+  RemoveOwnLink();
+  _exit(0);
 }
 void OnGo(int) {
   gGo = gGo + 1;
@@ -63,8 +80,9 @@ const char kUsage[] =
     "  --fail-copy N       the N-th press of GO fails (may be repeated)\n"
     "  --seed N            seed of the fault injection\n"
     "\n"
-    "Signals: SIGUSR1 presses GO (copy mode, after Y96,F5); SIGTERM or SIGINT end the\n"
-    "simulator, which removes the link.\n";
+    "Signals: SIGUSR1 presses GO (copy mode, after Y96,F5); SIGTERM, SIGINT or SIGHUP end\n"
+    "the simulator at once, in the middle of a transfer too; it removes the link when the\n"
+    "link still points at its own pseudo-terminal.\n";
 
 // The text with NAME replaced by the program's name.
 std::string Named(std::string text, const std::string& name) {
@@ -228,19 +246,26 @@ int main(int argc, char** argv) {
     cfmakeraw(&t);
     tcsetattr(keep, TCSANOW, &t);
   }
-  unlink(linkPath.c_str());
-  if (symlink(slave.c_str(), linkPath.c_str()) != 0) {
-    std::fprintf(stderr, "%s: cannot link %s: %s\n", me, linkPath.c_str(), std::strerror(errno));
+  if (linkPath.size() >= sizeof gLinkPath || slave.size() >= sizeof gLinkTarget) {
+    std::fprintf(stderr, "%s: the link's name is too long: %s\n", me, linkPath.c_str());
     return 1;
   }
-
+  // Taken before the link is made: a signal from here on removes it.
+  std::memcpy(gLinkTarget, slave.c_str(), slave.size() + 1);
+  std::memcpy(gLinkPath, linkPath.c_str(), linkPath.size() + 1);
   struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnStop;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   sa.sa_handler = OnGo;
   sigaction(SIGUSR1, &sa, nullptr);
+  unlink(linkPath.c_str());
+  if (symlink(slave.c_str(), linkPath.c_str()) != 0) {
+    std::fprintf(stderr, "%s: cannot link %s: %s\n", me, linkPath.c_str(), std::strerror(errno));
+    return 1;
+  }
 
   std::FILE* log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "a");
   tavir::SystemClock clock;
@@ -260,7 +285,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
 
   int goneDone = 0;
-  while (!gStop) {
+  for (;;) {
     device.Serve(port);
     while (goneDone < gGo) {
       ++goneDone;
@@ -274,8 +299,4 @@ int main(int argc, char** argv) {
     }
     port.WaitReadable(50);
   }
-  unlink(linkPath.c_str());
-  if (log != nullptr) std::fclose(log);
-  if (keep >= 0) close(keep);
-  return 0;
 }
