@@ -21,6 +21,7 @@
 #include "link/ma1000.h"
 #include "link/serial_settings.h"
 #include "platform/drives.h"
+#include "platform/removal_on_signal.h"
 
 namespace tavir::tool {
 namespace {
@@ -252,7 +253,8 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
   }
   // The transfers go into a file of a fresh private directory of their own.
   std::error_code ec;
-  const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-");
+  RemovalOnSignal removal;  // the directory goes with its files if a signal ends the program
+  const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-", &removal);
   if (dir.empty()) {
     context.err << "eprom-tool " << command
                 << ": no temporary directory for the transfer: " << std::strerror(errno) << "\n";

@@ -20,6 +20,7 @@
 #include "eprom_tool/progress.h"
 #include "link/programming_run.h"
 #include "platform/drives.h"
+#include "platform/removal_on_signal.h"
 
 namespace tavir::tool {
 namespace {
@@ -320,7 +321,8 @@ std::optional<int> LoadBurnSource(const Args& a, ToolContext& context, bool isPa
 // fails; burn.whole is the whole device when the run sent it.
 std::optional<int> RunBurn(const Args& a, ToolContext& context, Burn& burn) {
   std::string error;
-  const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-");
+  RemovalOnSignal removal;  // the directory goes with its files if a signal ends the program
+  const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-", &removal);
   if (dir.empty()) {
     context.err << "eprom-tool program: no temporary directory for the transfer: "
                 << std::strerror(errno) << "\n";

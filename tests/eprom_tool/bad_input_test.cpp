@@ -241,3 +241,30 @@ TEST_F(ToolTest, CompareSaysWhenOnlyTheProgrammingDateDiffers) {
 
 }  // namespace
 }  // namespace tavir::tool::testing
+
+namespace tavir::tool::testing {
+namespace {
+
+// An output that replaces a file keeps that file's mode (a private pair stays private, a
+// shared one shared); a new one takes what the umask gives.
+TEST_F(ToolTest, AReplacedOutputKeepsTheModeOfTheFileItReplaces) {
+  const std::string image = Image(Radio7370, "part.bin", 3);
+  namespace fs = std::filesystem;
+  const fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms kShared =
+      kPrivate | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read;
+  ASSERT_EQ(Run({"export", image, "-o", Path("OLD")}).status, 0);
+  fs::permissions(Path("OLD.70"), kPrivate);
+  fs::permissions(Path("OLD.GL3"), kShared);
+  const ToolRun again = Run({"export", image, "-o", Path("OLD")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(fs::status(Path("OLD.70")).permissions(), kPrivate);
+  EXPECT_EQ(fs::status(Path("OLD.GL3")).permissions(), kShared);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_EQ(Run({"export", image, "-o", Path("NEW")}).status, 0);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(Path("NEW.70")).permissions()), 0666 & ~mask);
+}
+
+}  // namespace
+}  // namespace tavir::tool::testing
