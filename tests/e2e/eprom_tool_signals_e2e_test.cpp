@@ -102,11 +102,17 @@ class EpromToolSignals : public ::testing::Test {};
 // falls silent): the tool waits there with the part's file in its private directory.
 TEST_F(EpromToolSignals, ASignalInTheMiddleOfATransferLeavesNoTemporaryDirectory) {
   for (const int sig : kSignals) {
-    for (const bool program : {false, true}) {
-      const std::string shown = std::string(program ? "program" : "read") + ", " + strsignal(sig);
+    // The read, the read of a program run, and the program run's burn (the device takes W
+    // and its reply is lost: the tool waits for it with the image in its directory).
+    for (const char* stage : {"read", "program", "burn"}) {
+      const bool program = std::string(stage) != "read";
+      const bool burn = std::string(stage) == "burn";
+      const std::string shown = std::string(stage) + ", " + strsignal(sig);
       TempDir work;
       const std::string dir = work.str();
-      SimRig sim(dir, "7370", {"--channels", "3"}, {"--stall-after", "20000"});
+      SimRig sim(dir, "7370", {"--channels", "3"},
+                 burn ? std::vector<std::string>{"--mute-once", "W"}
+                      : std::vector<std::string>{"--stall-after", "20000"});
       ASSERT_TRUE(sim.Started()) << ReadText(dir + "/ma1000-sim.out");
       const std::vector<uint8_t> part = sim.Eprom();
       std::vector<uint8_t> channels;
@@ -122,6 +128,13 @@ TEST_F(EpromToolSignals, ASignalInTheMiddleOfATransferLeavesNoTemporaryDirectory
           program
               ? std::vector<std::string>{"program", "--yes", "--port", sim.LinkPath(), "STATION.70"}
               : std::vector<std::string>{"read", "--port", sim.LinkPath(), "-o", "part.bin"});
+      if (burn) {
+        const auto end = std::chrono::steady_clock::now() + milliseconds(10000);
+        while (sim.Log().find("> W\n") == std::string::npos &&
+               std::chrono::steady_clock::now() < end)
+          std::this_thread::sleep_for(milliseconds(10));
+        ASSERT_NE(sim.Log().find("> W\n"), std::string::npos) << shown << "\n" << sim.Log();
+      }
       const std::string transfer = TransferDirectoryWithAFile(dir + "/tmp", milliseconds(10000));
       ASSERT_NE(transfer, "") << shown << ": no transfer began\n"
                               << ReadText(dir + "/eprom-tool.out");
@@ -129,9 +142,13 @@ TEST_F(EpromToolSignals, ASignalInTheMiddleOfATransferLeavesNoTemporaryDirectory
       EXPECT_EQ(WaitTool(pid), 128 + sig) << shown << "\n" << ReadText(dir + "/eprom-tool.out");
       EXPECT_FALSE(fs::exists(transfer)) << shown;
       EXPECT_TRUE(fs::is_empty(dir + "/tmp")) << shown;
-      // Nothing else came or went beside the inputs (an empty archive directory aside).
+      // Nothing else came or went beside the inputs.
       std::vector<std::string> after = Names(dir);
-      std::erase_if(after, [](const std::string& n) { return n == "archive"; });
+      // Before a burn the part read and the image to burn are archived, as they must be.
+      std::erase_if(after, [burn](const std::string& n) {
+        return n == "archive" ||
+               (burn && n.rfind("archive/", 0) == 0 && n.find(".incoming-") == std::string::npos);
+      });
       std::vector<std::string> expected = before;
       for (const char* made : {"eprom-tool.out", "tmp"})
         if (std::find(expected.begin(), expected.end(), made) == expected.end())
