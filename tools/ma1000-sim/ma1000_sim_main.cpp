@@ -19,6 +19,7 @@
 
 #include "ma1000_device.h"
 #include "platform/clock.h"
+#include "platform/removal_on_signal.h"
 #include "platform/serial_posix.h"
 #include "platform/text.h"
 
@@ -100,6 +101,8 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  // A signal that ends the simulator waits until the file is in place (no .tmp is left).
+  const tavir::SignalsHeld held;
   const std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
