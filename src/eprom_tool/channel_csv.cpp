@@ -53,6 +53,23 @@ int HexDigit(char c) {
   return -1;
 }
 
+// What a decimal comma in a ','-separated table is told.
+const char kDecimalPointAdvice[] =
+    " in a table separated by ',' a frequency takes a decimal point (4125.50), or save the "
+    "table with ';' between the fields";
+
+bool AllDigits(const std::string& s, size_t most) {
+  return !s.empty() && s.size() <= most && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// Whether a row of more fields than its header reads as a frequency with a decimal comma
+// split in two: a number and then one or two digits.
+bool LooksSplitAtADecimalComma(const std::vector<std::string>& fields) {
+  for (size_t i = 0; i + 1 < fields.size(); ++i)
+    if (AllDigits(Trim(fields[i]), 5) && AllDigits(Trim(fields[i + 1]), 2)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::vector<std::string> ChannelFields(const ChannelRecord& r) {
@@ -168,6 +185,14 @@ namespace {
 // What is wrong with a frequency's text, or nothing.
 std::optional<std::string> FrequencyProblem(const char* what, const std::string& text, uint16_t lo,
                                             uint16_t hi) {
+  // Left here only in a ','-separated table (a ';' table's decimal commas are points now).
+  if (text.find(',') != std::string::npos && !ParseFrequency(text, lo, hi).ok) {
+    std::string pointed = text;
+    std::replace(pointed.begin(), pointed.end(), ',', '.');
+    if (pointed.size() <= 8 && ParseFrequency(pointed, lo, hi).ok)
+      return std::string(what) + " frequency \"" + text +
+             "\" has a decimal comma:" + kDecimalPointAdvice;
+  }
   const size_t point = text.find('.');
   if (point != std::string::npos && text.size() - point - 1 > 2 &&
       text.find_first_not_of("0123456789", point + 1) == std::string::npos &&
@@ -200,6 +225,16 @@ void TakeOptions(const std::string& sidebandText, const std::string& optionsText
     const char bad = options.cursor >= 1 && options.cursor <= static_cast<int>(letters.size())
                          ? letters[options.cursor - 1]
                          : '?';
+    // The letter as typed: a character outside ASCII is all of its UTF-8 bytes.
+    std::string badText(1, bad);
+    if ((bad & 0x80) != 0) {
+      size_t at = static_cast<size_t>(options.cursor - 1);
+      while (at > 0 && (static_cast<unsigned char>(letters[at]) & 0xC0) == 0x80) --at;
+      size_t end = at + 1;
+      while (end < letters.size() && (static_cast<unsigned char>(letters[end]) & 0xC0) == 0x80)
+        ++end;
+      badText = letters.substr(at, end - at);
+    }
     if (!twoTone.empty() && bad == 'T') {
       reasons.push_back("channel " + std::to_string(r.channelNumber) + ": two-tone pair " +
                         twoTone +
@@ -207,8 +242,7 @@ void TakeOptions(const std::string& sidebandText, const std::string& optionsText
     } else if (IsMarine(type) && (bad == 'O' || letters.find("LU") != std::string::npos)) {
       reasons.push_back("options LU and O are not available on marine transceivers");
     } else {
-      reasons.push_back(std::string("option letter ") + bad + " is not allowed here (\"" + letters +
-                        "\")");
+      reasons.push_back("option letter " + badText + " is not allowed here (\"" + letters + "\")");
     }
   }
 }
@@ -366,7 +400,11 @@ CsvImport ImportChannelsCsv(const std::string& text, RadioType type, bool option
     if (row.fields.size() != header.fields.size()) {
       reading.reasons.push_back(std::to_string(row.fields.size()) + " field" +
                                 (row.fields.size() == 1 ? "" : "s") + " where the header has " +
-                                std::to_string(header.fields.size()));
+                                std::to_string(header.fields.size()) +
+                                (separator == ',' && row.fields.size() > header.fields.size() &&
+                                         LooksSplitAtADecimalComma(row.fields)
+                                     ? std::string(": a decimal comma?") + kDecimalPointAdvice
+                                     : std::string()));
     } else {
       reading = ReadChannelRow(row.fields, columnOf, type, optionH, pairs, separator == ';');
     }

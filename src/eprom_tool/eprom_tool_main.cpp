@@ -12,6 +12,7 @@
 
 #include "eprom_tool/tool.h"
 #include "platform/clock.h"
+#include "platform/removal_on_signal.h"
 #include "platform/serial_posix.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   // A write past a file-size limit (ulimit -f) fails with EFBIG and is reported, instead of
   // killing the program with its temporary file left behind.
   std::signal(SIGXFSZ, SIG_IGN);
+  // Ended by Ctrl+C, kill or a hang-up, it leaves none of its temporary files behind.
+  tavir::RemoveTemporariesOnSignals();
   tavir::SystemClock clock;
   tavir::PosixSerialKit serial = tavir::PosixSerialKit::FromEnvironment();
   tavir::tool::ToolContext context{std::cout, std::cerr, serial, clock, false, {}, "archive", {}};

@@ -39,7 +39,8 @@ const char kChannelsHelp[] =
     "CSV (RFC 4180, one header row): channel, tx_khz, rx_khz, inhibited, sideband (U, L,\n"
     "LU), options (E S O W), two_tone (T1..T4) and reserved (record bytes, hex), or with\n"
     "--json as one JSON object of the same fields. IMAGE - is standard input.\n"
-    "Exit status: 0 done, 2 bad usage or an input that cannot be read.\n";
+    "Exit status: 0 done, 1 the image does not verify (nothing listed), 2 bad usage or an\n"
+    "input that cannot be read.\n";
 
 const char kExportHelp[] =
     "usage: eprom-tool export CHANNELFILE\n"
@@ -68,8 +69,11 @@ std::string Hex4(unsigned v) {
 }
 
 // The records a channel table shows: those of an image, or a pair's in file order.
+// The records of a channel file or an image; false with the reason when the input cannot
+// be read. An image that does not verify gives no records: refused says why.
 bool LoadRecords(const std::string& path, const Args& a, std::istream* in,
-                 std::vector<ChannelRecord>& records, RadioType& type, std::string& error) {
+                 std::vector<ChannelRecord>& records, RadioType& type, std::string& error,
+                 std::string& refused) {
   if (IsChannelFileName(path)) {
     ChannelPair pair;
     if (!LoadChannelPair(path, pair, error)) return false;
@@ -81,6 +85,11 @@ bool LoadRecords(const std::string& path, const Args& a, std::istream* in,
   if (const std::string* m = a.Value("--model")) model = ParseModel(*m);
   ImageReport report;
   if (!LoadImageFile(path, model, report, error, in)) return false;
+  if (!ImageAccepted(report)) {
+    refused = (in != nullptr && path == kStandardInput ? "standard input" : path) +
+              ": verification " + VerificationText(report) + "; nothing listed";
+    return true;
+  }
   records = RecordsOf(report.channels);
   type = report.type;
   return true;
@@ -363,12 +372,17 @@ int ChannelsCommand(const std::vector<std::string>& args, ToolContext& context) 
     return Usage(context, "channels", "unknown model " + *m);
   std::vector<ChannelRecord> records;
   RadioType type = Radio7340;
-  if (!LoadRecords(a.positional[0], a, context.in, records, type, error)) {
+  std::string refused;
+  if (!LoadRecords(a.positional[0], a, context.in, records, type, error, refused)) {
     context.err << "eprom-tool channels: " << error << "\n";
     return kExitTrouble;
   }
   if (a.Has("--csv") && a.Has("--json"))
     return Usage(context, "channels", "--csv and --json exclude each other");
+  if (!refused.empty()) {
+    context.err << "eprom-tool channels: " << refused << "\n";
+    return kExitFailed;
+  }
   if (a.Has("--csv")) {
     context.out << ChannelsCsv(records, type);
     return kExitOk;

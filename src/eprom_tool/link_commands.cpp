@@ -26,6 +26,7 @@
 #include "platform/drives.h"
 #include "platform/serial_trace.h"
 #include "platform/text.h"
+#include "platform/removal_on_signal.h"
 
 namespace tavir::tool {
 namespace {
@@ -338,7 +339,8 @@ bool ReadOn(Conversation& c, ToolContext& context, const std::string& command,
   }
   // The transfers go into a file of a fresh private directory of their own.
   std::error_code ec;
-  const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-");
+  RemovalOnSignal removal;  // the directory goes with its files if a signal ends the program
+  const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-", &removal);
   if (dir.empty()) {
     context.err << "eprom-tool " << command
                 << ": no temporary directory for the transfer: " << std::strerror(errno) << "\n";

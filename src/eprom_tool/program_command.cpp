@@ -23,6 +23,7 @@
 #include "link/programming_run.h"
 #include "platform/drives.h"
 #include "platform/text.h"
+#include "platform/removal_on_signal.h"
 
 namespace tavir::tool {
 namespace {
@@ -346,7 +347,8 @@ std::optional<int> LoadBurnSource(const Args& a, ToolContext& context, bool isPa
     return std::nullopt;
   }
   EpromImage image;
-  if (!ReadFileBytes(name, source.file, error) || !ImageOfDataFile(source.file, image, error)) {
+  if (!ReadFileBytes(name, source.file, error, kDataFileKind) ||
+      !ImageOfDataFile(source.file, image, error)) {
     context.err << "eprom-tool program: " << (error.find(name) == 0 ? "" : name + ": ") << error
                 << "\n";
     return kExitTrouble;
@@ -375,7 +377,8 @@ std::optional<int> LoadBurnSource(const Args& a, ToolContext& context, bool isPa
 std::optional<int> RunBurn(PartLink& link, ToolContext& context, Burn& burn,
                            ProgramOutcome& outcome) {
   std::string error;
-  const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-");
+  RemovalOnSignal removal;  // the directory goes with its files if a signal ends the program
+  const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-", &removal);
   if (dir.empty()) {
     context.err << "eprom-tool program: no temporary directory for the transfer: "
                 << std::strerror(errno) << "\n";

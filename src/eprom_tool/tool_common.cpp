@@ -10,6 +10,7 @@
 #include "chanfile/channel_file_format.h"
 #include "eprom/image_layout.h"
 #include "platform/drives.h"
+#include "platform/removal_on_signal.h"
 #include "platform/text.h"
 
 namespace tavir::tool {
@@ -197,19 +198,34 @@ std::string ErrnoText(int err, const char* otherwise) {
   return err != 0 ? std::strerror(err) : otherwise;
 }
 
-// Writes one file's bytes to its new temporary; false with the reason (no temporary left).
-bool Stage(const OutputFile& file, std::string& temporary, std::string& error) {
+// Writes one file's bytes to its new temporary, registered for removal by a signal that
+// ends the program, with the permissions of the file it is to replace; false with the
+// reason (no temporary left).
+bool Stage(const OutputFile& file, std::string& temporary, RemovalOnSignal& removal,
+           std::string& error) {
   std::error_code ec;
   if (std::filesystem::is_directory(file.path, ec)) {
     error = file.path + ": is a directory";
     return false;
   }
-  std::FILE* f = CreateTemporary(file.path, temporary);
+  std::FILE* f = nullptr;
+  int created = 0;
+  {
+    const SignalsHeld held;  // no signal between the file's making and its registration
+    f = CreateTemporary(file.path, temporary);
+    created = f != nullptr ? 0 : errno;
+    if (f != nullptr) removal = RemovalOnSignal(temporary, RemovalOnSignal::Kind::File);
+  }
   if (f == nullptr) {
-    error = file.path + ": " + ErrnoText(errno, "cannot be created");
+    error = file.path + ": " + ErrnoText(created, "cannot be created");
     temporary.clear();
     return false;
   }
+  // A replaced file keeps its mode (a new one takes what the umask gives).
+  const std::filesystem::file_status target = std::filesystem::status(file.path, ec);
+  if (!ec && std::filesystem::is_regular_file(target))
+    std::filesystem::permissions(temporary, target.permissions(),
+                                 std::filesystem::perm_options::replace, ec);
   errno = 0;
   bool ok = file.bytes.empty() ||
             std::fwrite(file.bytes.data(), 1, file.bytes.size(), f) == file.bytes.size();
@@ -222,6 +238,7 @@ bool Stage(const OutputFile& file, std::string& temporary, std::string& error) {
   if (!ok) {
     error = file.path + ": " + ErrnoText(err, "write error");
     std::filesystem::remove(temporary, ec);
+    removal.Release();
     temporary.clear();
     return false;
   }
@@ -232,18 +249,23 @@ bool Stage(const OutputFile& file, std::string& temporary, std::string& error) {
 
 bool WriteFiles(const std::vector<OutputFile>& files, std::string& error) {
   std::vector<std::string> temporaries;
+  std::vector<RemovalOnSignal> removals;
   std::error_code ec;
   auto discard = [&] {
     for (const std::string& t : temporaries) std::filesystem::remove(t, ec);
   };
   for (const OutputFile& file : files) {
     std::string temporary;
-    if (!Stage(file, temporary, error)) {
+    RemovalOnSignal removal;
+    if (!Stage(file, temporary, removal, error)) {
       discard();
       return false;
     }
     temporaries.push_back(temporary);
+    removals.push_back(std::move(removal));
   }
+  // The files take their places together: a signal waits until they have.
+  const SignalsHeld held;
   for (size_t i = 0; i < files.size(); ++i) {
     std::filesystem::rename(temporaries[i], files[i].path, ec);
     if (ec) {
@@ -254,6 +276,7 @@ bool WriteFiles(const std::vector<OutputFile>& files, std::string& error) {
       return false;
     }
   }
+  for (RemovalOnSignal& removal : removals) removal.Release();
   return true;
 }
 
@@ -277,7 +300,8 @@ bool WriteOutputFile(const std::string& path, const std::vector<uint8_t>& bytes,
 
 bool CheckWritable(const std::string& path, std::string& error) {
   std::string temporary;
-  if (!Stage(OutputFile{path, {}}, temporary, error)) return false;
+  RemovalOnSignal removal;
+  if (!Stage(OutputFile{path, {}}, temporary, removal, error)) return false;
   std::error_code ec;
   std::filesystem::remove(temporary, ec);
   return true;

@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <random>
 
+#include "platform/removal_on_signal.h"
+
 namespace tavir {
 
 namespace {
@@ -135,8 +137,16 @@ int HostArchiveDirectory::Read(const std::string& name, size_t limit, std::vecto
 
 int HostArchiveDirectory::Create(const std::string& name, std::span<const uint8_t> bytes) {
   std::string temp;
-  const int fd = CreateTemporary(path_, temp);
-  if (fd < 0) return errno;
+  RemovalOnSignal removal;
+  int fd = -1;
+  int created = 0;
+  {
+    const SignalsHeld held;  // no signal between the file's making and its registration
+    fd = CreateTemporary(path_, temp);
+    created = fd >= 0 ? 0 : errno;
+    if (fd >= 0) removal = RemovalOnSignal(temp, RemovalOnSignal::Kind::File);
+  }
+  if (fd < 0) return created;
   int err = WriteAll(fd, bytes);
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0) err = errno;

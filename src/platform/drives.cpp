@@ -16,6 +16,7 @@
 #include <random>
 
 #include "platform/clock.h"
+#include "platform/removal_on_signal.h"
 #include "platform/text.h"
 
 namespace tavir {
@@ -459,13 +460,15 @@ bool ProgramFileStamp(DateTime& stamp) {
   return true;
 }
 
-std::string MakePrivateTempDirectory(const std::string& prefix) {
+std::string MakePrivateTempDirectory(const std::string& prefix, RemovalOnSignal* removal) {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = (tmp != nullptr && *tmp != '\0' ? std::string(tmp) : std::string("/tmp")) +
                         "/" + prefix + "XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
+  const SignalsHeld held;  // no signal between the directory's making and its registration
   if (mkdtemp(buf.data()) == nullptr) return {};
+  if (removal != nullptr) *removal = RemovalOnSignal(buf.data(), RemovalOnSignal::Kind::Directory);
   return std::string(buf.data());
 }
 

@@ -117,13 +117,16 @@ class Drives {
   char defaultDrive_ = 'C';
 };
 
+class RemovalOnSignal;
+
 // Modification time of the running program's own file.
 struct DateTime;
 bool ProgramFileStamp(DateTime& stamp);
 
 // A new directory of this user's alone under the system's temporary directory, named from
 // prefix and random letters (made with mkdtemp, so no other user's directory or link can
-// stand in for it); empty when none could be made.
-std::string MakePrivateTempDirectory(const std::string& prefix);
+// stand in for it); empty when none could be made. With removal, the directory is
+// registered there for removal, with its files, by a signal that ends the program.
+std::string MakePrivateTempDirectory(const std::string& prefix, RemovalOnSignal* removal = nullptr);
 
 }  // namespace tavir

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -190,6 +191,36 @@ std::optional<KeyStrings> TerminfoKeyStrings(const std::string& term) {
   }
   set_curterm(before);
   return keys;
+}
+
+std::optional<std::string> TerminalProblem() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    return std::string("needs a terminal on standard input and output");
+  const std::string advice =
+      ".\nSet TERM to the type of your terminal, for example TERM=xterm-256color (TERM=linux\n"
+      "on the Linux console), and start the program again.";
+  const char* term = std::getenv("TERM");
+  if (term == nullptr || *term == '\0')
+    return "TERM is not set: the type of the terminal is not known" + advice;
+  TERMINAL* before = cur_term;
+  const int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int err = 0;
+  const bool found = setupterm(term, fd >= 0 ? fd : STDOUT_FILENO, &err) == OK && err == 1;
+  if (fd >= 0) close(fd);
+  bool addressable = false;
+  if (found) {
+    const char* cup = tigetstr(const_cast<char*>("cup"));
+    addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
+    del_curterm(cur_term);
+  }
+  set_curterm(before);
+  if (!found)
+    return std::string("TERM=") + term +
+           " is a terminal type that this system does not know (no terminfo entry)" + advice;
+  if (!addressable)
+    return std::string("TERM=") + term +
+           " is a terminal type that cannot place the cursor, which the screens need" + advice;
+  return std::nullopt;
 }
 
 Terminal::Terminal(Console& console) : console_(console) {}

@@ -29,6 +29,12 @@ namespace tavir {
 // KeyDecoder; nothing when there is no such entry.
 std::optional<KeyStrings> TerminfoKeyStrings(const std::string& term);
 
+// Why the full-screen program cannot run on this terminal, or nothing: standard input and
+// output are no terminal, TERM is not set, names a type the terminfo database does not
+// know, or one that cannot place the cursor (TERM=dumb). Touches nothing: for the start,
+// before anything is drawn or written.
+std::optional<std::string> TerminalProblem();
+
 class Terminal : public Keyboard, public Sound {
  public:
   explicit Terminal(Console& console);

@@ -23,4 +23,11 @@ std::string Upper(std::string s) {
   return s;
 }
 
+std::string ProgramName(const char* argv0, const char* otherwise) {
+  std::string_view name = argv0 != nullptr ? argv0 : "";
+  const size_t slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  return name.empty() ? otherwise : std::string(name);
+}
+
 }  // namespace tavir

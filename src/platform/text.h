@@ -14,5 +14,8 @@ std::string Fit(std::string_view text, size_t width);
 // a to z made capitals; every other byte stays, whatever the locale.
 char UpperChar(char c);
 std::string Upper(std::string s);
+// The name a program was started by: the last component of argv[0] (tavir-mkimage when
+// installed under that name), or otherwise when there is none.
+std::string ProgramName(const char* argv0, const char* otherwise);
 
 }  // namespace tavir

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 #include "platform/archive_directory.h"
 #include "platform/clock.h"
 #include "platform/console.h"
+#include "platform/directory_lock.h"
 #include "platform/drives.h"
 #include "platform/presenting.h"
 #include "platform/printer_setting.h"
@@ -70,6 +72,20 @@ int main(int argc, char** argv) {
   if (parameters.size() > 3) {
     std::fputs(kUsage, stderr);
     return 2;
+  }
+
+  // Nothing is drawn or written before the terminal is known to take the screens and the
+  // working directory is this programmer's alone.
+  if (const std::optional<std::string> problem = tavir::TerminalProblem()) {
+    std::fprintf(stderr, "programmer: %s\n", problem->c_str());
+    return 1;
+  }
+  tavir::DirectoryLock workingDirectory;
+  std::error_code ec;
+  const std::string cwd = std::filesystem::current_path(ec).string();
+  if (std::string refusal; !ec && !tavir::TakeWorkingDirectory(workingDirectory, cwd, refusal)) {
+    std::fputs(refusal.c_str(), stderr);
+    return 1;
   }
 
   // A write past a file-size limit (ulimit -f) fails with EFBIG, which the drives report as a

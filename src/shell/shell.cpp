@@ -21,6 +21,16 @@
 
 namespace tavir {
 
+bool TakeWorkingDirectory(DirectoryLock& lock, const std::string& directory, std::string& refusal) {
+  const std::string path = directory + "/" + kWorkingDirectoryLock;
+  if (lock.Take(path) != DirectoryLock::Outcome::Busy) return true;
+  const pid_t holder = lock.Holder();
+  refusal = "programmer: the directory " + directory + "\nis in use by another programmer" +
+            (holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string()) +
+            ".\nEach MA1000 needs a directory of its own: start this programmer in another one.\n";
+  return false;
+}
+
 bool IsDriveParameter(const std::string& p) {
   return p.size() == 2 && p[1] == ':' &&
          ((p[0] >= 'a' && p[0] <= 'j') || (p[0] >= 'A' && p[0] <= 'J'));

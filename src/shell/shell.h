@@ -6,12 +6,22 @@
 #include <vector>
 
 #include "operations/decoder.h"
+#include "platform/directory_lock.h"
 #include "screen/menu.h"
 #include "screen/services.h"
 #include "state/main_menu_items.h"
 #include "state/program_state.h"
 
 namespace tavir {
+
+// The lock file in the working directory that keeps a second programmer out of it; it stays
+// there when the program ends.
+inline constexpr char kWorkingDirectoryLock[] = "programmer.lck";
+// Takes the working directory (directory, the absolute path of it) for this programmer
+// alone. False, with what to tell the user, when another programmer works there: two would
+// share its EPROM data file and the files of the transfers. A directory that takes no lock
+// file (read-only) is worked in unlocked.
+bool TakeWorkingDirectory(DirectoryLock& lock, const std::string& directory, std::string& refusal);
 
 // The whole program body for the given command-line parameters (program name excluded).
 int Main(ProgramState& s, Services& sv, const std::vector<std::string>& parameters);

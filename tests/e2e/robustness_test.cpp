@@ -610,6 +610,10 @@ TEST_P(NoisyLine, AReadEitherBringsTheWholePartOrFailsCleanly) {
   SimRig sim(Dir(), "7370", {"--channels", "5"}, {n.fault, n.rate, "--seed", n.seed});
   ASSERT_TRUE(sim.Started()) << ReadText(Dir() + "/ma1000-sim.out");
   const auto part = sim.Eprom();
+  // The data file of an EPROM read before.
+  std::vector<uint8_t> earlier(65536);
+  for (size_t i = 0; i < earlier.size(); ++i) earlier[i] = static_cast<uint8_t>(i * 5 + 1);
+  WriteFile(DataFile(), earlier);
   TmuxSession t(Program(), Dir(), sim.ProgrammerEnv());
   ASSERT_NO_FATAL_FAILURE(StartAt(t, "Right Right Enter"));  // 7370
   Choose(t, "r");
@@ -634,8 +638,11 @@ TEST_P(NoisyLine, AReadEitherBringsTheWholePartOrFailsCleanly) {
     EXPECT_LT(line.bytes, once) << log;
     t.Keys("Enter");
     ASSERT_TRUE(t.WaitFor(kMainMenu)) << t.Screen();
-    // The broken-off transfer left a short data file; it is not taken for the part.
-    EXPECT_LT(ReadBytes(DataFile()).size(), part.size());
+    // What came through before the transfer broke off is not taken for the part: the data
+    // file of the earlier read is there as it was, and the transfer's file is gone.
+    ASSERT_TRUE(std::filesystem::is_regular_file(DataFile()));
+    EXPECT_EQ(ReadBytes(DataFile()), earlier);
+    EXPECT_FALSE(std::filesystem::exists(Dir() + "/readdata.$$$"));
     EXPECT_NE(t.Screen().find("Channels:0"), std::string::npos) << t.Screen();
     ASSERT_TRUE(sim.Restart());
     ASSERT_NO_FATAL_FAILURE(ReadThrough(t));

@@ -79,6 +79,8 @@ TEST_F(ToolTest, ADeviceOrAHugeFileIsRefusedWithoutReadingItWhole) {
       {{"info", Path("huge.bin")},
        "huge.bin: larger than 65536 bytes, more than any EPROM data file holds"},
       {{"compare", Path("huge.bin")}, "huge.bin: larger than 65536 bytes"},
+      {{"program", Path("huge.bin"), "--yes"},
+       "huge.bin: larger than 65536 bytes, more than any EPROM data file holds"},
       {{"import", Path("huge.csv"), "--model", "7370", "--default-config", "-o", Path("OUT")},
        "huge.csv: larger than 1048576 bytes, more than any channel table holds"},
   };
@@ -275,6 +277,33 @@ TEST(DateOnlyDifference, OnlyTheBytesOfTheSlotCount) {
                                        << " bytes from " << c.changed.front() << ": " << note;
     }
   }
+}
+
+}  // namespace
+}  // namespace tavir::tool::testing
+
+namespace tavir::tool::testing {
+namespace {
+
+// An output that replaces a file keeps that file's mode (a private pair stays private, a
+// shared one shared); a new one takes what the umask gives.
+TEST_F(ToolTest, AReplacedOutputKeepsTheModeOfTheFileItReplaces) {
+  const std::string image = Image(Radio7370, "part.bin", 3);
+  namespace fs = std::filesystem;
+  const fs::perms kPrivate = fs::perms::owner_read | fs::perms::owner_write;
+  const fs::perms kShared =
+      kPrivate | fs::perms::group_read | fs::perms::group_write | fs::perms::others_read;
+  ASSERT_EQ(Run({"export", image, "-o", Path("OLD")}).status, 0);
+  fs::permissions(Path("OLD.70"), kPrivate);
+  fs::permissions(Path("OLD.GL3"), kShared);
+  const ToolRun again = Run({"export", image, "-o", Path("OLD")});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(fs::status(Path("OLD.70")).permissions(), kPrivate);
+  EXPECT_EQ(fs::status(Path("OLD.GL3")).permissions(), kShared);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  ASSERT_EQ(Run({"export", image, "-o", Path("NEW")}).status, 0);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(Path("NEW.70")).permissions()), 0666 & ~mask);
 }
 
 }  // namespace

@@ -75,6 +75,35 @@ TEST_F(ToolTest, ExportThenImportWithTheConfigGivesThePairBackByteForByte) {
   EXPECT_NE(exported.out.find("\r\n7,,8291.01,yes,U,,,"), std::string::npos);
 }
 
+// The reserved column keeps the byte that holds the two-tone pair as the part had it; the
+// two_tone column is what the user edits, and its pair is the one taken.
+TEST_F(ToolTest, ImportTakesTheTwoTonePairOfItsColumnOverTheReservedBytes) {
+  ConfigurationRecords c;
+  c.twoTonePairs[0] = TonePair{1100, 1700};
+  c.twoTonePairs[1] = TonePair{1200, 1800};
+  std::vector<ChannelRecord> records = {Channel(Radio7370, 4, 4125, 50, 4417, 25)};
+  records[0].twoToneOff = 0;
+  records[0].twoTonePair = 3;  // T1
+  const std::string pair = WritePair(*this, "TONE.70", Radio7370, records, c);
+  const ToolRun exported = Run({"export", pair});
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  std::string csv = exported.out;
+  const size_t t1 = csv.find("\r\n4,4417.25,4125.50,no,U,,T1,");
+  ASSERT_NE(t1, std::string::npos) << csv;
+  csv.replace(csv.find(",T1,", t1), 4, ",T2,");
+  WriteText(Path("tone.csv"), csv);
+  const ToolRun imported =
+      Run({"import", Path("tone.csv"), "--model", "7370", "--config", pair, "-o", Path("EDIT")});
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::vector<uint8_t> file = ReadBytes(Path("EDIT.70"));
+  ASSERT_EQ(file.size(), kChannelRecordSize);
+  const ChannelRecord back = ChannelRecord::FromBytes(file.data());
+  EXPECT_EQ(back.twoToneOff, 0);
+  EXPECT_EQ(back.twoTonePair, 2);  // T2
+  const ToolRun listed = Run({"channels", Path("EDIT.70"), "--csv"});
+  EXPECT_NE(listed.out.find("\r\n4,4417.25,4125.50,no,U,,T2,"), std::string::npos) << listed.out;
+}
+
 struct BadRow {
   const char* row;
   const char* reason;
@@ -91,6 +120,10 @@ TEST_F(ToolTest, ImportReportsEveryBadRowWithItsLineAndWritesNothing) {
       {"8,4000.00,4000.00,no,U,O,", "options LU and O are not available on marine"},
       {"9,4000.00,4000.00,no,U,,T3", "channel 9: two-tone pair T3 has no tone frequencies"},
       {"10,4000.00,4000.00,no,U,X,", "option letter X is not allowed"},
+      // A letter outside ASCII is named as typed, not by its first byte.
+      {"13,4000.00,4000.00,no,U,\xC3\xA9,",
+       "option letter \xC3\xA9 is not allowed here (\"\xC3\xA9\")"},
+      {"14,4000.00,4000.00,no,U,W\xE2\x82\xAC,", "option letter \xE2\x82\xAC is not allowed"},
       {"11,4000.00,4000.00,maybe,U,,", "inhibited \"maybe\" is not yes or no"},
       {"12,4000.00,4000.00,no,Q,,", "sideband \"Q\" is not U, L or LU"},
       {"1,4000.00,4000.00,no,U,,", "channel 1 is already on line 2"},
@@ -288,6 +321,37 @@ TEST_F(ToolTest, ImportTakesASemicolonTableWithDecimalCommasAsTheCommaTable) {
   const std::vector<uint8_t> file = ReadBytes(Path("B.70"));
   ASSERT_EQ(file.size(), 5u * kChannelRecordSize);
   EXPECT_EQ(ChannelRecord::FromBytes(file.data() + 4 * kChannelRecordSize).txKHz, kBlankKHz);
+}
+
+// A decimal comma typed into a table whose fields are separated by ',' splits the frequency
+// into two fields, or stays inside a quoted one: the message says what happened and how to
+// mend it; a row with one field too many for another reason is not told about commas.
+TEST_F(ToolTest, ImportTellsADecimalCommaInACommaTableAndSuggestsSemicolons) {
+  const std::string csv = std::string(kHeader) +
+                          "1,2182,00,2182,00,no,U,,\r\n"
+                          "2,\"4125,50\",\"4417,25\",no,U,,\r\n"
+                          "3,4000.00,4000.00,no,U,,,\r\n"
+                          "4,4000.00,4000.00,no,U,,\r\n";
+  WriteText(Path("comma.csv"), csv);
+  const ToolRun r =
+      Run({"import", Path("comma.csv"), "--model", "7370", "--default-config", "-o", Path("OUT")});
+  EXPECT_EQ(r.status, 1);
+  const std::string advice =
+      " in a table separated by ',' a frequency takes a decimal point (4125.50), or save the "
+      "table with ';' between the fields\n";
+  const std::string at = Path("comma.csv") + ":";
+  EXPECT_NE(r.err.find(at + "2: 9 fields where the header has 7: a decimal comma?" + advice),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(at + "3: transmit frequency \"4125,50\" has a decimal comma:" + advice),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(at + "3: receive frequency \"4417,25\" has a decimal comma:" + advice),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find(at + "4: 8 fields where the header has 7\n"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(at + "5:"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(Path("OUT.70")));
 }
 
 TEST_F(ToolTest, DiffOfTwoPairsThatDifferOnlyInAReservedByteNamesIt) {

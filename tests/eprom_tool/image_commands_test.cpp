@@ -72,6 +72,41 @@ TEST_F(ToolTest, InfoDecodesTheOlderLayoutAndNamesTheFailedStepOfABrokenImage) {
       << wrong.out;
 }
 
+// An image that does not verify has no channel table to trust: channels says so and lists
+// nothing, as export writes nothing; an older-layout image, which decodes, is listed.
+TEST_F(ToolTest, ChannelsOfAnImageThatDoesNotVerifyListsNothingAndExitsOne) {
+  WriteBytes(Path("blank.bin"), std::vector<uint8_t>(32768, 0xFF));
+  const std::string image = Image(Radio7370, "7370.bin");
+  struct Case {
+    std::vector<std::string> args;
+    std::string says;
+  };
+  const std::vector<Case> cases = {
+      {{Path("blank.bin")}, Path("blank.bin") + ": verification failed at step 1 "},
+      {{image, "--model", "7340B"}, image + ": verification failed at step 2 (checksum)"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& form :
+         {std::vector<std::string>{}, {"--csv"}, {"--json"}}) {
+      std::vector<std::string> args = {"channels"};
+      args.insert(args.end(), c.args.begin(), c.args.end());
+      args.insert(args.end(), form.begin(), form.end());
+      const ToolRun r = Run(args);
+      EXPECT_EQ(r.status, 1) << c.says << r.out;
+      EXPECT_EQ(r.out, "") << c.says;
+      EXPECT_NE(r.err.find("eprom-tool channels: " + c.says), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("; nothing listed\n"), std::string::npos) << r.err;
+    }
+  }
+  mkimage::OlderSpec older;
+  older.channels = mkimage::SampleChannels(Radio7340, 4, 5);
+  for (auto& ch : older.channels) ch.channelNumber = static_cast<uint16_t>(ch.channelNumber % 99);
+  WriteBytes(Path("older.bin"), mkimage::DataFile(mkimage::BuildOlderImage(older), 32));
+  const ToolRun o = Run({"channels", Path("older.bin")});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_NE(o.out.find("7340: 4 channels"), std::string::npos) << o.out;
+}
+
 struct UsageCase {
   std::vector<std::string> args;
   int status;

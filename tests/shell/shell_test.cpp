@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -367,6 +368,39 @@ TEST_F(ProgramTest, OverrunGuard) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(h.sound.tones.size(), 1u);
   EXPECT_EQ(h.keys.Remaining(), 0u);
+}
+
+}  // namespace
+}  // namespace tavir
+
+namespace tavir {
+namespace {
+
+// The start-up takes the working directory; a second programmer there is told who has it
+// and where to go, and nothing of the directory changes for it.
+TEST(WorkingDirectory, ASecondProgrammerIsToldWhoWorksThereAndToGoElsewhere) {
+  test::TempDir dir;
+  DirectoryLock first;
+  std::string refusal;
+  ASSERT_TRUE(TakeWorkingDirectory(first, dir.str(), refusal));
+  EXPECT_EQ(refusal, "");
+  const std::filesystem::path file = dir.path() / kWorkingDirectoryLock;
+  ASSERT_TRUE(std::filesystem::exists(file));
+  const auto written = std::filesystem::last_write_time(file);
+  DirectoryLock second;
+  EXPECT_FALSE(TakeWorkingDirectory(second, dir.str(), refusal));
+  EXPECT_EQ(refusal, "programmer: the directory " + dir.str() +
+                         "\nis in use by another programmer (process " + std::to_string(getpid()) +
+                         ").\nEach MA1000 needs a directory of its own: start this programmer "
+                         "in another one.\n");
+  EXPECT_EQ(std::filesystem::last_write_time(file), written);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            1);
+  // Another directory is another programmer's.
+  test::TempDir other;
+  DirectoryLock third;
+  EXPECT_TRUE(TakeWorkingDirectory(third, other.str(), refusal));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -64,6 +65,11 @@ class Sim {
   std::string Link() const { return (dir_ / "com1").string(); }
   std::string Log() const { return (dir_ / "ma1000.log").string(); }
   pid_t Pid() const { return child_->pid(); }
+  // Sends the signal; the exit status within ms, -1 when the simulator is still running.
+  int Signal(int sig, int ms) {
+    ::kill(child_->pid(), sig);
+    return child_->Wait(ms);
+  }
 
   // Sends bytes; collects what comes back until `until` has arrived (at most 5 s).
   std::string Exchange(const std::string& bytes, const std::string& until) {
@@ -156,6 +162,40 @@ TEST(Ma1000SimProgram, GoInCopyModeWritesEachGoodCopyBesideTheMaster) {
   EXPECT_EQ(ReadAll(copy), master);
   EXPECT_FALSE(fs::exists(dir.path() / "copy-2.bin"));
   EXPECT_EQ(ReadAll(dir.path() / "eprom.bin"), master) << "the master is only read";
+}
+
+// A signal ends the simulator at once, in the middle of a transfer too, and the link goes
+// with it, unless another simulator has put its own link there since.
+TEST(Ma1000SimProgram, ASignalEndsItInTheMiddleOfATransferAndItRemovesOnlyItsOwnLink) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (const bool transfer : {false, true})
+      for (const bool replaced : {false, true}) {
+        const std::string shown = std::string(strsignal(sig)) +
+                                  (transfer ? ", in a transfer" : "") +
+                                  (replaced ? ", link replaced" : "");
+        TempDir dir;
+        // Paced at 2400 baud, the part's 512 blocks take over four minutes.
+        Sim sim(dir, {"--baud", "2400"});
+        ASSERT_TRUE(sim.port) << "no link at " << sim.Link();
+        EXPECT_EQ(sim.Exchange("LB\r\n", "+"), "LB.+") << shown;
+        if (transfer) {
+          EXPECT_EQ(sim.Exchange("R\r\n", "R."), "R.") << shown;
+          // The receiver's first request; the first block begins to come.
+          EXPECT_EQ(sim.Exchange("\x15", "\x01"), "\x01") << shown;
+        }
+        const std::string other = (dir.path() / "other-pty").string();
+        if (replaced) {
+          ASSERT_EQ(::unlink(sim.Link().c_str()), 0);
+          ASSERT_EQ(::symlink(other.c_str(), sim.Link().c_str()), 0);
+        }
+        EXPECT_EQ(sim.Signal(sig, 2000), 0) << shown << ": still running";
+        std::error_code ec;
+        EXPECT_EQ(fs::is_symlink(sim.Link(), ec), replaced) << shown;
+        if (replaced) {
+          EXPECT_EQ(fs::read_symlink(sim.Link(), ec).string(), other) << shown;
+        }
+      }
+  }
 }
 
 TEST(Ma1000SimProgram, BadCommandLinesAreRefused) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -19,24 +20,42 @@
 #include "latency_port.h"
 #include "ma1000_device.h"
 #include "platform/clock.h"
+#include "platform/removal_on_signal.h"
 #include "platform/serial_posix.h"
 #include "platform/text.h"
 
 namespace {
 
-volatile sig_atomic_t gStop = 0;
+// What the signal handlers need, and nothing else: GO's count, and the link with the slave
+// it must still point at for the simulator to remove it (SIGTERM may come in the middle of a
+// transfer, which does not look at a flag: the handler ends the simulator there and then).
 volatile sig_atomic_t gGo = 0;
+char gLinkPath[PATH_MAX] = "";
+char gLinkTarget[PATH_MAX] = "";
+
+// Removes the link when it still points at this simulator's slave; one that another
+// simulator made since stays. Only async-signal-safe calls.
+void RemoveOwnLink() {
+  if (gLinkPath[0] == '\0') return;
+  char now[PATH_MAX];
+  const ssize_t n = readlink(gLinkPath, now, sizeof now);
+  const size_t length = std::strlen(gLinkTarget);
+  if (n >= 0 && static_cast<size_t>(n) == length && std::memcmp(now, gLinkTarget, length) == 0)
+    unlink(gLinkPath);
+}
 
 void OnStop(int) {
-  gStop = 1;
+  RemoveOwnLink();
+  _exit(0);
 }
 void OnGo(int) {
   gGo = gGo + 1;
 }
 
+// NAME stands for the name the program was started by.
 const char kUsage[] =
-    "usage: ma1000-sim --eprom FILE --link PATH [options]\n"
-    "       ma1000-sim --help | --version\n"
+    "usage: NAME --eprom FILE --link PATH [options]\n"
+    "       NAME --help | --version\n"
     "\n"
     "Plays an MA1000 EPROM programmer on a pseudo-terminal whose slave is linked at PATH\n"
     "(point PROGRAMMER_COM1 at it). The socket holds the EPROM in FILE (created blank when\n"
@@ -66,8 +85,17 @@ const char kUsage[] =
     "  --fail-copy N       the N-th press of GO fails (may be repeated)\n"
     "  --seed N            seed of the fault injection\n"
     "\n"
-    "Signals: SIGUSR1 presses GO (copy mode, after Y96,F5); SIGTERM or SIGINT end the\n"
-    "simulator, which removes the link.\n";
+    "Signals: SIGUSR1 presses GO (copy mode, after Y96,F5); SIGTERM, SIGINT or SIGHUP end\n"
+    "the simulator at once, in the middle of a transfer too; it removes the link when the\n"
+    "link still points at its own pseudo-terminal.\n";
+
+// The text with NAME replaced by the program's name.
+std::string Named(std::string text, const std::string& name) {
+  for (size_t at = text.find("NAME"); at != std::string::npos;
+       at = text.find("NAME", at + name.size()))
+    text.replace(at, 4, name);
+  return text;
+}
 
 bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
   std::ifstream in(path, std::ios::binary);
@@ -77,6 +105,8 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
 }
 
 bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  // A signal that ends the simulator waits until the file is in place (no .tmp is left).
+  const tavir::SignalsHeld held;
   const std::string tmp = path + ".tmp";
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -111,6 +141,9 @@ class PacedPort : public tavir::SerialPort {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const std::string name = tavir::ProgramName(argc > 0 ? argv[0] : nullptr, "ma1000-sim");
+  const char* const me = name.c_str();
+  const std::string usage = Named(kUsage, name);
   std::string epromPath, linkPath, logPath, copiesDir;
   int sizeKiB = 64;
   long baud = 0;
@@ -120,16 +153,16 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto value = [&]() -> std::string {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "ma1000-sim: %s needs a value\n", a.c_str());
+        std::fprintf(stderr, "%s: %s needs a value\n", me, a.c_str());
         std::exit(2);
       }
       return argv[++i];
     };
     if (a == "--help" || a == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(usage.c_str(), stdout);
       return 0;
     } else if (a == "--version") {
-      std::printf("ma1000-sim %s\n", tavir::VersionText().substr(0, 4).c_str());
+      std::printf("%s %s\n", me, tavir::VersionText().substr(0, 4).c_str());
       return 0;
     } else if (a == "--eprom") {
       epromPath = value();
@@ -159,7 +192,7 @@ int main(int argc, char** argv) {
       const std::string v = value();
       const auto eq = v.find('=');
       if (eq == std::string::npos) {
-        std::fprintf(stderr, "ma1000-sim: --error takes CMD=TEXT\n");
+        std::fprintf(stderr, "%s: --error takes CMD=TEXT\n", me);
         return 2;
       }
       faults.errorFor[v.substr(0, eq)] = v.substr(eq + 1);
@@ -167,7 +200,7 @@ int main(int argc, char** argv) {
       const std::string v = value();
       const auto eq = v.find('=');
       if (eq == std::string::npos) {
-        std::fprintf(stderr, "ma1000-sim: --fail-once takes CMD=TEXT\n");
+        std::fprintf(stderr, "%s: --fail-once takes CMD=TEXT\n", me);
         return 2;
       }
       faults.failOnce[v.substr(0, eq)] = v.substr(eq + 1);
@@ -184,25 +217,25 @@ int main(int argc, char** argv) {
     } else if (a == "--seed") {
       faults.seed = static_cast<unsigned>(std::atol(value().c_str()));
     } else {
-      std::fprintf(stderr, "ma1000-sim: unknown option %s\n%s", a.c_str(), kUsage);
+      std::fprintf(stderr, "%s: unknown option %s\n%s", me, a.c_str(), usage.c_str());
       return 2;
     }
   }
   if (epromPath.empty() || linkPath.empty() || (sizeKiB != 32 && sizeKiB != 64)) {
-    std::fputs(kUsage, stderr);
+    std::fputs(usage.c_str(), stderr);
     return 2;
   }
   std::vector<uint8_t> eprom;
   if (!ReadFileBytes(epromPath, eprom)) {
     eprom.assign(static_cast<size_t>(sizeKiB) * 1024, 0xFF);
     if (!WriteFileBytes(epromPath, eprom)) {
-      std::fprintf(stderr, "ma1000-sim: cannot create %s: %s\n", epromPath.c_str(),
+      std::fprintf(stderr, "%s: cannot create %s: %s\n", me, epromPath.c_str(),
                    std::strerror(errno));
       return 1;
     }
   }
   if (eprom.size() != 0x8000 && eprom.size() != 0x10000) {
-    std::fprintf(stderr, "ma1000-sim: %s holds %zu bytes; an EPROM holds 32768 or 65536\n",
+    std::fprintf(stderr, "%s: %s holds %zu bytes; an EPROM holds 32768 or 65536\n", me,
                  epromPath.c_str(), eprom.size());
     return 1;
   }
@@ -213,7 +246,7 @@ int main(int argc, char** argv) {
 
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-    std::fprintf(stderr, "ma1000-sim: no pseudo-terminal: %s\n", std::strerror(errno));
+    std::fprintf(stderr, "%s: no pseudo-terminal: %s\n", me, std::strerror(errno));
     return 1;
   }
   const std::string slave = ptsname(master);
@@ -225,20 +258,26 @@ int main(int argc, char** argv) {
     cfmakeraw(&t);
     tcsetattr(keep, TCSANOW, &t);
   }
-  unlink(linkPath.c_str());
-  if (symlink(slave.c_str(), linkPath.c_str()) != 0) {
-    std::fprintf(stderr, "ma1000-sim: cannot link %s: %s\n", linkPath.c_str(),
-                 std::strerror(errno));
+  if (linkPath.size() >= sizeof gLinkPath || slave.size() >= sizeof gLinkTarget) {
+    std::fprintf(stderr, "%s: the link's name is too long: %s\n", me, linkPath.c_str());
     return 1;
   }
-
+  // Taken before the link is made: a signal from here on removes it.
+  std::memcpy(gLinkTarget, slave.c_str(), slave.size() + 1);
+  std::memcpy(gLinkPath, linkPath.c_str(), linkPath.size() + 1);
   struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnStop;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGHUP, &sa, nullptr);
   sa.sa_handler = OnGo;
   sigaction(SIGUSR1, &sa, nullptr);
+  unlink(linkPath.c_str());
+  if (symlink(slave.c_str(), linkPath.c_str()) != 0) {
+    std::fprintf(stderr, "%s: cannot link %s: %s\n", me, linkPath.c_str(), std::strerror(errno));
+    return 1;
+  }
 
   std::FILE* log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "a");
   tavir::SystemClock clock;
@@ -252,14 +291,14 @@ int main(int argc, char** argv) {
     });
   device.OnProgrammed([&] {
     if (!WriteFileBytes(epromPath, eprom))
-      std::fprintf(stderr, "ma1000-sim: cannot write %s\n", epromPath.c_str());
+      std::fprintf(stderr, "%s: cannot write %s\n", me, epromPath.c_str());
   });
-  std::printf("ma1000-sim: %s -> %s, %zu KiB EPROM %s\n", linkPath.c_str(), slave.c_str(),
+  std::printf("%s: %s -> %s, %zu KiB EPROM %s\n", me, linkPath.c_str(), slave.c_str(),
               eprom.size() / 1024, epromPath.c_str());
   std::fflush(stdout);
 
   int goneDone = 0;
-  while (!gStop) {
+  for (;;) {
     device.Serve(port);
     while (goneDone < gGo) {
       ++goneDone;
@@ -273,8 +312,4 @@ int main(int argc, char** argv) {
     }
     port.WaitReadable(50);
   }
-  unlink(linkPath.c_str());
-  if (log != nullptr) std::fclose(log);
-  if (keep >= 0) close(keep);
-  return 0;
 }

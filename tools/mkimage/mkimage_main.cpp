@@ -12,8 +12,9 @@
 
 namespace {
 
+// NAME stands for the name the program was started by.
 const char* kHelp =
-    "Usage: mkimage --model MODEL --out FILE [options]\n"
+    "Usage: NAME --model MODEL --out FILE [options]\n"
     "Writes a synthetic channel EPROM image of a TAVIR transceiver.\n"
     "\n"
     "  --model MODEL      7340, 7340S, 7340B, 7370 or 7370S\n"
@@ -37,7 +38,15 @@ const char* kHelp =
     "  --base4000         with --older: addresses offset by 4000h\n"
     "  --seed N           the program area's bytes and the channels (default 1)\n"
     "  --help             this text\n"
-    "  --version          the version of mkimage\n";
+    "  --version          the version of NAME\n";
+
+// The text with NAME replaced by the program's name.
+std::string Named(std::string text, const std::string& name) {
+  for (size_t at = text.find("NAME"); at != std::string::npos;
+       at = text.find("NAME", at + name.size()))
+    text.replace(at, 4, name);
+  return text;
+}
 
 bool ParseModel(const std::string& name, tavir::RadioType& type) {
   static const struct {
@@ -65,8 +74,8 @@ bool ParseInt(const char* text, int lo, int hi, int& value) {
   return true;
 }
 
-int Fail(const std::string& message) {
-  std::fprintf(stderr, "mkimage: %s\n(see mkimage --help)\n", message.c_str());
+int Fail(const std::string& name, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n(see %s --help)\n", name.c_str(), message.c_str(), name.c_str());
   return 2;
 }
 
@@ -74,6 +83,8 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace tavir;
+  const std::string name = ProgramName(argc > 0 ? argv[0] : nullptr, "mkimage");
+  const auto fail = [&name](const std::string& message) { return Fail(name, message); };
   RadioType type = Radio7370;
   bool haveModel = false;
   std::string out;
@@ -84,11 +95,11 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     if (a == "--help" || a == "-h") {
-      std::fputs(kHelp, stdout);
+      std::fputs(Named(kHelp, name).c_str(), stdout);
       return 0;
     }
     if (a == "--version") {
-      std::printf("mkimage %s\n", VersionText().substr(0, 4).c_str());
+      std::printf("%s %s\n", name.c_str(), VersionText().substr(0, 4).c_str());
       return 0;
     }
     if (a == "--downward") {
@@ -101,7 +112,7 @@ int main(int argc, char** argv) {
       anyOptions = true;
     } else {
       const char* v = value();
-      if (v == nullptr) return Fail("option " + a + " needs a value");
+      if (v == nullptr) return fail("option " + a + " needs a value");
       bool ok = true;
       if (a == "--model") {
         ok = haveModel = ParseModel(v, type);
@@ -124,18 +135,18 @@ int main(int argc, char** argv) {
       } else if (a == "--serial") {
         serial = v;
       } else {
-        return Fail("unknown option " + a);
+        return fail("unknown option " + a);
       }
-      if (!ok) return Fail("bad value for " + a + ": " + v);
+      if (!ok) return fail("bad value for " + a + ": " + v);
     }
   }
-  if (!haveModel) return Fail("--model is required (7340, 7340S, 7340B, 7370 or 7370S)");
-  if (out.empty()) return Fail("--out is required");
+  if (!haveModel) return fail("--model is required (7340, 7340S, 7340B, 7370 or 7370S)");
+  if (out.empty()) return fail("--out is required");
   const int maxChannels = LimitsFor(type, false).maxChannels;
   if (channels > maxChannels)
-    return Fail("a " + std::string(ModelName(type)) + " holds at most " +
+    return fail("a " + std::string(ModelName(type)) + " holds at most " +
                 std::to_string(maxChannels) + " channels");
-  if (deleted > channels) return Fail("--deleted cannot exceed --channels");
+  if (deleted > channels) return fail("--deleted cannot exceed --channels");
   if (size == 0) size = EpromSizeKiB(type);
 
   EpromImage image;
@@ -186,13 +197,13 @@ int main(int argc, char** argv) {
       image = mkimage::BuildFactoryImage(plan);
     }
   } catch (const std::invalid_argument& e) {
-    return Fail(e.what());
+    return fail(e.what());
   }
   const std::vector<uint8_t> file = mkimage::DataFile(image, size);
   std::ofstream f(out, std::ios::binary | std::ios::trunc);
   f.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
   f.close();
-  if (!f) return Fail("cannot write " + out);
+  if (!f) return fail("cannot write " + out);
   std::printf("%s: %s image, %d KiB, %d channels, %d runs%s\n", out.c_str(), ModelName(type), size,
               channels, older ? 0 : runs,
               older ? (base4000 ? ", older layout, base 4000h" : ", older layout") : "");

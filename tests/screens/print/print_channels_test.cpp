@@ -377,6 +377,22 @@ TEST_F(PrintChannelsTest, ReachedFromTheMainMenu) {
   MainLoop(h.state, h.sv());
   EXPECT_EQ(h.state.work.configuration.orderNumber.substr(0, 3), "A1 ");
   EXPECT_EQ(h.printer.printed, WriteReport(SheetSourceOf(h.state)));
+  // The sheet as it comes off the paper, written out here rather than built by the code it
+  // checks: the numbers as typed, the three channels, CR LF and the closing form feed.
+  const std::string heading = "Chan TxRxFreq  RxFreq  Options Enabled  ";
+  const std::string sheet =
+      "\r\n"
+      "TAVIR 7370 - OPTION 437HX EPROM PROGRAMMER     Selective call option\r\n"
+      "             43700123-1XX Iss 3.22             Self ident:\r\n"
+      "Tcvr Serial No : B2                            Called Address:\r\n"
+      "Order Number   : A1                  \r\n" +
+      std::string(24, ' ') + "\r\n" + std::string(61, ' ') + "\r\n" + heading + heading +
+      "\r\n"
+      "   1  4001.0                            \r\n"
+      "   2  4002.0                            \r\n"
+      "   3  4003.0                            \r\n"
+      "\f\r\n";
+  EXPECT_EQ(h.printer.printed, sheet);
 }
 
 }  // namespace
