@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "screens/entry/entry_help.h"
+#include "screens/entry/entry_keys.h"
 
 namespace tavir {
 namespace {
@@ -270,68 +271,59 @@ void ChannelEditor::KeyCycle() {
     e_.messageShown = false;
   }
 
-  if (extended) {
-    switch (code) {
-      case scan::F1:
-        Help();
-        break;
-      case scan::Up:
-        e_.actionOk = MoveUp();
-        break;
-      case scan::Down:
-        e_.actionOk = MoveDown();
-        break;
-      case scan::PgUp:
-        e_.actionOk = PageUp();
-        break;
-      case scan::PgDn:
-        e_.actionOk = PageDown();
-        break;
-      case scan::Right:
-        e_.actionOk = NextField();
-        break;
-      case scan::Left:
-        e_.actionOk = PreviousField();
-        break;
-      case scan::Del:
-        e_.actionOk = DeleteChannel();
-        break;
-      case scan::Ins:
-        e_.actionOk = NewChannel();
-        break;
-      default:  // Home, End and every other extended key do nothing
-        break;
-    }
-  } else if (code == scan::Tab) {
-    e_.actionOk = NextField();
-  } else if (code == scan::Backspace) {
-    if (ListEmpty()) {
-      ShowMessage(kNoChannels);
-      ui_.ErrorBeep();
-      e_.actionOk = false;
-    } else {
-      Backspace();
-      e_.actionOk = true;
-    }
-  } else if (code == scan::Esc) {
-    e_.actionOk = LeaveEditor();
-  } else if (code == scan::Return) {
-    e_.actionOk = NewChannel();
-  } else if (code >= 32 && code <= 126) {
-    if (ListEmpty()) {
-      InsertAfter(e_.currentChannel, s_.work.radioType);
-      e_.currentField = ChanField;
-      RedrawWindow();
-    }
-    TypeCharacter(static_cast<char>(code));
-    e_.actionOk = true;
-  } else {
+  const EntryKey* key = FindEntryKey(code, extended);
+  if (key != nullptr) {
+    e_.actionOk = Act(key->action, code);
+  } else if (!extended) {
     ui_.ErrorBeep();
     ui_.ErrorBeep();
     e_.actionOk = false;
-  }
+  }  // an extended key outside the table (Home, End, ...) does nothing
 
   if (!e_.actionOk && !e_.messageShown) ShowMessage(kAssistance);
+}
+
+bool ChannelEditor::Act(EntryAction action, int code) {
+  switch (action) {
+    case EntryAction::Help:
+      Help();
+      return e_.actionOk;  // the help leaves the outcome of the last key as it was
+    case EntryAction::MoveUp:
+      return MoveUp();
+    case EntryAction::MoveDown:
+      return MoveDown();
+    case EntryAction::PageUp:
+      return PageUp();
+    case EntryAction::PageDown:
+      return PageDown();
+    case EntryAction::NextField:
+      return NextField();
+    case EntryAction::PreviousField:
+      return PreviousField();
+    case EntryAction::NewChannel:
+      return NewChannel();
+    case EntryAction::DeleteChannel:
+      return DeleteChannel();
+    case EntryAction::Leave:
+      return LeaveEditor();
+    case EntryAction::Backspace:
+      if (ListEmpty()) {
+        ShowMessage(kNoChannels);
+        ui_.ErrorBeep();
+        return false;
+      }
+      Backspace();
+      return true;
+    case EntryAction::Type:
+      if (ListEmpty()) {
+        InsertAfter(e_.currentChannel, s_.work.radioType);
+        e_.currentField = ChanField;
+        RedrawWindow();
+      }
+      TypeCharacter(static_cast<char>(code));
+      return true;
+  }
+  return false;
 }
 
 void ChannelEditor::Help() {
