@@ -76,11 +76,11 @@ std::string ModelLabel(int radioType) {
   return model != nullptr ? model->menuLabel : "";
 }
 
-void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
-                  const ChannelList& workingList) {
+MenuAnswer RunMenu(Ui& ui, int16_t first, const MenuData& data, int radioType,
+                   const ChannelList& workingList) {
   if (data.mode == 2) {
     DrawAllItems(ui, data);
-    return;
+    return MenuAnswer{first, false};
   }
   const int n = data.itemCount;
   ui.CursorOff();
@@ -89,7 +89,7 @@ void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
   DrawAllItems(ui, data);
   ui.ShowTitle(data.title);
 
-  int current = choice;
+  int current = first;
   int highlighted = 0;
   auto refresh = [&] {
     ShowHelp(ui, data, current, workingList);
@@ -134,12 +134,18 @@ void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
     }
   } while (code != scan::Return);
 
-  choice = static_cast<int16_t>(escaped ? kMenuEscape : highlighted);
   ui.CursorOn();
   ui.GotoStyled(1, 3, false);
   ui.ClearToBottom();
   ui.ClearPromptLine();
   ui.ClearTitleLine();
+  return MenuAnswer{static_cast<int16_t>(highlighted), escaped};
+}
+
+void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
+                  const ChannelList& workingList) {
+  const MenuAnswer answer = RunMenu(ui, choice, data, radioType, workingList);
+  choice = answer.escaped ? kMenuEscape : answer.item;
 }
 
 }  // namespace tavir
