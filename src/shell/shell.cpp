@@ -125,6 +125,16 @@ void ResetState(ProgramState& s, Services& sv) {
 
 namespace {
 
+// Where the banner draws: its lines in one column, the version and date on the third line.
+constexpr int kBannerColumn = 21;
+constexpr int kBannerPressRow = 8;
+constexpr int kBannerFirstRow = 10;
+constexpr int kVersionColumn = 33;
+constexpr int kMa1000Column = 40;
+constexpr int kDateColumn = 54;
+constexpr int kWaitRow = 2;  // the message line
+constexpr int kLineStart = 1;
+
 std::string Width2(int v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%2d", v);
@@ -137,13 +147,15 @@ void ShowBanner(ProgramState&, Services& sv) {
   DateTime stamp;
   if (!ProgramFileStamp(stamp)) stamp = sv.clock.Now();
   Ui& ui = sv.ui;
-  ui.ShowAt("      Press  <RETURN> to Continue          ", 21, 8, false);
-  ui.ShowAt("     TAVIR OPTION 437HX PROGRAMMER         ", 21, 10, true);
-  ui.ShowAt(" for 7340/7370 Series SSB TRANSCEIVERS.    ", 21, 11, true);
-  ui.ShowAt(" PC Version ", 21, 12, true);
-  ui.ShowAt(VersionText(), 33, 12, true);
-  ui.ShowAt("  MA1000 Ver. ", 40, 12, true);
-  ui.ShowAt(Width2(stamp.day) + "/" + Width2(stamp.month) + "/" + Width2(stamp.year), 54, 12, true);
+  ui.ShowAt("      Press  <RETURN> to Continue          ", kBannerColumn, kBannerPressRow, false);
+  ui.ShowAt("     TAVIR OPTION 437HX PROGRAMMER         ", kBannerColumn, kBannerFirstRow, true);
+  ui.ShowAt(" for 7340/7370 Series SSB TRANSCEIVERS.    ", kBannerColumn, kBannerFirstRow + 1,
+            true);
+  ui.ShowAt(" PC Version ", kBannerColumn, kBannerFirstRow + 2, true);
+  ui.ShowAt(VersionText(), kVersionColumn, kBannerFirstRow + 2, true);
+  ui.ShowAt("  MA1000 Ver. ", kMa1000Column, kBannerFirstRow + 2, true);
+  ui.ShowAt(Width2(stamp.day) + "/" + Width2(stamp.month) + "/" + Width2(stamp.year), kDateColumn,
+            kBannerFirstRow + 2, true);
   ui.NormalVideo();
   for (;;) {
     int code = 0;
@@ -151,8 +163,8 @@ void ShowBanner(ProgramState&, Services& sv) {
     ui.ReadKeyCode(code, extended);
     if (code == scan::Return && !extended) break;
   }
-  ui.ShowAt(std::string(77, ' '), 1, 2, false);
-  ui.ShowAt(" Wait.", 1, 2, false);
+  ui.ShowAt(std::string(77, ' '), kLineStart, kWaitRow, false);
+  ui.ShowAt(" Wait.", kLineStart, kWaitRow, false);
 }
 
 namespace {

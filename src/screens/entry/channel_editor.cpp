@@ -19,9 +19,22 @@ const char* const kFreqOutOfRange = "Freq out of range.";
 const char* const kNoToneFrequencies =
     " Warning, No Frequencies set for this Two Tone pair ! (Hit A Key)";
 
+// Where CHANNEL ENTRY draws: the title line, the message line, the column heading, the
+// channel rows; the columns of what stands on those lines (the cells' columns: CellColumn).
+constexpr int kTitleRow = 1;
+constexpr int kMessageRow = 2;
+constexpr int kHeadingRow = 3;
 constexpr int kFirstRow = 4;
 constexpr int kLastCurrentRow = 22;  // the current channel never goes below this row
 constexpr int kLastRow = 23;
+constexpr int kLineStart = 1;
+constexpr int kEscColumn = 25;
+constexpr int kFileLabelColumn = 38;
+constexpr int kFileNameColumn = 49;
+constexpr int kModelColumn = 64;       // on the title line
+constexpr int kCountColumn = 64;       // on the message line
+constexpr int kToneWarningColumn = 2;  // on the message line
+constexpr int kChanPadColumn = 4;      // after a two-digit channel number
 constexpr int kPageSize = 20;
 
 bool IsHead(const ChannelNode* node) {
@@ -72,7 +85,7 @@ std::string ChannelEditor::Text(const ChannelNode* node, EntryField field) const
 
 void ChannelEditor::DrawCell(const ChannelNode* node, EntryField field, int row, bool reverse) {
   if (IsHead(node)) {
-    ui_.GotoStyled(1, row, false);
+    ui_.GotoStyled(kLineStart, row, false);
     ui_.ClearToBottom();
     return;
   }
@@ -80,7 +93,7 @@ void ChannelEditor::DrawCell(const ChannelNode* node, EntryField field, int row,
 }
 
 void ChannelEditor::DrawRow(const ChannelNode* node, int row) {
-  ui_.GotoStyled(1, row, false);
+  ui_.GotoStyled(kLineStart, row, false);
   ui_.ClrEol();
   for (EntryField f : {ChanField, TxRxField, RxField, OptionsField}) DrawCell(node, f, row, false);
 }
@@ -92,7 +105,7 @@ void ChannelEditor::DrawRowsFrom(const ChannelNode* first) {
       DrawRow(n, row);
   }
   if (row <= kLastRow) {
-    ui_.GotoStyled(1, row, false);
+    ui_.GotoStyled(kLineStart, row, false);
     ui_.ClearToBottom();
   }
 }
@@ -106,14 +119,14 @@ void ChannelEditor::DrawEditBuffer() {
   const EntryField f = e_.currentField;
   ui_.ShowAt(e_.editBuffer, CellColumn(f), e_.currentRow, true);
   if (f == ChanField && TypingWidth(f, s_.work.radioType) == 2)
-    ui_.ShowAt("  ", 4, e_.currentRow, true);
+    ui_.ShowAt("  ", kChanPadColumn, e_.currentRow, true);
 }
 
 void ChannelEditor::ShowEmptyRow() {
   e_.currentChannel = s_.work.workingList.head();
   e_.currentRow = kFirstRow;
   e_.currentField = ChanField;
-  ui_.GotoStyled(1, kFirstRow, false);
+  ui_.GotoStyled(kLineStart, kFirstRow, false);
   ui_.ClearToBottom();
   e_.editBuffer = std::string(CellWidth(ChanField), ' ');
   ui_.ShowAt(e_.editBuffer, CellColumn(ChanField), kFirstRow, true);
@@ -141,21 +154,21 @@ void ChannelEditor::ShowMessage(std::string_view text) {
 }
 
 void ChannelEditor::ShowCount() {
-  ui_.ShowAt("Channels:", 64, 2, false);
+  ui_.ShowAt("Channels:", kCountColumn, kMessageRow, false);
   ui_.Write(std::to_string(e_.channelCount) + "  ");
 }
 
 void ChannelEditor::DrawHeading() {
   ui_.ShowTitle("CHANNEL ENTRY       ");
-  ui_.ShowAt("ESC to exit  ", 25, 1, false);
-  ui_.ShowAt("Filename : ", 38, 1, true);
+  ui_.ShowAt("ESC to exit  ", kEscColumn, kTitleRow, false);
+  ui_.ShowAt("Filename : ", kFileLabelColumn, kTitleRow, true);
   // A file name can come from a directory listing: drawn as glyphs only.
-  ui_.ShowDataAt(EntryFileNameText(s_.work.currentFileName), 49, 1, true);
-  ui_.ShowAt(" Chan   TxRxFreq RxFreq  Options Enabled  ", 1, 3, false);
+  ui_.ShowDataAt(EntryFileNameText(s_.work.currentFileName), kFileNameColumn, kTitleRow, true);
+  ui_.ShowAt(" Chan   TxRxFreq RxFreq  Options Enabled  ", kLineStart, kHeadingRow, false);
 }
 
 void ChannelEditor::ShowModelLabel() {
-  ui_.ShowAt(EntryModelLabel(s_.work.radioType), 64, 1, true);
+  ui_.ShowAt(EntryModelLabel(s_.work.radioType), kModelColumn, kTitleRow, true);
 }
 
 void ChannelEditor::RedrawWindow() {
@@ -171,7 +184,7 @@ void ChannelEditor::RedrawWindow() {
   }
   // Fewer records above than rows: the current channel moves up to stay under them.
   e_.currentRow -= r - kFirstRow;
-  ui_.GotoStyled(1, e_.currentRow, false);
+  ui_.GotoStyled(kLineStart, e_.currentRow, false);
   ui_.ClearToBottom();
   DrawRowsFrom(first);
   LoadCurrentCell();
@@ -193,11 +206,11 @@ bool ChannelEditor::CheckTonePair(int n) {
   const bool none = (p.toneA == 0xFFFF && p.toneB == 0xFFFF) || (p.toneA == 0 && p.toneB == 0);
   if (!none) return true;
   ui_.ErrorBeep();
-  ui_.ShowAt(kNoToneFrequencies, 2, 2, true);
+  ui_.ShowAt(kNoToneFrequencies, kToneWarningColumn, kMessageRow, true);
   int code = 0;
   bool extended = false;
   ui_.ReadKeyCode(code, extended);
-  ui_.ShowAt(std::string(65, ' '), 2, 2, false);
+  ui_.ShowAt(std::string(65, ' '), kToneWarningColumn, kMessageRow, false);
   return false;
 }
 
