@@ -190,6 +190,12 @@ int AltScan(uint8_t c) {
   }
 }
 
+// ESC O j .. ESC O y: a key of the keypad in transmit mode (see FinishSs3).
+bool IsKeypadForm(const std::string& bytes) {
+  return bytes.size() == 3 && static_cast<uint8_t>(bytes[0]) == kEsc && bytes[1] == 'O' &&
+         bytes[2] >= 'j' && bytes[2] <= 'y';
+}
+
 }  // namespace
 
 void KeyDecoder::Extended(int scan) {
@@ -260,9 +266,11 @@ void KeyDecoder::AltKey(uint8_t byte) {
 
 void KeyDecoder::SetKeyStrings(KeyStrings keys) {
   keys_.clear();
-  for (KeyString& k : keys)
-    if (k.bytes.size() >= 2 && static_cast<uint8_t>(k.bytes[0]) == kEsc)
-      keys_.push_back(std::move(k));
+  for (KeyString& k : keys) {
+    if (k.bytes.size() < 2 || static_cast<uint8_t>(k.bytes[0]) != kEsc) continue;
+    if (k.keypadCorner && IsKeypadForm(k.bytes)) continue;  // see SetKeyStrings
+    keys_.push_back(std::move(k));
+  }
 }
 
 bool KeyDecoder::FromKeyStrings() {

@@ -30,9 +30,12 @@
 namespace tavir {
 
 // One key string of a terminfo entry and the DOS codes of its key (none: dropped whole).
+// keypadCorner: the string is one of the entry's keypad corners or middle (ka1, ka3, kb2,
+// kc1, kc3).
 struct KeyString {
   std::string bytes;
   std::vector<int> codes;
+  bool keypadCorner = false;
 };
 using KeyStrings = std::vector<KeyString>;
 
@@ -44,7 +47,10 @@ class KeyDecoder {
   KeyDecoder() = default;
   explicit KeyDecoder(KeyStrings keys) { SetKeyStrings(std::move(keys)); }
   // The terminal's own key strings, taken before the grammar. Strings that do not begin with
-  // ESC are left to the grammar.
+  // ESC are left to the grammar, and so is a keypad corner that is one of the keypad's own
+  // forms ESC O j .. ESC O y: the terminal sends those for the keypad's keys (ESC O q for
+  // 1 / End, whichever corner the entry names it), so they are the keys printed on the
+  // keypad (mlterm's and putty's entries name ESC O q ka1, the upper left key).
   void SetKeyStrings(KeyStrings keys);
   // Whether the keypad is in transmit mode (smkx), as it is while the program runs on an
   // entry that has the capability; on unless told otherwise. Out of it, ESC O A .. ESC O D

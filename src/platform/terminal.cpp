@@ -87,6 +87,7 @@ void TakeLeaveStringFromTerminfo() {
 struct KeyCap {
   const char* name;
   int code0, code1;  // code1 -1: a one-code key; code0 -1: a key with no DOS code
+  bool keypadCorner = false;
 };
 constexpr KeyCap kKeyCaps[] = {
     {"kcuu1", 0, 72},
@@ -113,11 +114,11 @@ constexpr KeyCap kKeyCaps[] = {
     {"kf11", 0, 133},
     {"kf12", 0, 134},
     // the keypad's corners, middle and Enter
-    {"ka1", 0, 71},
-    {"ka3", 0, 73},
-    {"kb2", -1, -1},
-    {"kc1", 0, 79},
-    {"kc3", 0, 81},
+    {"ka1", 0, 71, true},
+    {"ka3", 0, 73, true},
+    {"kb2", -1, -1, true},
+    {"kc1", 0, 79, true},
+    {"kc3", 0, 81, true},
     {"kent", 13, -1},
     // Shift with a cursor key is the key itself on DOS
     {"kLFT", 0, 75},
@@ -149,7 +150,7 @@ KeyStrings KeyStringsOfLoadedEntry() {
   for (const KeyCap& cap : kKeyCaps) {
     const char* value = tigetstr(const_cast<char*>(cap.name));
     if (value == nullptr || value == reinterpret_cast<char*>(-1) || *value == '\0') continue;
-    KeyString k{value, {}};
+    KeyString k{value, {}, cap.keypadCorner};
     if (cap.code0 >= 0) k.codes.push_back(cap.code0);
     if (cap.code1 >= 0) k.codes.push_back(cap.code1);
     // An entry may give two caps one string (a plain and a shifted form): the first wins.

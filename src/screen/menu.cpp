@@ -9,22 +9,36 @@ namespace {
 const char* const kPromptReturn = " Use ARROWS & RETURN to select item.";
 const char* const kPromptEscape = " Use ARROWS, ESCape exits";
 
+// Where a menu draws: the work area from its first row, the channel count, the help area
+// (the highlighted item's name, then up to eight lines), the model label.
+constexpr int kWorkAreaRow = 3;
+constexpr int kLineStart = 1;
+constexpr int kCountRow = 11;
+constexpr int kHelpNameRow = 14;
+constexpr int kHelpFirstRow = 15;
+constexpr int kHelpLastRow = 22;
+constexpr int kHelpColumn = 2;
+constexpr int kModelLabelColumn = 64;
+constexpr int kModelLabelRow = 3;
+
 const char* ModePrompt(const MenuData& data) {
   return data.mode == 1 ? kPromptEscape : kPromptReturn;
 }
 
 void ShowHelp(Ui& ui, const MenuData& data, int h, const ChannelList& workingList) {
-  ui.ShowAt("Channels:", 2, 11, false);
+  ui.ShowAt("Channels:", kHelpColumn, kCountRow, false);
   ui.Write(std::to_string(CountChannels(workingList.head())));
-  ui.ShowAt(std::string(29, ' '), 1, 14, false);
+  ui.ShowAt(std::string(29, ' '), kLineStart, kHelpNameRow, false);
   if (h < 1 || h > static_cast<int>(data.items.size())) return;
   const auto& lines = data.helpLines[h - 1];
   const int count = std::min<int>(static_cast<int>(lines.size()), 8);
   if (count > 0)
-    for (int r = 15; r <= 22; ++r) ui.ShowAt(std::string(78, ' '), 1, r, false);
+    for (int r = kHelpFirstRow; r <= kHelpLastRow; ++r)
+      ui.ShowAt(std::string(78, ' '), kLineStart, r, false);
   const std::string& caption = data.items[h - 1];
-  if (caption.size() > 4) ui.ShowAt(caption.substr(3, caption.size() - 4), 2, 14, false);
-  for (int i = 0; i < count; ++i) ui.ShowAt(lines[i], 2, 15 + i, false);
+  if (caption.size() > 4)
+    ui.ShowAt(caption.substr(3, caption.size() - 4), kHelpColumn, kHelpNameRow, false);
+  for (int i = 0; i < count; ++i) ui.ShowAt(lines[i], kHelpColumn, kHelpFirstRow + i, false);
 }
 
 }  // namespace
@@ -65,7 +79,7 @@ void DrawItem(Ui& ui, const MenuData& data, int i, bool reverse) {
 }
 
 void DrawAllItems(Ui& ui, const MenuData& data) {
-  ui.GotoStyled(1, 3, false);
+  ui.GotoStyled(kLineStart, kWorkAreaRow, false);
   ui.ClearToBottom();
   const int n = std::min(data.itemCount, 300);
   for (int i = 1; i <= n; ++i) DrawItem(ui, data, i, false);
@@ -76,11 +90,11 @@ std::string ModelLabel(int radioType) {
   return model != nullptr ? model->menuLabel : "";
 }
 
-void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
-                  const ChannelList& workingList) {
+MenuAnswer RunMenu(Ui& ui, int16_t first, const MenuData& data, int radioType,
+                   const ChannelList& workingList) {
   if (data.mode == 2) {
     DrawAllItems(ui, data);
-    return;
+    return MenuAnswer{first, false};
   }
   const int n = data.itemCount;
   ui.CursorOff();
@@ -89,7 +103,7 @@ void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
   DrawAllItems(ui, data);
   ui.ShowTitle(data.title);
 
-  int current = choice;
+  int current = first;
   int highlighted = 0;
   auto refresh = [&] {
     ShowHelp(ui, data, current, workingList);
@@ -106,7 +120,7 @@ void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
   int code = 0;
   do {
     const std::string label = ModelLabel(radioType);
-    if (!label.empty()) ui.ShowAt(label, 64, 3, true);
+    if (!label.empty()) ui.ShowAt(label, kModelLabelColumn, kModelLabelRow, true);
     bool extended = false;
     ui.ReadKeyCode(code, extended);
     if (promptShown) {
@@ -134,12 +148,18 @@ void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
     }
   } while (code != scan::Return);
 
-  choice = static_cast<int16_t>(escaped ? kMenuEscape : highlighted);
   ui.CursorOn();
-  ui.GotoStyled(1, 3, false);
+  ui.GotoStyled(kLineStart, kWorkAreaRow, false);
   ui.ClearToBottom();
   ui.ClearPromptLine();
   ui.ClearTitleLine();
+  return MenuAnswer{static_cast<int16_t>(highlighted), escaped};
+}
+
+void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
+                  const ChannelList& workingList) {
+  const MenuAnswer answer = RunMenu(ui, choice, data, radioType, workingList);
+  choice = answer.escaped ? kMenuEscape : answer.item;
 }
 
 }  // namespace tavir

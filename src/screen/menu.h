@@ -14,6 +14,8 @@
 
 namespace tavir {
 
+// MenuWithHelp's number for ESC. It is also the number of a twelfth item: menus built from
+// entries (MenuEntry) read a MenuAnswer instead.
 inline constexpr int kMenuEscape = 12;
 
 struct MenuData {
@@ -46,9 +48,52 @@ void DrawAllItems(Ui& ui, const MenuData& data);
 // " RADIO 7340 " ... by model; empty for any other value.
 std::string ModelLabel(int radioType);
 
-// Runs the menu. choice: in, the item highlighted first; out, the item chosen with RETURN,
-// or 12 after ESC. workingList gives the channel count of the help area.
+// What a menu ended with: the item chosen with RETURN, or ESC (item is then the one that was
+// highlighted).
+struct MenuAnswer {
+  int16_t item = 1;
+  bool escaped = false;
+};
+
+// Runs the menu from the item first highlighted. workingList gives the channel count of the
+// help area. A draw-only menu (mode 2) answers first.
+MenuAnswer RunMenu(Ui& ui, int16_t first, const MenuData& data, int radioType,
+                   const ChannelList& workingList);
+
+// RunMenu with the answer in one number: choice in, the item highlighted first; out, the item
+// chosen with RETURN, or kMenuEscape after ESC.
 void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
                   const ChannelList& workingList);
+
+// One item of a menu built from data: its number (its place in the menu, from 1), its caption
+// and help lines, and what choosing it does.
+template <typename Handler>
+struct MenuEntry {
+  int16_t item;
+  std::string caption;
+  std::vector<std::string> help;
+  Handler handler;
+};
+
+// The menu of the entries, in their order.
+template <typename Handler>
+MenuData MenuDataOf(const std::vector<MenuEntry<Handler>>& entries, std::string title,
+                    uint8_t mode = 0) {
+  MenuData m;
+  m.mode = mode;
+  m.title = std::move(title);
+  for (const MenuEntry<Handler>& e : entries) m.Add(e.caption, e.help);
+  return m;
+}
+
+// The entry an answer chose: none after ESC.
+template <typename Handler>
+const MenuEntry<Handler>* ChosenEntry(const std::vector<MenuEntry<Handler>>& entries,
+                                      const MenuAnswer& answer) {
+  if (answer.escaped) return nullptr;
+  for (const MenuEntry<Handler>& e : entries)
+    if (e.item == answer.item) return &e;
+  return nullptr;
+}
 
 }  // namespace tavir

@@ -129,6 +129,16 @@ void ResetState(ProgramState& s, Services& sv) {
 
 namespace {
 
+// Where the banner draws: its lines in one column, the version and date on the third line.
+constexpr int kBannerColumn = 21;
+constexpr int kBannerPressRow = 8;
+constexpr int kBannerFirstRow = 10;
+constexpr int kVersionColumn = 33;
+constexpr int kMa1000Column = 40;
+constexpr int kDateColumn = 54;
+constexpr int kWaitRow = 2;  // the message line
+constexpr int kLineStart = 1;
+
 std::string Width2(int v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%2d", v);
@@ -141,13 +151,15 @@ void ShowBanner(ProgramState&, Services& sv) {
   DateTime stamp;
   if (!ProgramFileStamp(stamp)) stamp = sv.clock.Now();
   Ui& ui = sv.ui;
-  ui.ShowAt("      Press  <RETURN> to Continue          ", 21, 8, false);
-  ui.ShowAt("     TAVIR OPTION 437HX PROGRAMMER         ", 21, 10, true);
-  ui.ShowAt(" for 7340/7370 Series SSB TRANSCEIVERS.    ", 21, 11, true);
-  ui.ShowAt(" PC Version ", 21, 12, true);
-  ui.ShowAt(VersionText(), 33, 12, true);
-  ui.ShowAt("  MA1000 Ver. ", 40, 12, true);
-  ui.ShowAt(Width2(stamp.day) + "/" + Width2(stamp.month) + "/" + Width2(stamp.year), 54, 12, true);
+  ui.ShowAt("      Press  <RETURN> to Continue          ", kBannerColumn, kBannerPressRow, false);
+  ui.ShowAt("     TAVIR OPTION 437HX PROGRAMMER         ", kBannerColumn, kBannerFirstRow, true);
+  ui.ShowAt(" for 7340/7370 Series SSB TRANSCEIVERS.    ", kBannerColumn, kBannerFirstRow + 1,
+            true);
+  ui.ShowAt(" PC Version ", kBannerColumn, kBannerFirstRow + 2, true);
+  ui.ShowAt(VersionText(), kVersionColumn, kBannerFirstRow + 2, true);
+  ui.ShowAt("  MA1000 Ver. ", kMa1000Column, kBannerFirstRow + 2, true);
+  ui.ShowAt(Width2(stamp.day) + "/" + Width2(stamp.month) + "/" + Width2(stamp.year), kDateColumn,
+            kBannerFirstRow + 2, true);
   ui.NormalVideo();
   for (;;) {
     int code = 0;
@@ -155,8 +167,8 @@ void ShowBanner(ProgramState&, Services& sv) {
     ui.ReadKeyCode(code, extended);
     if (code == scan::Return && !extended) break;
   }
-  ui.ShowAt(std::string(77, ' '), 1, 2, false);
-  ui.ShowAt(" Wait.", 1, 2, false);
+  ui.ShowAt(std::string(77, ' '), kLineStart, kWaitRow, false);
+  ui.ShowAt(" Wait.", kLineStart, kWaitRow, false);
 }
 
 EpromDecode DecodeAndShowInformation(ProgramState& s, Services& sv) {
@@ -201,104 +213,116 @@ void EnsurePartForProgramming(ProgramState& s, Services& sv) {
   EnsureEpromKnown(s, sv, ItemProgramEprom);
 }
 
+namespace {
+
+// What each item of SELECT FUNCTION does; true when the program ends.
+bool SelectFileItem(ProgramState& s, Services& sv) {
+  EnsureEpromKnown(s, sv, ItemSelectFile);
+  if (s.link.linkOk && s.socket.epromVerified()) {
+    s.flow.fileDialogMode = DialogSelectFile;
+    FileDialog(s, sv);
+    if (ChannelsFailValidation(s.work, sv, s.work.workingList)) {
+      // ChannelEntry leaves fileDialogMode at SAVE FILE TO for this FileDialog.
+      ChannelEntry(s, sv);
+      FileDialog(s, sv);
+    }
+  }
+  return false;
+}
+
+bool VerifyEpromItem(ProgramState& s, Services& sv) {
+  ReadEprom(s, sv, s.socket.MustReadFirst(ItemVerifyEprom));
+  if (s.link.linkOk) {
+    VerifyAndDecode(s, sv, true, false);
+    ApplyLimits(s.work);
+  }
+  return false;
+}
+
+bool ReadEpromItem(ProgramState& s, Services& sv) {
+  ReadEprom(s, sv, s.socket.MustReadFirst(ItemReadEprom));
+  if (s.link.linkOk) {
+    VerifyAndDecode(s, sv, false, true);
+    ApplyLimits(s.work);
+  }
+  return false;
+}
+
+bool ProgramEpromItem(ProgramState& s, Services& sv) {
+  EnsurePartForProgramming(s, sv);
+  if (!ChannelsFailValidation(s.work, sv, s.work.workingList) && s.link.linkOk &&
+      s.socket.epromVerified()) {
+    ProgramEprom(s, sv);
+    sv.ui.ClearWindow();
+    if (!s.flow.operationFailed) {
+      ShowProgrammingCompleted(sv.ui);
+      s.flow.skipBanner = true;
+      s.flow.skipTypeQuestion = true;
+      ResetState(s, sv);
+    }
+  }
+  s.flow.menuChoice = ItemProgramEprom;
+  return false;
+}
+
+bool ConfigurationItem(ProgramState& s, Services& sv) {
+  EnsureEpromKnown(s, sv, ItemConfiguration);
+  if (s.link.linkOk && s.socket.epromVerified()) ConfigurationMenu(s, sv);
+  return false;
+}
+
+bool CopyEpromItem(ProgramState& s, Services& sv) {
+  CopyEprom(s, sv);
+  return false;
+}
+
+bool ChannelEntryItem(ProgramState& s, Services& sv) {
+  EnsureEpromKnown(s, sv, ItemChannelEntry);
+  if (s.link.linkOk && (s.socket.epromVerified() || s.eprom.olderFormatDecoded)) {
+    ChannelEntry(s, sv);
+    FileDialog(s, sv);
+  }
+  return false;
+}
+
+bool NewFileRadioItem(ProgramState& s, Services& sv) {
+  sv.ui.ErrorBeep();
+  s.flow.skipBanner = true;
+  s.flow.skipTypeQuestion = false;
+  ResetState(s, sv);
+  s.eprom.epromVersion = "      ";
+  return false;
+}
+
+bool PrintChannelsItem(ProgramState& s, Services& sv) {
+  EnsureEpromKnown(s, sv, ItemPrintChannels);
+  if (s.link.linkOk && s.socket.epromVerified()) PrintChannels(s, sv);
+  return false;
+}
+
+bool ExitProgramItem(ProgramState&, Services&) {
+  return true;
+}
+
+}  // namespace
+
 void MainLoop(ProgramState& s, Services& sv) {
   CheckOverrunGuard(s.flow, sv);
   for (;;) {
     sv.ui.ClearWindow();
-    MainMenu(s, sv);
+    const std::vector<MainMenuEntry> entries = MainMenuEntries(s.work.radioType);
+    const MenuAnswer answer = MainMenu(s, sv);
     s.flow.operationFailed = false;
-    switch (s.flow.menuChoice) {
-      case ItemSelectFile:
-        EnsureEpromKnown(s, sv, ItemSelectFile);
-        if (s.link.linkOk && s.socket.epromVerified()) {
-          s.flow.fileDialogMode = DialogSelectFile;
-          FileDialog(s, sv);
-          if (ChannelsFailValidation(s.work, sv, s.work.workingList)) {
-            // ChannelEntry leaves fileDialogMode at SAVE FILE TO for this FileDialog.
-            ChannelEntry(s, sv);
-            FileDialog(s, sv);
-          }
-        }
-        break;
-      case ItemVerifyEprom:
-        ReadEprom(s, sv, s.socket.MustReadFirst(ItemVerifyEprom));
-        if (s.link.linkOk) {
-          VerifyAndDecode(s, sv, true, false);
-          ApplyLimits(s.work);
-        }
-        break;
-      case ItemReadEprom:
-        ReadEprom(s, sv, s.socket.MustReadFirst(ItemReadEprom));
-        if (s.link.linkOk) {
-          VerifyAndDecode(s, sv, false, true);
-          ApplyLimits(s.work);
-        }
-        break;
-      case ItemProgramEprom:
-        EnsurePartForProgramming(s, sv);
-        if (!ChannelsFailValidation(s.work, sv, s.work.workingList) && s.link.linkOk &&
-            s.socket.epromVerified()) {
-          ProgramEprom(s, sv);
-          sv.ui.ClearWindow();
-          if (!s.flow.operationFailed) {
-            ShowProgrammingCompleted(sv.ui);
-            s.flow.skipBanner = true;
-            s.flow.skipTypeQuestion = true;
-            ResetState(s, sv);
-          }
-        }
-        s.flow.menuChoice = ItemProgramEprom;
-        break;
-      case ItemConfiguration:
-        EnsureEpromKnown(s, sv, ItemConfiguration);
-        if (s.link.linkOk && s.socket.epromVerified()) ConfigurationMenu(s, sv);
-        break;
-      case ItemCopyEprom:
-        CopyEprom(s, sv);
-        break;
-      case ItemChannelEntry: {
-        EnsureEpromKnown(s, sv, ItemChannelEntry);
-        if (s.link.linkOk && (s.socket.epromVerified() || s.eprom.olderFormatDecoded)) {
-          ChannelEntry(s, sv);
-          FileDialog(s, sv);
-        }
-        break;
-      }
-      case ItemNewFileRadio:
-        sv.ui.ErrorBeep();
-        s.flow.skipBanner = true;
-        s.flow.skipTypeQuestion = false;
-        ResetState(s, sv);
-        s.eprom.epromVersion = "      ";
-        break;
-      case ItemPrintChannels:
-        EnsureEpromKnown(s, sv, ItemPrintChannels);
-        if (s.link.linkOk && s.socket.epromVerified()) PrintChannels(s, sv);
-        break;
-      case ItemExitProgram:
-      case kMenuEscape:
-        sv.ui.CursorOn();
-        return;
-      default:
-        break;
+    const MainMenuEntry* chosen = ChosenEntry(entries, answer);
+    if (answer.escaped || (chosen != nullptr && chosen->handler(s, sv))) {
+      sv.ui.CursorOn();
+      return;
     }
   }
 }
 
-MenuData MainMenuData(RadioType type) {
+std::vector<MainMenuEntry> MainMenuEntries(RadioType type) {
   const std::string model = ModelName(type);
-  MenuData m;
-  m.mode = 0;
-  m.title = "SELECT FUNCTION ";
-  m.Add(" [ SELECT FILE   ]",
-        {"Selects a previously stored channel file for loading.",
-         "This procedure will ADD the channels stored in the file to the current",
-         "set of channels in memory and REPLACE the configuration settings with",
-         "those stored in the channel file."});
-  m.Add(" [ VERIFY EPROM  ]",
-        {"Checks that the eprom file is a valid " + model + " file.",
-         "If there is a problem, please write down the error message reported",
-         "to aid in diagnosis."});
   std::vector<std::string> readHelp = {
       "Reads in and decodes a previously programmed EPROM into memory, to save",
       "this to a file, view and edit the channels as required in CHANNEL ENTRY",
@@ -311,34 +335,71 @@ MenuData MainMenuData(RadioType type) {
         "Verification WILL fail with Pre-Issue 3.0 EPROMS but the decode process will");
     readHelp.push_back("recover the channel frequencies and most options.");
   }
-  m.Add(" [ READ EPROM    ]", readHelp);
-  m.Add(" [ PROGRAM EPROM ]", {"Programs the " + model + " EPROM."});
-  m.Add(" [ CONFIGURATION ]",
-        {"Allows editing of the configuration options.",
-         "Note: 1/ Help is included in this function.",
-         "      2/ Reading Two Tone frequencies may contain a round off error",
-         "         of up to 2Hz."});
-  m.Add(" [ COPY EPROM    ]",
-        {"Copies the EPROM placed in socket 1 to any number from 1 to 4 other", "EPROMS.",
-         "NB: The sockets must be filled from left to right, ie. the lower numbers", "    first.",
-         "ie. To copy 2 EPROMs the blank EPROMS must be placed in sockets 1 and 2."});
-  m.Add(" [ CHANNEL ENTRY ]",
-        {"Allows the operator to enter, edit and save channels and channel files.",
-         "Channels may be inserted or deleted. More detailed help is available within",
-         "CHANNEL ENTRY."});
-  m.Add(" [ NEW FILE/RADIO]",
-        {"Allows you to change the type of radio you wish to configure.",
-         "WARNING: This process will reset the program to the \"normal\" state.",
-         "ie. The current list of channels in memory will be cleared and",
-         "all configuration settings will revert to the default."});
-  m.Add(" [ PRINT CHANNELS]", {"Prints the channels entered. "});
-  m.Add(" [ EXIT PROGRAM  ]", {"Exits the 437HX programmer software to the operating system."});
-  return m;
+  return {
+      {ItemSelectFile,
+       " [ SELECT FILE   ]",
+       {"Selects a previously stored channel file for loading.",
+        "This procedure will ADD the channels stored in the file to the current",
+        "set of channels in memory and REPLACE the configuration settings with",
+        "those stored in the channel file."},
+       SelectFileItem},
+      {ItemVerifyEprom,
+       " [ VERIFY EPROM  ]",
+       {"Checks that the eprom file is a valid " + model + " file.",
+        "If there is a problem, please write down the error message reported",
+        "to aid in diagnosis."},
+       VerifyEpromItem},
+      {ItemReadEprom, " [ READ EPROM    ]", readHelp, ReadEpromItem},
+      {ItemProgramEprom,
+       " [ PROGRAM EPROM ]",
+       {"Programs the " + model + " EPROM."},
+       ProgramEpromItem},
+      {ItemConfiguration,
+       " [ CONFIGURATION ]",
+       {"Allows editing of the configuration options.",
+        "Note: 1/ Help is included in this function.",
+        "      2/ Reading Two Tone frequencies may contain a round off error",
+        "         of up to 2Hz."},
+       ConfigurationItem},
+      {ItemCopyEprom,
+       " [ COPY EPROM    ]",
+       {"Copies the EPROM placed in socket 1 to any number from 1 to 4 other", "EPROMS.",
+        "NB: The sockets must be filled from left to right, ie. the lower numbers", "    first.",
+        "ie. To copy 2 EPROMs the blank EPROMS must be placed in sockets 1 and 2."},
+       CopyEpromItem},
+      {ItemChannelEntry,
+       " [ CHANNEL ENTRY ]",
+       {"Allows the operator to enter, edit and save channels and channel files.",
+        "Channels may be inserted or deleted. More detailed help is available within",
+        "CHANNEL ENTRY."},
+       ChannelEntryItem},
+      {ItemNewFileRadio,
+       " [ NEW FILE/RADIO]",
+       {"Allows you to change the type of radio you wish to configure.",
+        "WARNING: This process will reset the program to the \"normal\" state.",
+        "ie. The current list of channels in memory will be cleared and",
+        "all configuration settings will revert to the default."},
+       NewFileRadioItem},
+      {ItemPrintChannels,
+       " [ PRINT CHANNELS]",
+       {"Prints the channels entered. "},
+       PrintChannelsItem},
+      {ItemExitProgram,
+       " [ EXIT PROGRAM  ]",
+       {"Exits the 437HX programmer software to the operating system."},
+       ExitProgramItem},
+  };
 }
 
-void MainMenu(ProgramState& s, Services& sv) {
-  const MenuData m = MainMenuData(s.work.radioType);
-  MenuWithHelp(sv.ui, s.flow.menuChoice, m, s.work.radioType, s.work.workingList);
+MenuData MainMenuData(RadioType type) {
+  return MenuDataOf(MainMenuEntries(type), "SELECT FUNCTION ");
+}
+
+MenuAnswer MainMenu(ProgramState& s, Services& sv) {
+  const MenuAnswer answer = RunMenu(sv.ui, s.flow.menuChoice, MainMenuData(s.work.radioType),
+                                    s.work.radioType, s.work.workingList);
+  s.flow.menuChoice = answer.item;
+  return answer;
 }
 
 std::vector<RadioType> TcvrTypeOrder() {
@@ -371,13 +432,13 @@ void SelectTcvrType(ProgramState& s, Services& sv) {
   const std::vector<RadioType> types = TcvrTypeOrder();
   const int setupRow = static_cast<int>(types.size()) + 1;
   for (;;) {
-    int16_t choice = 1;
-    MenuWithHelp(sv.ui, choice, m, s.work.radioType, s.work.workingList);
-    if (choice >= 1 && choice < setupRow) {
-      s.work.radioType = types[choice - 1];
+    const MenuAnswer answer = RunMenu(sv.ui, 1, m, s.work.radioType, s.work.workingList);
+    if (answer.escaped) continue;  // the model must be chosen
+    if (answer.item >= 1 && answer.item < setupRow) {
+      s.work.radioType = types[answer.item - 1];
       break;
     }
-    if (choice == setupRow) SerialSetup(s, sv);
+    if (answer.item == setupRow) SerialSetup(s, sv);
   }
   ApplyLimits(s.work);
   s.eprom.chainStart.reset();
@@ -391,42 +452,47 @@ std::string SerialSetupTitle(const SerialSettings& settings) {
          " BAUD, ESC to Exit";
 }
 
+std::vector<SerialSetupEntry> SerialSetupEntries() {
+  auto port = [](int n) { return [n](SerialSettings& serial) { serial.comPort = n; }; };
+  auto baud = [](int rate) { return [rate](SerialSettings& serial) { serial.baudRate = rate; }; };
+  return {
+      {1,
+       " [ COM1:        ]",
+       {"Use COM1: port to communicate to the serial programmer."},
+       port(1)},
+      {2,
+       " [ COM2:        ]",
+       {"Use COM2: port to communicate to the serial programmer."},
+       port(2)},
+      {3,
+       " [  2400 baud   ]",
+       {"Use 2400 baud to communicate to the serial programmer."},
+       baud(2400)},
+      {4,
+       " [  4800 baud   ]",
+       {"Use 4800 baud to communicate to the serial programmer."},
+       baud(4800)},
+      {5,
+       " [  9600 baud   ]",
+       {"Use 9600 baud to communicate to the serial programmer."},
+       baud(9600)},
+      {6,
+       " [ 19200 baud   ]",
+       {"Use 19200 baud to communicate to the serial programmer."},
+       baud(19200)},
+  };
+}
+
 void SerialSetup(ProgramState& s, Services& sv) {
-  MenuData m;
-  m.mode = 0;
-  m.Add(" [ COM1:        ]", {"Use COM1: port to communicate to the serial programmer."});
-  m.Add(" [ COM2:        ]", {"Use COM2: port to communicate to the serial programmer."});
-  m.Add(" [  2400 baud   ]", {"Use 2400 baud to communicate to the serial programmer."});
-  m.Add(" [  4800 baud   ]", {"Use 4800 baud to communicate to the serial programmer."});
-  m.Add(" [  9600 baud   ]", {"Use 9600 baud to communicate to the serial programmer."});
-  m.Add(" [ 19200 baud   ]", {"Use 19200 baud to communicate to the serial programmer."});
-  int16_t choice = 1;
+  const std::vector<SerialSetupEntry> entries = SerialSetupEntries();
+  int16_t first = 1;
   for (;;) {
-    m.title = SerialSetupTitle(s.startup.serial);
-    MenuWithHelp(sv.ui, choice, m, s.work.radioType, s.work.workingList);
-    switch (choice) {
-      case 1:
-        s.startup.serial.comPort = 1;
-        break;
-      case 2:
-        s.startup.serial.comPort = 2;
-        break;
-      case 3:
-        s.startup.serial.baudRate = 2400;
-        break;
-      case 4:
-        s.startup.serial.baudRate = 4800;
-        break;
-      case 5:
-        s.startup.serial.baudRate = 9600;
-        break;
-      case 6:
-        s.startup.serial.baudRate = 19200;
-        break;
-      default:
-        break;
-    }
-    if (choice == kMenuEscape) break;
+    const MenuData m = MenuDataOf(entries, SerialSetupTitle(s.startup.serial));
+    const MenuAnswer answer = RunMenu(sv.ui, first, m, s.work.radioType, s.work.workingList);
+    if (answer.escaped) break;
+    first = answer.item;
+    if (const SerialSetupEntry* chosen = ChosenEntry(entries, answer))
+      chosen->handler(s.startup.serial);
   }
   SaveSerialSettings(s, sv);
 }

@@ -2,6 +2,7 @@
 // the transceiver model question and the serial settings.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,13 +46,21 @@ EpromDecode DecodeAndShowInformation(ProgramState& s, Services& sv);
 void VerifyAndDecode(ProgramState& s, Services& sv, bool showResult, bool show);
 void MainLoop(ProgramState& s, Services& sv);
 
+// SELECT FUNCTION as data: each item (numbered as main_menu_items.h names them) with its
+// caption, help and what it does (true: the program ends). MainLoop runs the chosen one.
+using MainMenuEntry = MenuEntry<bool (*)(ProgramState&, Services&)>;
+std::vector<MainMenuEntry> MainMenuEntries(RadioType type);
 MenuData MainMenuData(RadioType type);
-void MainMenu(ProgramState& s, Services& sv);
+// The menu from menuChoice; menuChoice keeps the item chosen or highlighted at ESC.
+MenuAnswer MainMenu(ProgramState& s, Services& sv);
 
 // SELECT TCVR TYPE: a row for each model in the order of TcvrTypeOrder, then Change SETUP.
 std::vector<RadioType> TcvrTypeOrder();
 MenuData TcvrTypeMenuData();
 void SelectTcvrType(ProgramState& s, Services& sv);
+// Change SETUP: each item sets the port or the baud rate; ESC saves the settings and ends.
+using SerialSetupEntry = MenuEntry<std::function<void(SerialSettings&)>>;
+std::vector<SerialSetupEntry> SerialSetupEntries();
 void SerialSetup(ProgramState& s, Services& sv);
 std::string SerialSetupTitle(const SerialSettings& settings);
 void LoadSerialSettings(ProgramState& s, Services& sv);

@@ -353,6 +353,13 @@ TEST(ValidateOptions, LettersAndTheirRules) {
        [](const ChannelRecord& r) { return r.optE == 0 && r.optS == 0; }},
       {"S then T1: T1 is left over", Radio7340, true, "S T1", false, 3,
        [](const ChannelRecord& r) { return r.optS == 0 && r.twoToneOff == 1; }},
+      // E and a two-tone pair do not combine, nor S and one: the pair is left over
+      {"E then T1: T1 is left over", Radio7340, true, "E T1", false, 3,
+       [](const ChannelRecord& r) { return r.optE == 0 && r.twoToneOff == 1; }},
+      {"T2 then E: T2 is left over", Radio7370, true, "T2 E", false, 1,
+       [](const ChannelRecord& r) { return r.optE == 0 && r.twoToneOff == 1; }},
+      {"T1 on an inhibited channel", Radio7340, false, "T1", false, 1,
+       [](const ChannelRecord& r) { return r.twoToneOff == 1; }},
       {"L and LU on a 7340: LU taken, L left", Radio7340, true, "L LU", false, 1,
        [](const ChannelRecord& r) { return r.sideband == 0; }},
       {"LU on a 7340S: L taken, U left", Radio7340S, true, "LU", false, 2,

@@ -178,19 +178,57 @@ TEST(RecordedKeys, TheKeyStringsOfTerminfoEntriesAreTakenFirst) {
     const std::optional<KeyStrings> keys = TerminfoKeyStrings(term);
     ASSERT_TRUE(keys.has_value()) << "no terminfo entry (scripts/install-deps)";
     EXPECT_GE(keys->size(), 20u);
-    for (const KeyString& k : *keys) EXPECT_EQ(Shown(Decode(*keys, k.bytes)), Shown(k.codes));
+    for (const KeyString& k : *keys) {
+      // A keypad corner sent as the keypad's own ESC O j .. y is the key printed on the
+      // keypad (see KeypadFormsAreTheKeysPrintedOnTheKeypad), which the grammar reads.
+      const bool keypadForm = k.keypadCorner && k.bytes.size() == 3 && k.bytes[1] == 'O' &&
+                              k.bytes[2] >= 'j' && k.bytes[2] <= 'y';
+      EXPECT_EQ(Shown(Decode(*keys, k.bytes)), Shown(keypadForm ? Decode({}, k.bytes) : k.codes))
+          << Shown(Decode({}, k.bytes));
+    }
   }
   EXPECT_FALSE(TerminfoKeyStrings("no-such-terminal-here").has_value());
 
   // Under TERM=linux ESC TAB is the entry's back tab (Shift+Tab), elsewhere ESC and Tab.
   EXPECT_EQ(Shown(Decode(*TerminfoKeyStrings("linux"), "\x1b\t")), Shown({0, 15}));
   EXPECT_EQ(Shown(Decode(*TerminfoKeyStrings("xterm"), "\x1b\t")), Shown({27, 9}));
-  // putty's keypad: its ka1 (ESC O q) is the keypad's Home, where xterm's grammar has End.
-  EXPECT_EQ(Shown(Decode(*TerminfoKeyStrings("putty"), "\x1bOq")), Shown({0, 71}));
+  // putty's entry names ESC O q ka1 (the upper left key, Home), but PuTTY sends it for the
+  // keypad's 1 / End, as xterm does.
+  EXPECT_EQ(Shown(Decode(*TerminfoKeyStrings("putty"), "\x1bOq")), Shown({0, 79}));
   EXPECT_EQ(Shown(Decode(*TerminfoKeyStrings("xterm"), "\x1bOq")), Shown({0, 79}));
   // Out of transmit mode ESC O D is PuTTY's Ctrl+Left, not the entry's Left.
   EXPECT_EQ(Shown(Decode(*TerminfoKeyStrings("xterm"), "\x1bOD", false)), Shown({0, 115}));
   EXPECT_EQ(Shown(Decode(*TerminfoKeyStrings("xterm"), "\x1bOD")), Shown({0, 75}));
+}
+
+// With NumLock off and the keypad in transmit mode, mlterm sends the keypad's VT100 forms
+// ESC O p .. ESC O y (and ESC O n for the dot), while its entry (like putty's) names five
+// of them as other keys: kc1 ESC O p (Ins), ka1 ESC O q (End), kb2 ESC O r (Down), ka3
+// ESC O s (PgDn), kc3 ESC O n (Del). The keys printed on the keypad win over those corners;
+// every other key string of the entry still comes first.
+TEST(RecordedKeys, KeypadFormsAreTheKeysPrintedOnTheKeypad) {
+  struct Key {
+    const char* bytes;
+    Codes codes;
+  };
+  const Key keypad[] = {{"\x1bOp", {0, 82}}, {"\x1bOq", {0, 79}}, {"\x1bOr", {0, 80}},
+                        {"\x1bOs", {0, 81}}, {"\x1bOt", {0, 75}}, {"\x1bOv", {0, 77}},
+                        {"\x1bOw", {0, 71}}, {"\x1bOx", {0, 72}}, {"\x1bOy", {0, 73}},
+                        {"\x1bOn", {0, 83}}, {"\x1bOu", {}},      {"\x1bOM", {13}}};
+  for (const char* term : {"mlterm", "putty", "xterm", "st-256color", "rxvt-unicode-256color"}) {
+    SCOPED_TRACE(term);
+    const std::optional<KeyStrings> keys = TerminfoKeyStrings(term);
+    ASSERT_TRUE(keys.has_value());
+    for (const Key& k : keypad)
+      EXPECT_EQ(Shown(Decode(*keys, k.bytes)), Shown(k.codes)) << k.bytes + 1;
+  }
+  // Only the corners give way: a handed-in string of another key in that range still wins.
+  const KeyStrings table = {{"\x1bOt", {0, 63}}, {"\x1bOq", {0, 71}, true}};
+  EXPECT_EQ(Shown(Decode(table, "\x1bOt")), Shown({0, 63}));
+  EXPECT_EQ(Shown(Decode(table, "\x1bOq")), Shown({0, 79}));
+  // A corner outside the keypad's forms is the entry's (the grammar would drop ESC [ G).
+  const KeyStrings corner = {{"\x1b[G", {0, 79}, true}};
+  EXPECT_EQ(Shown(Decode(corner, "\x1b[G")), Shown({0, 79}));
 }
 
 // A table handed in directly: its strings win over the grammar, a key without codes is

@@ -144,5 +144,30 @@ TEST_F(MainMenuTest, UnknownKeyShowsThePromptAgain) {
   EXPECT_EQ(choice, 1);
 }
 
+// A menu of twelve items: RETURN on the twelfth and ESC are two answers (MenuWithHelp gives
+// both as 12).
+TEST_F(MainMenuTest, TheTwelfthItemAndEscapeAreTwoAnswers) {
+  MenuData m;
+  m.title = "TWELVE";
+  for (int i = 1; i <= 12; ++i) m.Add(" [ ITEM " + std::to_string(i) + "        ]");
+  struct Case {
+    int16_t first;
+    std::initializer_list<int> keys;
+    int16_t item;
+    bool escaped;
+  };
+  const Case cases[] = {{12, {13}, 12, false},
+                        {12, {27}, 12, true},
+                        {11, {0, 77, 13}, 12, false},
+                        {3, {27}, 3, true},
+                        {1, {0, 75, 27}, 12, true}};
+  for (const Case& c : cases) {
+    h.keys.Codes(c.keys);
+    const MenuAnswer a = RunMenu(*h.ui, c.first, m, 0, h.state.work.workingList);
+    EXPECT_EQ(a.item, c.item);
+    EXPECT_EQ(a.escaped, c.escaped);
+  }
+}
+
 }  // namespace
 }  // namespace tavir

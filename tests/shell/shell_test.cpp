@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "state/main_menu_items.h"
 #include "support/bounded.h"
 #include "support/harness.h"
 
@@ -368,6 +369,51 @@ TEST_F(ProgramTest, OverrunGuard) {
   EXPECT_TRUE(shown);
   EXPECT_EQ(h.sound.tones.size(), 1u);
   EXPECT_EQ(h.keys.Remaining(), 0u);
+}
+
+// A menu built from entries: each entry's number is its place, and an answer finds the entry
+// of its item; ESC none.
+TEST(MenuEntries, TheMainMenuIsItsEntriesInTheirPlaces) {
+  for (RadioType type : {Radio7340, Radio7370S}) {
+    const std::vector<MainMenuEntry> entries = MainMenuEntries(type);
+    const MenuData m = MainMenuData(type);
+    ASSERT_EQ(entries.size(), 10u);
+    ASSERT_EQ(m.itemCount, 10);
+    EXPECT_EQ(m.title, "SELECT FUNCTION ");
+    for (size_t i = 0; i < entries.size(); ++i) {
+      EXPECT_EQ(entries[i].item, static_cast<int16_t>(i + 1));
+      EXPECT_EQ(m.items[i], entries[i].caption);
+      EXPECT_EQ(m.helpLines[i], entries[i].help);
+      EXPECT_NE(entries[i].handler, nullptr);
+      EXPECT_EQ(ChosenEntry(entries, MenuAnswer{entries[i].item, false}), &entries[i]);
+      EXPECT_EQ(ChosenEntry(entries, MenuAnswer{entries[i].item, true}), nullptr);
+    }
+    // The items that other screens name stand where the menu shows them.
+    EXPECT_EQ(m.items[ItemReadEprom - 1], " [ READ EPROM    ]");
+    EXPECT_EQ(m.items[ItemProgramEprom - 1], " [ PROGRAM EPROM ]");
+    EXPECT_EQ(m.items[ItemChannelEntry - 1], " [ CHANNEL ENTRY ]");
+    EXPECT_EQ(m.items[ItemExitProgram - 1], " [ EXIT PROGRAM  ]");
+    EXPECT_EQ(ChosenEntry(entries, MenuAnswer{11, false}), nullptr);
+  }
+}
+
+TEST(MenuEntries, EachSerialSetupItemSetsWhatItsCaptionSays) {
+  const std::vector<SerialSetupEntry> entries = SerialSetupEntries();
+  ASSERT_EQ(entries.size(), 6u);
+  const SerialSettings want[] = {{9600, 1}, {9600, 2}, {2400, 2}, {4800, 2}, {9600, 2}, {19200, 2}};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    SCOPED_TRACE(entries[i].caption);
+    EXPECT_EQ(entries[i].item, static_cast<int16_t>(i + 1));
+    SerialSettings serial{9600, 2};
+    entries[i].handler(serial);
+    EXPECT_EQ(serial.baudRate, want[i].baudRate);
+    EXPECT_EQ(serial.comPort, want[i].comPort);
+    const std::string caption = entries[i].caption;
+    if (i < 2)
+      EXPECT_NE(caption.find("COM" + std::to_string(serial.comPort)), std::string::npos);
+    else
+      EXPECT_NE(caption.find(std::to_string(serial.baudRate) + " baud"), std::string::npos);
+  }
 }
 
 }  // namespace

@@ -30,24 +30,24 @@ MenuData OptionSnMenuData(bool optionSN) {
 void ConfigurationMenu(ProgramState& s, Services& sv) {
   const MenuData m = ConfigurationMenuData();
   for (;;) {
-    int16_t choice = 1;
-    MenuWithHelp(sv.ui, choice, m, s.work.radioType, s.work.workingList);
-    if (choice == 1 || choice == kMenuEscape) return;
-    if (choice == 2) TwoToneEditor(s, sv);
-    if (choice == 3) OptionSnMenu(s.work, sv);
+    const MenuAnswer answer = RunMenu(sv.ui, 1, m, s.work.radioType, s.work.workingList);
+    if (answer.escaped || answer.item == 1) return;
+    if (answer.item == 2) TwoToneEditor(s, sv);
+    if (answer.item == 3) OptionSnMenu(s.work, sv);
   }
 }
 
 void OptionSnMenu(WorkState& s, Services& sv) {
-  int16_t choice = 1;
+  int16_t first = 1;
   for (;;) {
     const MenuData m = OptionSnMenuData(s.configuration.optionSN);
-    MenuWithHelp(sv.ui, choice, m, s.radioType, s.workingList);
-    if (choice == 1 || choice == 2) {
-      s.configuration.optionSN = choice == 2;
+    const MenuAnswer answer = RunMenu(sv.ui, first, m, s.radioType, s.workingList);
+    if (answer.escaped || answer.item == 3) return;
+    first = answer.item;
+    if (answer.item == 1 || answer.item == 2) {
+      s.configuration.optionSN = answer.item == 2;
       s.configuration.generalChanged = true;
     }
-    if (choice == 3 || choice == kMenuEscape) return;
   }
 }
 

@@ -21,12 +21,24 @@ int ToneCursorOffset(int hz) {
 
 namespace {
 
+// Where the editor draws besides the values (kToneFirstRow and the value columns): the title,
+// the two lines of instructions, the table's heading and labels, the warning lines of ESC.
+constexpr int kLineStart = 1;
+constexpr int kTitleRow = 1;
+constexpr int kInstructionRow = 3;
+constexpr int kTableHeadingColumn = 15;
+constexpr int kTableHeadingRow = 6;
+constexpr int kLabelColumn = 17;
+constexpr int kWarningFirstRow = 18;
+constexpr int kWarningLastRow = 20;
+
 void ShowHeading(Ui& ui) {
   ui.ClearWindow();
-  ui.ShowAt("TWO TONE EDIT", 1, 1, true);
-  ui.ShowAt(" Use the arrow keys to change fields, D to restore default frequecies", 1, 3, false);
-  ui.ShowAt(" and ESCape to exit, F1 for help.", 1, 4, false);
-  ui.ShowAt(" Two Tone Frequency Pairs ", 15, 6, true);
+  ui.ShowAt("TWO TONE EDIT", kLineStart, kTitleRow, true);
+  ui.ShowAt(" Use the arrow keys to change fields, D to restore default frequecies", kLineStart,
+            kInstructionRow, false);
+  ui.ShowAt(" and ESCape to exit, F1 for help.", kLineStart, kInstructionRow + 1, false);
+  ui.ShowAt(" Two Tone Frequency Pairs ", kTableHeadingColumn, kTableHeadingRow, true);
 }
 
 void ShowValues(Ui& ui, const ToneValues& values) {
@@ -37,7 +49,7 @@ void ShowValues(Ui& ui, const ToneValues& values) {
   static const char* const kLabels[] = {" T1 = ", " T2 = ", " T3 = ", " T4 = "};
   for (int p = 0; p < 4; ++p) {
     const int row = kToneFirstRow + p;
-    ui.ShowAt(kLabels[p], 17, row, false);
+    ui.ShowAt(kLabels[p], kLabelColumn, row, false);
     // Written in full: a value read from a damaged EPROM may be wider than 16 bits.
     ui.ShowAt(std::to_string(values[p][0]), kToneLowerColumn, row, true);
     ui.ShowAt(std::to_string(values[p][1]), kToneHigherColumn, row, true);
@@ -72,19 +84,20 @@ bool ExitAllowed(ProgramState& s, Services& sv, const ToneValues& values, int cu
     const std::string t = "T" + std::to_string(p + 1);
     ui.ErrorBeep();
     ui.ShowAt(
-        "   WARNING ! " + t + " is assigned to channel(s) but has no frequencies assigned !  ", 1,
-        18, true);
+        "   WARNING ! " + t + " is assigned to channel(s) but has no frequencies assigned !  ",
+        kLineStart, kWarningFirstRow, true);
     ui.ShowAt(
-        " PLEASE correct this by assigning frequencies or remove " + t + " from all channels.", 1,
-        19, true);
-    ui.ShowAt("        HIT ESCape to exit two tone or any other key to continue.            ", 1,
-              20, true);
+        " PLEASE correct this by assigning frequencies or remove " + t + " from all channels.",
+        kLineStart, kWarningFirstRow + 1, true);
+    ui.ShowAt("        HIT ESCape to exit two tone or any other key to continue.            ",
+              kLineStart, kWarningLastRow, true);
     int code = 0;
     bool extended = false;
     ui.ReadKeyCode(code, extended);
     if (code != scan::Esc) allowed = false;
   }
-  for (int row = 18; row <= 20; ++row) ui.ShowAt(std::string(77, ' '), 1, row, false);
+  for (int row = kWarningFirstRow; row <= kWarningLastRow; ++row)
+    ui.ShowAt(std::string(77, ' '), kLineStart, row, false);
   return allowed;
 }
 

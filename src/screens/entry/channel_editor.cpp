@@ -4,6 +4,7 @@
 
 #include "channels/record_layout.h"
 #include "screens/entry/entry_help.h"
+#include "screens/entry/entry_keys.h"
 
 namespace tavir {
 namespace {
@@ -19,9 +20,22 @@ const char* const kFreqOutOfRange = "Freq out of range.";
 const char* const kNoToneFrequencies =
     " Warning, No Frequencies set for this Two Tone pair ! (Hit A Key)";
 
+// Where CHANNEL ENTRY draws: the title line, the message line, the column heading, the
+// channel rows; the columns of what stands on those lines (the cells' columns: CellColumn).
+constexpr int kTitleRow = 1;
+constexpr int kMessageRow = 2;
+constexpr int kHeadingRow = 3;
 constexpr int kFirstRow = 4;
 constexpr int kLastCurrentRow = 22;  // the current channel never goes below this row
 constexpr int kLastRow = 23;
+constexpr int kLineStart = 1;
+constexpr int kEscColumn = 25;
+constexpr int kFileLabelColumn = 38;
+constexpr int kFileNameColumn = 49;
+constexpr int kModelColumn = 64;       // on the title line
+constexpr int kCountColumn = 64;       // on the message line
+constexpr int kToneWarningColumn = 2;  // on the message line
+constexpr int kChanPadColumn = 4;      // after a two-digit channel number
 constexpr int kPageSize = 20;
 
 bool IsHead(const ChannelNode* node) {
@@ -72,7 +86,7 @@ std::string ChannelEditor::Text(const ChannelNode* node, EntryField field) const
 
 void ChannelEditor::DrawCell(const ChannelNode* node, EntryField field, int row, bool reverse) {
   if (IsHead(node)) {
-    ui_.GotoStyled(1, row, false);
+    ui_.GotoStyled(kLineStart, row, false);
     ui_.ClearToBottom();
     return;
   }
@@ -80,7 +94,7 @@ void ChannelEditor::DrawCell(const ChannelNode* node, EntryField field, int row,
 }
 
 void ChannelEditor::DrawRow(const ChannelNode* node, int row) {
-  ui_.GotoStyled(1, row, false);
+  ui_.GotoStyled(kLineStart, row, false);
   ui_.ClrEol();
   for (EntryField f : {ChanField, TxRxField, RxField, OptionsField}) DrawCell(node, f, row, false);
 }
@@ -92,7 +106,7 @@ void ChannelEditor::DrawRowsFrom(const ChannelNode* first) {
       DrawRow(n, row);
   }
   if (row <= kLastRow) {
-    ui_.GotoStyled(1, row, false);
+    ui_.GotoStyled(kLineStart, row, false);
     ui_.ClearToBottom();
   }
 }
@@ -106,14 +120,14 @@ void ChannelEditor::DrawEditBuffer() {
   const EntryField f = e_.currentField;
   ui_.ShowAt(e_.editBuffer, CellColumn(f), e_.currentRow, true);
   if (f == ChanField && TypingWidth(f, s_.work.radioType) == 2)
-    ui_.ShowAt("  ", 4, e_.currentRow, true);
+    ui_.ShowAt("  ", kChanPadColumn, e_.currentRow, true);
 }
 
 void ChannelEditor::ShowEmptyRow() {
   e_.currentChannel = s_.work.workingList.head();
   e_.currentRow = kFirstRow;
   e_.currentField = ChanField;
-  ui_.GotoStyled(1, kFirstRow, false);
+  ui_.GotoStyled(kLineStart, kFirstRow, false);
   ui_.ClearToBottom();
   e_.editBuffer = std::string(CellWidth(ChanField), ' ');
   ui_.ShowAt(e_.editBuffer, CellColumn(ChanField), kFirstRow, true);
@@ -141,21 +155,21 @@ void ChannelEditor::ShowMessage(std::string_view text) {
 }
 
 void ChannelEditor::ShowCount() {
-  ui_.ShowAt("Channels:", 64, 2, false);
+  ui_.ShowAt("Channels:", kCountColumn, kMessageRow, false);
   ui_.Write(std::to_string(e_.channelCount) + "  ");
 }
 
 void ChannelEditor::DrawHeading() {
   ui_.ShowTitle("CHANNEL ENTRY       ");
-  ui_.ShowAt("ESC to exit  ", 25, 1, false);
-  ui_.ShowAt("Filename : ", 38, 1, true);
+  ui_.ShowAt("ESC to exit  ", kEscColumn, kTitleRow, false);
+  ui_.ShowAt("Filename : ", kFileLabelColumn, kTitleRow, true);
   // A file name can come from a directory listing: drawn as glyphs only.
-  ui_.ShowDataAt(EntryFileNameText(s_.work.currentFileName), 49, 1, true);
-  ui_.ShowAt(" Chan   TxRxFreq RxFreq  Options Enabled  ", 1, 3, false);
+  ui_.ShowDataAt(EntryFileNameText(s_.work.currentFileName), kFileNameColumn, kTitleRow, true);
+  ui_.ShowAt(" Chan   TxRxFreq RxFreq  Options Enabled  ", kLineStart, kHeadingRow, false);
 }
 
 void ChannelEditor::ShowModelLabel() {
-  ui_.ShowAt(EntryModelLabel(s_.work.radioType), 64, 1, true);
+  ui_.ShowAt(EntryModelLabel(s_.work.radioType), kModelColumn, kTitleRow, true);
 }
 
 void ChannelEditor::RedrawWindow() {
@@ -171,7 +185,7 @@ void ChannelEditor::RedrawWindow() {
   }
   // Fewer records above than rows: the current channel moves up to stay under them.
   e_.currentRow -= r - kFirstRow;
-  ui_.GotoStyled(1, e_.currentRow, false);
+  ui_.GotoStyled(kLineStart, e_.currentRow, false);
   ui_.ClearToBottom();
   DrawRowsFrom(first);
   LoadCurrentCell();
@@ -193,11 +207,11 @@ bool ChannelEditor::CheckTonePair(int n) {
   const bool none = (p.toneA == 0xFFFF && p.toneB == 0xFFFF) || (p.toneA == 0 && p.toneB == 0);
   if (!none) return true;
   ui_.ErrorBeep();
-  ui_.ShowAt(kNoToneFrequencies, 2, 2, true);
+  ui_.ShowAt(kNoToneFrequencies, kToneWarningColumn, kMessageRow, true);
   int code = 0;
   bool extended = false;
   ui_.ReadKeyCode(code, extended);
-  ui_.ShowAt(std::string(65, ' '), 2, 2, false);
+  ui_.ShowAt(std::string(65, ' '), kToneWarningColumn, kMessageRow, false);
   return false;
 }
 
@@ -271,68 +285,59 @@ void ChannelEditor::KeyCycle() {
     e_.messageShown = false;
   }
 
-  if (extended) {
-    switch (code) {
-      case scan::F1:
-        Help();
-        break;
-      case scan::Up:
-        e_.actionOk = MoveUp();
-        break;
-      case scan::Down:
-        e_.actionOk = MoveDown();
-        break;
-      case scan::PgUp:
-        e_.actionOk = PageUp();
-        break;
-      case scan::PgDn:
-        e_.actionOk = PageDown();
-        break;
-      case scan::Right:
-        e_.actionOk = NextField();
-        break;
-      case scan::Left:
-        e_.actionOk = PreviousField();
-        break;
-      case scan::Del:
-        e_.actionOk = DeleteChannel();
-        break;
-      case scan::Ins:
-        e_.actionOk = NewChannel();
-        break;
-      default:  // Home, End and every other extended key do nothing
-        break;
-    }
-  } else if (code == scan::Tab) {
-    e_.actionOk = NextField();
-  } else if (code == scan::Backspace) {
-    if (ListEmpty()) {
-      ShowMessage(kNoChannels);
-      ui_.ErrorBeep();
-      e_.actionOk = false;
-    } else {
-      Backspace();
-      e_.actionOk = true;
-    }
-  } else if (code == scan::Esc) {
-    e_.actionOk = LeaveEditor();
-  } else if (code == scan::Return) {
-    e_.actionOk = NewChannel();
-  } else if (code >= 32 && code <= 126) {
-    if (ListEmpty()) {
-      InsertAfter(e_.currentChannel, s_.work.radioType);
-      e_.currentField = ChanField;
-      RedrawWindow();
-    }
-    TypeCharacter(static_cast<char>(code));
-    e_.actionOk = true;
-  } else {
+  const EntryKey* key = FindEntryKey(code, extended);
+  if (key != nullptr) {
+    e_.actionOk = Act(key->action, code);
+  } else if (!extended) {
     ui_.ErrorBeep();
     ui_.ErrorBeep();
     e_.actionOk = false;
-  }
+  }  // an extended key outside the table (Home, End, ...) does nothing
 
   if (!e_.actionOk && !e_.messageShown) ShowMessage(kAssistance);
+}
+
+bool ChannelEditor::Act(EntryAction action, int code) {
+  switch (action) {
+    case EntryAction::Help:
+      Help();
+      return e_.actionOk;  // the help leaves the outcome of the last key as it was
+    case EntryAction::MoveUp:
+      return MoveUp();
+    case EntryAction::MoveDown:
+      return MoveDown();
+    case EntryAction::PageUp:
+      return PageUp();
+    case EntryAction::PageDown:
+      return PageDown();
+    case EntryAction::NextField:
+      return NextField();
+    case EntryAction::PreviousField:
+      return PreviousField();
+    case EntryAction::NewChannel:
+      return NewChannel();
+    case EntryAction::DeleteChannel:
+      return DeleteChannel();
+    case EntryAction::Leave:
+      return LeaveEditor();
+    case EntryAction::Backspace:
+      if (ListEmpty()) {
+        ShowMessage(kNoChannels);
+        ui_.ErrorBeep();
+        return false;
+      }
+      Backspace();
+      return true;
+    case EntryAction::Type:
+      if (ListEmpty()) {
+        InsertAfter(e_.currentChannel, s_.work.radioType);
+        e_.currentField = ChanField;
+        RedrawWindow();
+      }
+      TypeCharacter(static_cast<char>(code));
+      return true;
+  }
+  return false;
 }
 
 void ChannelEditor::Help() {

@@ -15,6 +15,7 @@
 
 #include "channels/channel_fields.h"
 #include "screen/services.h"
+#include "screens/entry/entry_keys.h"
 #include "state/program_state.h"
 
 namespace tavir {
@@ -40,7 +41,10 @@ class ChannelEditor {
 
   // The parts of the editor, each as one key does it.
   void Start();
+  // One key read and done as the key table says (entry_keys.h).
   void KeyCycle();
+  // What a key of the table does; false when it could not (the assistance message follows).
+  bool Act(EntryAction action, int code);
   void Finish();
   bool CheckChannel();
   bool MoveUp();

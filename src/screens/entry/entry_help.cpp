@@ -9,18 +9,23 @@ namespace {
 const char* const kGridPrompt = "Use ARROWS, ESCape exits";
 const char* const kTextPrompt = "Use ARROWS for more help,ESCape to go back";
 
+// Where the help draws: a topic's name on the first row of the work area, its lines below.
+constexpr int kWorkAreaRow = 3;
+constexpr int kTopicTextRow = 4;
+constexpr int kLineStart = 1;
+
 void ClearFromRow3(Ui& ui) {
-  ui.GotoStyled(1, 3, false);
+  ui.GotoStyled(kLineStart, kWorkAreaRow, false);
   ui.ClearToBottom();
 }
 
 void ShowTopicText(Ui& ui, const MenuData& content, int topic) {
   ClearFromRow3(ui);
   if (topic < 1 || topic > content.itemCount) return;
-  ui.ShowAt(content.items[topic - 1] + " :", 1, 3, false);
+  ui.ShowAt(content.items[topic - 1] + " :", kLineStart, kWorkAreaRow, false);
   const auto& lines = content.helpLines[topic - 1];
   for (size_t j = 0; j < lines.size() && j < 8; ++j)
-    ui.ShowAt(lines[j], 1, 4 + static_cast<int>(j), false);
+    ui.ShowAt(lines[j], kLineStart, kTopicTextRow + static_cast<int>(j), false);
 }
 
 void ShowGrid(Ui& ui, const MenuData& content, int topic) {

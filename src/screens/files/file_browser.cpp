@@ -12,6 +12,19 @@ const char* const kPromptReturn = " Use ARROWS, RETURN exits";
 const char* const kPromptHelp = " Use ESCape to go back.";
 const char* const kPromptDelete = " DELETE this File ? (HIT the DEL key again to delete) ";
 
+// Where the browser draws besides the grid (BrowserColumn, BrowserRow): the work area, a
+// help text in it, and the title line's page line, free space and current file name.
+constexpr int kWorkAreaRow = 3;
+constexpr int kHelpTextRow = 4;  // under the item's name
+constexpr int kLineStart = 1;
+constexpr int kTitleRow = 1;
+constexpr int kPageLabelColumn = 25;
+constexpr int kPageLineColumn = 30;  // after "Page "
+constexpr int kSpaceLabelColumn = 54;
+constexpr int kSpaceColumn = 66;
+constexpr int kFileLabelColumn = 40;
+constexpr int kFileNameColumn = 59;
+
 int FirstOnPage(int page) {
   return page * kBrowserPageItems - (kBrowserPageItems - 1);
 }
@@ -101,7 +114,7 @@ void FileBrowser::DrawItem(int n, bool reverse) {
 }
 
 void FileBrowser::DrawPage() {
-  ui_.GotoStyled(1, 3, false);
+  ui_.GotoStyled(kLineStart, kWorkAreaRow, false);
   ui_.ClearToBottom();
   for (int n = FirstOnPage(page_); n <= LastOnPage(page_, count_); ++n) DrawItem(n, false);
   highlighted_ = 0;
@@ -115,20 +128,21 @@ void FileBrowser::Highlight() {
 }
 
 void FileBrowser::ShowHelp() {
-  ui_.GotoStyled(1, 3, false);
+  ui_.GotoStyled(kLineStart, kWorkAreaRow, false);
   ui_.ClearToBottom();
   if (fileMode_) {
     if (!menu_.helpLines.empty()) {
-      int row = 3;
-      for (const auto& line : menu_.helpLines[0]) ui_.ShowAt(line, 1, row++, false);
+      int row = kWorkAreaRow;
+      for (const auto& line : menu_.helpLines[0]) ui_.ShowAt(line, kLineStart, row++, false);
     }
     return;
   }
   if (current_ == 0) return;
-  ui_.ShowDataAt(menu_.items[current_ - 1] + " :", 1, 3, false);
+  ui_.ShowDataAt(menu_.items[current_ - 1] + " :", kLineStart, kWorkAreaRow, false);
   if (static_cast<size_t>(current_) <= menu_.helpLines.size()) {
-    int row = 4;
-    for (const auto& line : menu_.helpLines[current_ - 1]) ui_.ShowAt(line, 1, row++, false);
+    int row = kHelpTextRow;
+    for (const auto& line : menu_.helpLines[current_ - 1])
+      ui_.ShowAt(line, kLineStart, row++, false);
   }
 }
 
@@ -138,21 +152,21 @@ void FileBrowser::ShowPrompt(const char* text) {
 }
 
 void FileBrowser::ShowPageLine() {
-  ui_.ShowAt("Page ", 25, 1, false);
+  ui_.ShowAt("Page ", kPageLabelColumn, kTitleRow, false);
   ui_.Write(BrowserPageLine(page_, count_));
-  ui_.ShowAt("Space Left ", 54, 1, false);
-  ui_.ShowAt(std::to_string(freeKiB_), 66, 1, false);
+  ui_.ShowAt("Space Left ", kSpaceLabelColumn, kTitleRow, false);
+  ui_.ShowAt(std::to_string(freeKiB_), kSpaceColumn, kTitleRow, false);
   ui_.Write(" K ");
 }
 
 void FileBrowser::ShowTitleLine() {
   if (fileMode_) {
-    ui_.ShowAt(BrowserPageLine(page_, count_), 30, 1, false);
-    ui_.ShowAt(std::to_string(freeKiB_), 66, 1, false);
+    ui_.ShowAt(BrowserPageLine(page_, count_), kPageLineColumn, kTitleRow, false);
+    ui_.ShowAt(std::to_string(freeKiB_), kSpaceColumn, kTitleRow, false);
     ui_.Write(" K ");
   } else {
-    ui_.ShowAt("Current filename : ", 40, 1, false);
-    ui_.ShowDataAt(BaseName(s_.work.currentFileName), 59, 1, false);
+    ui_.ShowAt("Current filename : ", kFileLabelColumn, kTitleRow, false);
+    ui_.ShowDataAt(BaseName(s_.work.currentFileName), kFileNameColumn, kTitleRow, false);
   }
 }
 
@@ -169,7 +183,7 @@ bool FileBrowser::LeaveHelpOrEscape() {
     return true;
   }
   helpMode_ = false;
-  ui_.GotoStyled(1, 3, false);
+  ui_.GotoStyled(kLineStart, kWorkAreaRow, false);
   ui_.ClearToBottom();
   ui_.ClearPromptLine();
   ShowPrompt(modePrompt_);
@@ -239,7 +253,7 @@ bool FileBrowser::Key(int code) {
 BrowserResult FileBrowser::Run(int16_t selection) {
   result_ = BrowserResult{selection, false, false};
   if (menu_.mode == 2) {
-    ui_.GotoStyled(1, 3, false);
+    ui_.GotoStyled(kLineStart, kWorkAreaRow, false);
     ui_.ClearToBottom();
     DrawPage();
     return result_;
@@ -273,7 +287,7 @@ BrowserResult FileBrowser::Run(int16_t selection) {
 
   result_.selection = static_cast<int16_t>(current_);
   ui_.CursorOn();
-  ui_.GotoStyled(1, 3, false);
+  ui_.GotoStyled(kLineStart, kWorkAreaRow, false);
   ui_.ClearToBottom();
   ui_.ClearPromptLine();
   ui_.ClearTitleLine();

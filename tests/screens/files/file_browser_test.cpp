@@ -138,6 +138,39 @@ TEST_F(BrowserTest, PageDownSelectsTheFirstItemOfTheNextPage) {
   EXPECT_EQ(Run(Files(73)).selection, 2);
 }
 
+// A count that fills its last page exactly has no page after it: Page Down there stays on
+// the last page and RETURN picks a file of the list, never one past its end.
+TEST_F(BrowserTest, PageDownStopsOnTheLastPageWhenItIsFull) {
+  struct Case {
+    int files, pageDowns;
+    int16_t selection;
+    const char* line;
+  };
+  const Case cases[] = {{72, 1, 1, "Page 1 Of 1 Page  72 Files"},
+                        {144, 3, 73, "Page 2 Of 2 Pages  144 Files"},
+                        {145, 3, 145, "Page 3 Of 3 Pages  145 Files"},
+                        {73, 2, 73, "Page 2 Of 2 Pages  73 Files"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.files);
+    checks.clear();
+    bool seen = false;
+    At(2 * c.pageDowns, [&] {  // each Page Down is read as 0 and 81
+      seen = true;
+      EXPECT_EQ(h.Text(25, 1, static_cast<int>(std::string(c.line).size())), c.line);
+      char name[24];
+      std::snprintf(name, sizeof name, " [ F%03d    .40  ] ", c.selection);
+      EXPECT_EQ(h.Text(1, c.files < 299 ? 4 : 3, 18), name);
+      EXPECT_TRUE(h.IsReverse(1, c.files < 299 ? 4 : 3));
+    });
+    for (int i = 0; i < c.pageDowns; ++i) h.keys.Extended(81);
+    h.keys.Enter();
+    const Result r = Run(Files(c.files));
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(r.selection, c.selection);
+    EXPECT_LE(r.selection, c.files);
+  }
+}
+
 TEST_F(BrowserTest, LettersActAsTheKeysOfTheirCodes) {
   struct Case {
     std::initializer_list<int> keys;
