@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "link/peer_line.h"
 #include "link/programming_run.h"
-#include "screens/link/programmer_link.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
 
@@ -96,9 +96,8 @@ TEST(Ma1000Steps, EachStepSendsItsCommandsAndWaitsItsOwnTimeOut) {
       h.PrepareState(Radio7370);
       const int delayMs = static_cast<int>(c.timeoutCs) * 10 + (inTime ? -500 : 500);
       peer.On(c.last, Prompt(delayMs));
-      ProgrammerLink link(h.state, h.sv());
-      link.OpenLink();
-      EXPECT_EQ(c.step(link.Device()), inTime);
+      link_test::PeerDevice link(h);
+      EXPECT_EQ(c.step(link.device), inTime);
       EXPECT_EQ(peer.CommandTrail(), c.trail);
     }
   }
@@ -110,9 +109,8 @@ TEST(Ma1000Steps, AFailedStepSkipsEveryLaterOneAndKeepsTheProgrammersText) {
   peer.Install(h.serial);
   h.PrepareState(Radio7370);
   peer.On("LB", test::ErrorText("NO DEVICE"));
-  ProgrammerLink link(h.state, h.sv());
-  link.OpenLink();
-  Ma1000& d = link.Device();
+  link_test::PeerDevice link(h);
+  Ma1000& d = link.device;
   d.LoadBuffer(Ma1000::LoadFor::Read);
   d.CopySetting();
   d.Fill();
@@ -146,9 +144,8 @@ TEST(Ma1000Steps, ABlankTestAnsweredInPlaceOfItsAcknowledgementIsNoBlankPart) {
     peer.On("DB", c.answer);
     uint64_t atCommandMs = 0;
     peer.onCommand = [&](const std::string&) { atCommandMs = h.clock.NowMs(); };
-    ProgrammerLink link(h.state, h.sv());
-    link.OpenLink();
-    EXPECT_EQ(link.Device().BlankTest(), c.blank);
+    link_test::PeerDevice link(h);
+    EXPECT_EQ(link.device.BlankTest(), c.blank);
     EXPECT_LE(h.clock.NowMs() - atCommandMs, c.maximumMs);
   }
 }
@@ -175,9 +172,8 @@ TEST(Ma1000Messages, OnlyAnApostropheTextIsAMessage) {
     FakeMa1000 peer{h.clock};
     peer.Install(h.serial);
     h.PrepareState(Radio7370);
-    ProgrammerLink link(h.state, h.sv());
-    link.OpenLink();
-    Ma1000& d = link.Device();
+    link_test::PeerDevice link(h);
+    Ma1000& d = link.device;
     peer.Emit(c.sent);
     std::vector<std::string> got;
     for (int look = 0; look < 200; ++look) {
@@ -222,9 +218,8 @@ TEST(Ma1000Steps, AStepIsAcknowledgedOnlyWhenEachOfItsCommandsWas) {
     peer.Install(h.serial);
     h.PrepareState(Radio7370);
     c.setup(peer);
-    ProgrammerLink link(h.state, h.sv());
-    link.OpenLink();
-    Ma1000& d = link.Device();
+    link_test::PeerDevice link(h);
+    Ma1000& d = link.device;
     d.DeviceSignature();
     EXPECT_EQ(d.Ok(), c.ok);
     EXPECT_EQ(d.LastStep().commands, "DS");

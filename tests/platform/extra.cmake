@@ -1,13 +1,7 @@
-# libFuzzer targets of the XMODEM receiver and of the key decoder, built with clang and
-# -DPROGRAMMER_FUZZ=ON (see scripts/fuzz): platform_fuzz_xmodem_receive,
-# platform_fuzz_key_decoder.
+# libFuzzer target of the key decoder, built with clang and -DPROGRAMMER_FUZZ=ON (see
+# scripts/fuzz): platform_fuzz_key_decoder.
 if(PROGRAMMER_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_compile_options(platform PRIVATE -fsanitize=fuzzer-no-link)
-  add_executable(platform_fuzz_xmodem_receive ${dir}/fuzz/xmodem_receive_fuzz.cpp)
-  target_include_directories(platform_fuzz_xmodem_receive PRIVATE ${dir})
-  target_compile_options(platform_fuzz_xmodem_receive PRIVATE -fsanitize=fuzzer)
-  target_link_options(platform_fuzz_xmodem_receive PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(platform_fuzz_xmodem_receive PRIVATE link platform)
   add_executable(platform_fuzz_key_decoder ${dir}/fuzz/key_decoder_fuzz.cpp)
   target_compile_options(platform_fuzz_key_decoder PRIVATE -fsanitize=fuzzer)
   target_link_options(platform_fuzz_key_decoder PRIVATE -fsanitize=fuzzer)

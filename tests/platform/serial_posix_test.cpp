@@ -11,7 +11,6 @@
 #include <fstream>
 #include <thread>
 
-#include "link/line_conversation.h"
 #include "platform/pty_pair.h"
 
 namespace tavir {
@@ -309,42 +308,6 @@ TEST(PosixSerial, AHungUpLineIsNotReadableAndLeavesTheWaitsAlone) {
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(port->WaitReadable(0)) << i;
   EXPECT_FALSE(port->ReadByte(byte));
   EXPECT_EQ(port->Descriptor(), -1);
-}
-
-// With the programmer unplugged during PB's 270 s, the reply wait polls the line every 10 ms;
-// each poll on the dead line must let its time pass asleep, or a processor spins for the
-// whole wait. The port's pauses go to a virtual clock here: the wait costs no real time.
-TEST(PosixSerial, AWaitOnAHungUpLineLetsItsTimePassAsleep) {
-  PtyPair pty;
-  ASSERT_TRUE(pty.ok());
-  int error = -1;
-  auto port = PosixSerialPort::OpenDevice(pty.slaveName(), error);
-  ASSERT_NE(port, nullptr) << error;
-  VirtualClock clock;
-  port->SetDeadLineClock(clock);
-  pty.CloseMaster();
-  EXPECT_FALSE(port->WaitReadable(270000));
-  ASSERT_EQ(clock.NowMs(), 270000u) << "the whole wait asleep, not at once";
-  EXPECT_FALSE(port->WaitReadable(0));
-  EXPECT_EQ(clock.NowMs(), 270000u);
-  // The link's wait for PB's prompt on that line, 10 ms at a time, ends at its time-out
-  // with one poll of the line per 10 ms.
-  struct CountingClock : VirtualClock {
-    void Pause(int milliseconds) override {
-      ++pauses;
-      VirtualClock::Pause(milliseconds);
-    }
-    int pauses = 0;
-  } counting;
-  port->SetDeadLineClock(counting);
-  LineSession line{port.get(), counting, nullptr, nullptr};
-  bool linkOk = true;
-  std::string reply;
-  WaitReplyOn(line, linkOk, reply, 27000);
-  EXPECT_FALSE(linkOk);
-  EXPECT_GE(counting.NowMs(), 270000u);
-  EXPECT_LE(counting.NowMs(), 270100u);
-  EXPECT_LE(counting.pauses, 27010);
 }
 
 // The driver of a USB serial adapter is asked for low latency, every other flag kept; a

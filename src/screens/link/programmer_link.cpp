@@ -50,26 +50,6 @@ bool ProgrammerLink::Stopped() {
   return abandoned_;
 }
 
-void ProgrammerLink::WakeProgrammer(bool& linkOk) {
-  LineSession line = Session();
-  WakeProgrammerOn(line, linkOk);
-}
-
-void ProgrammerLink::SendCommand(const std::string& text, bool& linkOk) {
-  std::string answer;
-  SendCommand(text, linkOk, answer);
-}
-
-void ProgrammerLink::SendCommand(const std::string& text, bool& linkOk, std::string& reply) {
-  LineSession line = Session();
-  SendCommandOn(line, text, linkOk, reply);
-}
-
-void ProgrammerLink::WaitReply(bool& linkOk, std::string& reply, uint32_t timeoutCs) {
-  LineSession line = Session();
-  WaitReplyOn(line, linkOk, reply, timeoutCs);
-}
-
 void ProgrammerLink::Receive(const std::string& fileName, int sizeKiB) {
   Transfer(XferDirection::Receive, fileName, sizeKiB, {});
 }

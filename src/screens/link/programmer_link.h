@@ -58,19 +58,6 @@ class ProgrammerLink {
   // It outlives CloseLink, for its flag and its reply text.
   Ma1000& Device() { return *device_; }
 
-  // The line-level steps on a flag of the caller's, as the device's steps use them.
-  // ESC until the '+' prompt answers, at most 100 attempts of at least 10 ms each. Runs
-  // whatever linkOk is on entry; clears it on failure.
-  void WakeProgrammer(bool& linkOk);
-  // One command line with its echo check, then the acknowledgement; the programmer's answer
-  // in place of the acknowledgement (an error text, its '+' prompt) fails it at once into
-  // reply.
-  void SendCommand(const std::string& text, bool& linkOk);
-  void SendCommand(const std::string& text, bool& linkOk, std::string& reply);
-  // Waits for the '+' prompt; an apostrophe (an error text) or the time-out fails the wait
-  // and leaves what arrived in reply.
-  void WaitReply(bool& linkOk, std::string& reply, uint32_t timeoutCs);
-
   // The device's receive (its read command and the XMODEM receive of a DOS file) and send
   // (its write command and the XMODEM send), on the device's conversation, with the progress
   // bar scaled for sizeKiB. A transfer that cannot be made or that ends aborted writes its

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "link/error_text.h"
-#include "memory_line.h"
 #include "platform/clock.h"
+#include "platform/memory_line.h"
 #include "platform/xmodem.h"
 
 using namespace tavir;
