@@ -7,9 +7,6 @@
 #include <set>
 #include <vector>
 
-#include "screens/channels/channel_data.h"
-#include "support/harness.h"
-
 namespace tavir {
 namespace {
 

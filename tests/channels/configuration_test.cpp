@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "screens/channels/channel_data.h"
-#include "support/harness.h"
-
 namespace tavir {
 namespace {
 
@@ -150,16 +147,6 @@ TEST(GlobalFileScan, OnlyTheFirst5000BytesAreSearched) {
   EXPECT_FALSE(ScanGlobalRecord(file, 6, rec, 1, length));
   file.erase(file.begin(), file.begin() + 10);
   EXPECT_TRUE(ScanGlobalRecord(file, 6, rec, 1, length));
-}
-
-TEST(GlobalFile, TheNoticeOfAMissingRecordWaitsForAKey) {
-  test::Harness h;
-  h.PrepareState(Radio7370);
-  h.keys.Key(' ');
-  ShowGlobalRecordNotFound(*h.ui, 7);
-  EXPECT_TRUE(h.ScreenHas(" Error in Global Configuration File or Record Not Found ")) << h.Dump();
-  EXPECT_EQ(h.Text(10, 12, 41), " Using default settings for Record ID = 7");
-  EXPECT_EQ(h.keys.Remaining(), 0u);
 }
 
 }  // namespace

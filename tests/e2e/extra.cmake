@@ -7,3 +7,5 @@ foreach(e2e_term tmux-256color st-256color)
   gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_SUFFIX "@${e2e_term}"
     PROPERTIES ENVIRONMENT "PROGRAMMER_BUILD_DIR=${CMAKE_BINARY_DIR};PROGRAMMER_E2E_TERM=${e2e_term}")
 endforeach()
+# The tests that hold eprom-tool beside the programmer run the tool in process.
+target_link_libraries(${name}_tests PRIVATE eprom_toollib)

@@ -6,33 +6,22 @@
 #include <string>
 #include <vector>
 
+#include "operations/chain_start_fixture.h"
 #include "operations/data_file.h"
 #include "operations/decoder.h"
 #include "operations/verify.h"
-#include "shell/shell.h"
 #include "support/eprom_fixtures.h"
 #include "support/harness.h"
 
 namespace tavir {
 namespace {
 
+using chain_test::Case;
+using chain_test::Decode;
+using chain_test::Plan;
 using test::FactoryOf;
 using test::Records;
 using test::Verified;
-
-// One decode into fresh lists, with or without the chain start handed in.
-struct Decode {
-  ChannelList working;
-  ChannelList eprom;
-  ConfigurationRecords configuration;
-  std::string epromId = "unset";
-  DecodeOutcome out;
-
-  Decode(EpromImage image, RadioType type, std::optional<int> chainStart) {
-    out = DecodeImage(ImageSpan(image.data(), kImageSize), type, false,
-                      DecodeTarget{working, eprom, configuration, epromId}, chainStart);
-  }
-};
 
 std::vector<int> NoticeKinds(const DecodeOutcome& out) {
   std::vector<int> kinds;
@@ -64,24 +53,7 @@ void ExpectSameDecode(const Decode& a, const Decode& b) {
   EXPECT_EQ(x.twoTonePairs, y.twoTonePairs);
 }
 
-struct Case {
-  RadioType type;
-  bool downward;
-  int signatureLength;
-};
-
 class ChainStartFromVerification : public testing::TestWithParam<Case> {};
-
-mkimage::FactoryPlan Plan(const Case& c) {
-  mkimage::FactoryPlan plan = FactoryOf(c.type, mkimage::SampleChannels(c.type, 24, 11));
-  plan.downward = c.downward;
-  plan.signatureLength = c.signatureLength;
-  mkimage::ProgrammingRun run;
-  run.channels = mkimage::SampleChannels(c.type, 3, 12, 5);
-  run.deleted = {2};
-  plan.runs.push_back(run);
-  return plan;
-}
 
 TEST_P(ChainStartFromVerification, DecodesAsTheSearchingDecode) {
   mkimage::FactoryLayout layout;
@@ -178,48 +150,6 @@ TEST(ChainStartFromVerification, OlderLayoutHandsNoStartAndDecodesAlike) {
     EXPECT_TRUE(searched.out.olderDecoded);
     EXPECT_EQ(Records(searched.working).size(), 6u);
     ExpectSameDecode(searched, started);
-  }
-}
-
-// A start belongs to the image it was found in: once the image may have changed (a read, the
-// state reset, a new model), the next decode searches the signature area again, even
-// without a verification in between.
-TEST(ChainStartInTheProgram, AnImageChangedSinceIsSearchedAgain) {
-  const RadioType type = Radio7370;
-  mkimage::FactoryLayout firstLayout, secondLayout;
-  const EpromImage first = mkimage::BuildFactoryImage(Plan({type, false, 1}), &firstLayout);
-  mkimage::FactoryPlan later = Plan({type, true, 255});
-  later.chainStart = 0x2400;  // the chain of the second image starts elsewhere
-  const EpromImage second = mkimage::BuildFactoryImage(later, &secondLayout);
-  ASSERT_NE(firstLayout.chainStart, secondLayout.chainStart);
-  Decode expected(second, type, std::nullopt);
-  expected.working.SortList();
-  ASSERT_FALSE(Records(expected.working).empty());
-  const char* const changes[] = {"read", "reset", "new model"};
-  for (const std::string change : changes) {
-    SCOPED_TRACE(change);
-    test::Harness h;
-    h.PrepareState(type);
-    h.state.eprom.image = first;
-    VerifyEprom(h.state, h.sv(), false);
-    ASSERT_FALSE(h.state.flow.operationFailed);
-    if (change == "read") {
-      test::WriteFile(h.DriveRoot('C') / "eprom.dat",
-                      std::vector<uint8_t>(second.begin(), second.begin() + kImageSize));
-      ASSERT_TRUE(LoadImageFromDataFile(h.state, h.sv()));
-    } else if (change == "reset") {
-      h.state.eprom.image = second;
-      h.state.flow.skipBanner = true;
-      h.state.flow.skipTypeQuestion = true;
-      ResetState(h.state, h.sv());
-    } else {
-      h.state.eprom.image = second;
-      h.keys.Extended(77).Extended(77).Enter();  // 7370
-      SelectTcvrType(h.state, h.sv());
-      ASSERT_EQ(h.state.work.radioType, type);
-    }
-    DecodeEprom(h.state, h.sv());
-    EXPECT_EQ(Records(h.state.work.workingList), Records(expected.working));
   }
 }
 

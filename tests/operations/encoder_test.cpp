@@ -7,9 +7,9 @@
 
 #include "eprom/image_builder.h"
 #include "operations/decoder.h"
+#include "operations/verified_image.h"
 #include "operations/verify.h"
 #include "screens/channels/channel_data.h"
-#include "shell/shell.h"
 #include "support/eprom_fixtures.h"
 #include "support/harness.h"
 
@@ -69,7 +69,7 @@ class Encoding : public ::testing::Test {
     h.state.eprom.image = mkimage::BuildFactoryImage(plan, &layout);
     h.state.socket.Read(true);
     h.state.link.linkOk = true;
-    VerifyAndDecode(h.state, h.sv(), false, false);
+    ops_test::VerifiedAndDecoded(h.state, h.sv());
     ApplyLimits(h.state.work);
     ASSERT_TRUE(h.state.socket.epromVerified());
     before = h.state.eprom.image;
@@ -513,7 +513,7 @@ TEST_F(Encoding, AChainWithoutABlockToCopyIsNotProgrammed) {
     chosenFile = c.file;
     h.PrepareState(Radio7370);
     h.state.eprom.image = mkimage::BuildFactoryImage(plan);
-    VerifyAndDecode(h.state, h.sv(), false, false);
+    ops_test::VerifiedAndDecoded(h.state, h.sv());
     ASSERT_TRUE(h.state.socket.epromVerified());
     before = h.state.eprom.image;
     // Missing general record messages for ids 2, 4, 5 come first when a file is chosen.

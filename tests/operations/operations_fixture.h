@@ -13,8 +13,8 @@
 
 #include "operations/data_file.h"
 #include "operations/eprom_operations.h"
+#include "operations/verified_image.h"
 #include "screens/link/link_screens.h"
-#include "shell/shell.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"
 #include "tools/mkimage/mkimage.h"

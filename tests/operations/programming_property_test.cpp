@@ -8,8 +8,8 @@
 
 #include "eprom/image_builder.h"
 #include "operations/encoder.h"
+#include "operations/verified_image.h"
 #include "screens/channels/channel_data.h"
-#include "shell/shell.h"
 #include "support/eprom_fixtures.h"
 #include "support/harness.h"
 
@@ -35,7 +35,7 @@ class ProgramUntilFull : public ::testing::TestWithParam<RadioType> {
     s.eprom.image = image;
     s.socket.Read(true);
     s.link.linkOk = true;
-    VerifyAndDecode(h.state, h.sv(), false, false);
+    ops_test::VerifiedAndDecoded(h.state, h.sv());
     ApplyLimits(s.work);
   }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/shell.h"
 #include "support/harness.h"
 
 namespace tavir {
@@ -120,20 +119,6 @@ TEST_F(ConfigurationMenuTest, TwoToneOpensTheEditorAndComesBack) {
   ConfigurationMenu(h.state, h.sv());
   EXPECT_EQ(h.state.work.configuration.twoTonePairs, DefaultTwoTonePairs());
   EXPECT_TRUE(h.state.work.configuration.twoToneChanged);
-}
-
-TEST_F(ConfigurationMenuTest, ReachedFromTheMainMenu) {
-  h.state.link.linkOk = true;
-  h.state.socket.Verified(true);  // the EPROM is known, no read needed
-  h.state.flow.menuChoice = 5;
-  h.keys.Enter();          // CONFIGURATION
-  h.keys.Type("o\r");      // OPTION SN
-  h.keys.Type("s\r\x1b");  // SN ENABLED, then back
-  h.keys.Esc();            // configuration menu
-  h.keys.Esc();            // main menu: leave the program
-  MainLoop(h.state, h.sv());
-  EXPECT_EQ(h.keys.Remaining(), 0u);
-  EXPECT_TRUE(h.state.work.configuration.optionSN);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "channels/record_sheet.h"
-#include "shell/shell.h"
+#include "screens/print/three_channels.h"
 #include "support/harness.h"
 
 namespace tavir {
@@ -45,18 +45,7 @@ class StoppingPrinter : public Printer {
 
 class PrintChannelsTest : public ::testing::Test {
  protected:
-  PrintChannelsTest() {
-    h.PrepareState(Radio7370);
-    ChannelNode* ref = h.state.work.workingList.head();
-    for (uint16_t n = 1; n <= 3; ++n) {
-      InsertAfter(ref, h.state.work.radioType);
-      ref->record.channelNumber = n;
-      ref->record.rxKHz = static_cast<uint16_t>(4000 + n);
-      ref->record.rxTenHz = 0;
-    }
-    h.state.eprom.epromId = "43700123";
-    h.state.eprom.epromVersion = "V3.22 ";
-  }
+  PrintChannelsTest() { print_test::PrepareThreeChannels(h); }
   bool ReportFileExists() const {
     for (const auto& e : std::filesystem::directory_iterator(h.DriveRoot('C')))
       if (e.path().filename() == "isoprint.prn") return true;
@@ -363,36 +352,6 @@ TEST_F(PrintChannelsTest, SheetThatDidNotArriveAsksAgainAndPrintAgainSendsItWhol
     EXPECT_EQ(fresh.state.work.configuration.orderNumber.substr(0, 4), "OR9 ") << what;
     EXPECT_TRUE(std::filesystem::is_empty(fresh.DriveRoot('C'))) << what;
   }
-}
-
-TEST_F(PrintChannelsTest, ReachedFromTheMainMenu) {
-  h.state.link.linkOk = true;
-  h.state.socket.Verified(true);  // the EPROM is known, no read needed
-  h.state.flow.menuChoice = 9;
-  h.keys.Enter();  // PRINT CHANNELS
-  h.keys.Type(
-      "A1\r"
-      "B2\r");   // order and serial numbers
-  h.keys.Esc();  // leave the program from the main menu
-  MainLoop(h.state, h.sv());
-  EXPECT_EQ(h.state.work.configuration.orderNumber.substr(0, 3), "A1 ");
-  EXPECT_EQ(h.printer.printed, WriteReport(SheetSourceOf(h.state)));
-  // The sheet as it comes off the paper, written out here rather than built by the code it
-  // checks: the numbers as typed, the three channels, CR LF and the closing form feed.
-  const std::string heading = "Chan TxRxFreq  RxFreq  Options Enabled  ";
-  const std::string sheet =
-      "\r\n"
-      "TAVIR 7370 - OPTION 437HX EPROM PROGRAMMER     Selective call option\r\n"
-      "             43700123-1XX Iss 3.22             Self ident:\r\n"
-      "Tcvr Serial No : B2                            Called Address:\r\n"
-      "Order Number   : A1                  \r\n" +
-      std::string(24, ' ') + "\r\n" + std::string(61, ' ') + "\r\n" + heading + heading +
-      "\r\n"
-      "   1  4001.0                            \r\n"
-      "   2  4002.0                            \r\n"
-      "   3  4003.0                            \r\n"
-      "\f\r\n";
-  EXPECT_EQ(h.printer.printed, sheet);
 }
 
 }  // namespace

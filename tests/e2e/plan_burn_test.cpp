@@ -7,12 +7,12 @@
 #include <functional>
 
 #include "channels/channel_list.h"
+#include "eprom_tool/tool_fixture.h"
 #include "operations/encoder.h"
 #include "screens/channels/channel_data.h"
 #include "screens/files/channel_file.h"
 #include "shell/shell.h"
 #include "support/fake_serial.h"
-#include "tool_fixture.h"
 
 namespace tavir::tool::testing {
 namespace {
