@@ -11,6 +11,7 @@
 #include "link/line_conversation.h"
 #include "platform/pty_pair.h"
 #include "platform/serial_posix.h"
+#include "support/agreed_read_cases.h"
 #include "tool_fixture.h"
 
 namespace tavir::tool::testing {
@@ -354,32 +355,9 @@ TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {
 // As the programmer's READ: a transfer that had to try again is taken only when another
 // read of the part agrees with it byte for byte; read and compare alike.
 TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
-  using test::ReadFault;
   const std::string image = Image(Radio7370, "factory.bin", 5, 1);
   peer.eprom = ReadBytes(image);
-  struct Case {
-    const char* what;
-    std::vector<ReadFault> reads;
-    int readsMade;
-    bool taken;
-    int retries = 1;  // of the first read, when it needed any
-  };
-  const Case cases[] = {
-      {"a clean line: one read", {}, 1, true},
-      {"a retry, the second read agrees", {{true, 0}}, 2, true},
-      {"a retry and a wrong block, two good reads", {{true, 1}}, 3, true},
-      {"a retry, a wrong second read, the third agrees with the first",
-       {{true, 0}, {false, 2}},
-       3,
-       true},
-      {"three reads, no two alike", {{true, 1}, {false, 2}, {true, 3}}, 3, false},
-      // A request repeated before the first block is no retry; from the first block on
-      // every one counts (a time-out, then the block sent again).
-      {"a slow start: one read", {{false, 0, true}}, 1, true},
-      {"a slow start and a bad block", {{true, 0, true}}, 2, true},
-      {"a time-out after the first block", {{false, 0, false, true}}, 2, true, 2},
-  };
-  for (const Case& c : cases) {
+  for (const test::AgreedReadCase& c : test::AgreedReadCases()) {
     for (const char* command : {"read", "compare"}) {
       SCOPED_TRACE(std::string(c.what) + ", " + command);
       fs::remove(Path("part.bin"));
@@ -399,8 +377,8 @@ TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
         EXPECT_NE(r.out.find("identical to the part"), std::string::npos) << r.out;
       }
       EXPECT_EQ(r.err.find("3 reads of the part disagree") != std::string::npos, !c.taken) << r.err;
-      EXPECT_EQ(r.err.find("read 1 of the part needed " + std::to_string(c.retries) + " retries") !=
-                    std::string::npos,
+      EXPECT_EQ(r.err.find("read 1 of the part needed " + std::to_string(c.firstReadRetries) +
+                           " retries") != std::string::npos,
                 c.readsMade > 1)
           << r.err;
       EXPECT_EQ(r.err.find("needed") != std::string::npos, c.readsMade > 1) << r.err;

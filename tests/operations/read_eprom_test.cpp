@@ -3,6 +3,7 @@
 
 #include "operations/eprom_operations.h"
 #include "operations/operations_fixture.h"
+#include "support/agreed_read_cases.h"
 
 namespace tavir {
 namespace {
@@ -325,30 +326,7 @@ TEST_F(Operations, ACorruptedBlockIsSentAgain) {
 // Block checks can pass a wrong block: a transfer that had to try again is believed only
 // when another read of the part agrees with it byte for byte.
 TEST_F(Operations, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
-  using test::ReadFault;
-  struct Case {
-    const char* what;
-    std::vector<ReadFault> reads;
-    int readsMade;
-    bool taken;
-  };
-  const Case cases[] = {
-      {"a clean line: one read", {}, 1, true},
-      {"a retry, the second read agrees", {{true, 0}}, 2, true},
-      {"a retry and a wrong block, two good reads", {{true, 1}}, 3, true},
-      {"a retry, a wrong second read, the third agrees with the first",
-       {{true, 0}, {false, 2}},
-       3,
-       true},
-      {"both retries agree", {{true, 0}, {true, 0}}, 2, true},
-      {"three reads, no two alike", {{true, 1}, {false, 2}, {true, 3}}, 3, false},
-      // A request repeated before the first block is no retry; from the first block on
-      // every one counts.
-      {"a slow start: one read", {{false, 0, true}}, 1, true},
-      {"a slow start and a bad block", {{true, 0, true}}, 2, true},
-      {"a time-out after the first block", {{false, 0, false, true}}, 2, true},
-  };
-  for (const Case& c : cases) {
+  for (const test::AgreedReadCase& c : test::AgreedReadCases()) {
     SCOPED_TRACE(c.what);
     test::Harness hh;
     FakeMa1000 p{hh.clock};
