@@ -14,10 +14,7 @@ constexpr int kBlock = 128;
 constexpr int kIdleRequestMs = 3000;
 constexpr int kCrcRequests = 3;  // the receiver's 'C' requests before it falls back to NAK
 
-bool TakesParameter(const std::string& command) {
-  return command == "I1" || command == "IA" || command == "I2" || command == "I5" ||
-         command == "I9";
-}
+using sim::TakesParameter;
 
 uint16_t Crc16(const uint8_t* data, size_t n) {
   uint16_t crc = 0;
@@ -72,7 +69,43 @@ void FakeMa1000::Once(const std::string& command, PeerReply r) {
 
 char FakeMa1000::AckFor(const std::string& line, const PeerReply& r) const {
   if (r.ackChar != kDeviceAck) return r.ackChar;
-  return pending_.empty() && TakesParameter(line) ? '=' : '.';
+  return pending_.empty() ? sim::AcknowledgementOf(line) : '.';
+}
+
+void FakeMa1000::InsertPart(std::vector<uint8_t> contents) {
+  part_ = std::move(contents);
+  memory_.emplace(part_);
+}
+
+// The device's own answer to a line the script does not answer: its error text for a command
+// it does not know or a setting it does not take, with a part its verdict on the work.
+PeerReply FakeMa1000::Unscripted(const std::string& line, const std::string& command) const {
+  if (line == "R" || line == "W") return NoPrompt();
+  if (reply) return *reply;
+  std::string error;
+  if (!command.empty())
+    error = sim::SettingError(command, line, memory_ ? memory_->Size() : 0);
+  else if (sim::FindCommand(line) == nullptr)
+    error = sim::kUnknownCommand;
+  return error.empty() ? Prompt() : ErrorText(error);
+}
+
+// With a part: the work of the line, unless the reply is the device's error text (then the
+// command fails before it does anything). A lost reply does not undo the work.
+void FakeMa1000::Work(const std::string& line, const std::string& command, PeerReply& r) {
+  if (!memory_ || !r.acknowledge || r.text.find('\'') != std::string::npos) return;
+  std::string error;
+  if (!command.empty()) {
+    error = memory_->Set(command, line);
+  } else if (line == "LB") {
+    memory_->Load();
+  } else if (line == "DB") {
+    if (!memory_->Blank()) error = "NOT BLANK";
+  } else if (line == "PB") {
+    bool changed = false;
+    error = memory_->Program(changed);
+  }
+  if (!error.empty() && !r.text.empty()) r.text = "\r\n'" + error + "'\r\n+";
 }
 
 void FakeMa1000::Install(TestSerialKit& kit) {
@@ -91,12 +124,7 @@ size_t FakeMa1000::CountWritten(char c) const {
 }
 
 std::string FakeMa1000::CommandTrail(size_t first) const {
-  std::string trail;
-  for (size_t i = first; i < commands.size(); ++i) {
-    if (!trail.empty()) trail += ' ';
-    trail += commands[i];
-  }
-  return trail;
+  return sim::Trail(commands, first);
 }
 
 void FakeMa1000::Emit(std::string_view bytes, int delayMs) {
@@ -195,7 +223,7 @@ void FakeMa1000::OnByte(uint8_t byte) {
         line_.clear();
         OnCommand(line);
       } else if (byte != '\n') {
-        line_.push_back(static_cast<char>(byte));
+        if (line_.size() < sim::kLineLimit) line_.push_back(static_cast<char>(byte));
         if (echo) {
           uint8_t back = byte;
           if (garbledEchoes > 0) {
@@ -238,20 +266,23 @@ void FakeMa1000::OnByte(uint8_t byte) {
 }
 
 void FakeMa1000::OnCommand(const std::string& line) {
+  if (line.empty()) return;  // the device takes no empty line
   commands.push_back(line);
   if (onCommand) onCommand(line);
-  PeerReply r = reply;
+  const std::string command = pending_;  // the setting this line is the parameter of
+  PeerReply r;
   if (auto it = once_.find(line); it != once_.end() && !it->second.empty()) {
     r = it->second.front();
     it->second.pop_front();
   } else if (auto on = replies_.find(line); on != replies_.end()) {
     r = on->second;
-  } else if (line == "R" || line == "W") {
-    r = NoPrompt();
+  } else {
+    r = Unscripted(line, command);
   }
   CheckAck(r);
   const char ack = AckFor(line, r);
   pending_ = pending_.empty() && TakesParameter(line) ? line : std::string();
+  Work(line, command, r);
   if (!r.acknowledge) {
     // The command went no further than its answer: no transfer follows.
     if (!r.text.empty()) Emit(r.text, 5 + r.delayMs);
@@ -272,7 +303,8 @@ void FakeMa1000::OnCommand(const std::string& line) {
     readRequests.clear();
     ++reads;
     mode_ = Mode::SendAwaitStart;
-    totalBlocks_ = static_cast<int>((eprom.size() + kBlock - 1) / kBlock);
+    outgoing_ = memory_ ? memory_->Buffer() : eprom;
+    totalBlocks_ = static_cast<int>((outgoing_.size() + kBlock - 1) / kBlock);
     if (sendBlocks >= 0) totalBlocks_ = std::min(totalBlocks_, sendBlocks);
     block_ = 0;
     corrupted_ = false;
@@ -307,7 +339,7 @@ void FakeMa1000::SendBlock() {
   uint8_t data[kBlock];
   for (int i = 0; i < kBlock; ++i) {
     const size_t at = static_cast<size_t>(block_ - 1) * kBlock + static_cast<size_t>(i);
-    data[i] = at < eprom.size() ? eprom[at] : 0x1A;
+    data[i] = at < outgoing_.size() ? outgoing_[at] : 0x1A;
   }
   const bool spoilt = alterBlock && alterBlock(reads, block_, data);
   for (uint8_t b : data) frame.push_back(static_cast<char>(b));
@@ -335,6 +367,7 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
       Emit(std::string(1, static_cast<char>(kAck)), 1);
       mode_ = Mode::Command;
       receiveCompleted = true;
+      if (memory_) memory_->Store(received);
       return;
     }
     if (byte == kCan) {
