@@ -29,7 +29,7 @@ uint16_t Crc16(const uint8_t* data, size_t n) {
 class FakePort : public SerialPort {
  public:
   explicit FakePort(FakeMa1000& peer) : peer_(peer) { ++peer_.opens; }
-  ~FakePort() override { ++peer_.closes; }
+  ~FakePort() override { peer_.Closed(); }
   int GetOptions(LineOptions& options) override {
     options = peer_.options;
     return 0;
@@ -82,6 +82,8 @@ void FakeMa1000::InsertPart(std::vector<uint8_t> contents) {
 PeerReply FakeMa1000::Unscripted(const std::string& line, const std::string& command) const {
   if (line == "R" || line == "W") return NoPrompt();
   if (reply) return *reply;
+  // A command that takes a parameter line is answered with '=' alone: the line comes next.
+  if (command.empty() && TakesParameter(line)) return NoPrompt();
   std::string error;
   if (!command.empty())
     error = sim::SettingError(command, line, memory_ ? memory_->Size() : 0);
@@ -117,6 +119,11 @@ void FakeMa1000::Install(TestSerialKit& kit) {
     error = 0;
     return std::make_unique<FakePort>(*this);
   };
+}
+
+void FakeMa1000::Closed() {
+  ++closes;
+  queue_.clear();  // what was still on the way is lost with the port
 }
 
 size_t FakeMa1000::CountWritten(char c) const {
@@ -256,6 +263,7 @@ void FakeMa1000::OnByte(uint8_t byte) {
       }
       break;
     case Mode::SendAwaitEotAck:
+      if (byte == kAck) Emit("+", 5);  // the transfer is done: the prompt
       if (byte == kAck || byte == kCan) mode_ = Mode::Command;
       if (byte == kNak) Emit(std::string(1, static_cast<char>(kEot)), 1);
       break;
@@ -368,6 +376,7 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
       mode_ = Mode::Command;
       receiveCompleted = true;
       if (memory_) memory_->Store(received);
+      Emit("+", 5);  // the file is in the buffer: the prompt
       return;
     }
     if (byte == kCan) {

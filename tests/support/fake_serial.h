@@ -145,6 +145,8 @@ class FakeMa1000 {
   sim::CommandLog commands;      // each command line up to its CR
   int opens = 0;
   int closes = 0;
+  // The port closed: what was still on its way to it is lost.
+  void Closed();
   LineOptions options;  // as the program last set them
   int flushes = 0;
   size_t CountWritten(char c) const;
