@@ -52,8 +52,9 @@ std::string SimulatorAnswer(std::vector<uint8_t> part, const std::vector<std::st
 
 // The in-process MA1000 on a line of the kit, with the part in its socket.
 struct Peer {
+  // An empty part: none inserted, the peer answers by the device's rules alone.
   explicit Peer(std::vector<uint8_t> part) {
-    fake.InsertPart(std::move(part));
+    if (!part.empty()) fake.InsertPart(std::move(part));
     fake.Install(kit);
     int error = 0;
     port = kit.Open(1, 0, 0, error);
@@ -107,6 +108,7 @@ TEST(OneDevice, TheInProcessMa1000AndTheSimulatorAnswerEveryLineAlike) {
     const char* what;
     size_t size;
     std::vector<std::string> lines;
+    bool anyPart = true;  // the answer is the same whatever part sits in the socket
   };
   const Case cases[] = {
       {"signature", 0x8000, {"DS"}},
@@ -114,7 +116,7 @@ TEST(OneDevice, TheInProcessMa1000AndTheSimulatorAnswerEveryLineAlike) {
       {"a lower-case command", 0x8000, {"ds"}},
       {"an empty line", 0x8000, {""}},
       {"a device name of the part's size", 0x8000, {"I1", "27256"}},
-      {"a device name of the other size", 0x8000, {"I1", "27512"}},
+      {"a device name of the other size", 0x8000, {"I1", "27512"}, false},
       {"a 64 KiB name in a 64 KiB socket", 0x10000, {"I1", "MBM27C512"}},
       {"a device name nobody makes", 0x10000, {"I1", "27C999"}},
       {"an algorithm", 0x10000, {"IA", "NS"}},
@@ -122,10 +124,10 @@ TEST(OneDevice, TheInProcessMa1000AndTheSimulatorAnswerEveryLineAlike) {
       {"a setting", 0x10000, {"I9", "N"}},
       {"a wrong setting", 0x10000, {"I9", "X"}},
       {"the upper window", 0x10000, {"I2", "8000", "I5", "7FFF"}},
-      {"an address past a 32 KiB part", 0x8000, {"I2", "8000"}},
+      {"an address past a 32 KiB part", 0x8000, {"I2", "8000"}, false},
       {"an address that is no number", 0x10000, {"I5", "7FFG"}},
       {"a blank part", 0x8000, {"DB"}},
-      {"a used part", 0x10000, {"DB"}},
+      {"a used part", 0x10000, {"DB"}, false},
       {"load, program from the buffer", 0x10000, {"LB", "PB"}},
       {"copy mode", 0x8000, {"Y96,F5"}},
   };
@@ -138,6 +140,10 @@ TEST(OneDevice, TheInProcessMa1000AndTheSimulatorAnswerEveryLineAlike) {
     const std::string simulator = SimulatorAnswer(part, c.lines);
     EXPECT_EQ(Bare(fake), Bare(simulator)) << Lines(c.lines);
     EXPECT_EQ(peer.fake.Part(), part);
+    // Without a part in its socket the peer still answers what does not depend on one.
+    if (c.anyPart) {
+      EXPECT_EQ(Bare(Peer({}).Say(c.lines)), Bare(simulator)) << "no part: " << Lines(c.lines);
+    }
   }
 }
 
@@ -152,6 +158,12 @@ TEST(OneDevice, TheInProcessMa1000ProgramsItsPartAsTheDeviceDoes) {
   std::vector<uint8_t> data(512, 0xF0);
   ASSERT_EQ(peer.Transfer("W", data), XferState::Completed);
   EXPECT_EQ(Bare(peer.Drain()), "+");
+  std::vector<uint8_t> buffer(0x10000, 0xFF);
+  for (size_t a = 0x8000; a < 0x8100; ++a) buffer[a] = 0xF0;
+  std::vector<uint8_t> read;
+  ASSERT_EQ(peer.Transfer("R", read), XferState::Completed);
+  EXPECT_EQ(read, buffer) << "R sends the buffer, W filled its window only";
+  EXPECT_EQ(Bare(peer.Drain()), "+");
   EXPECT_EQ(Bare(peer.Say({"PB"})), "PB.'PROG FAIL AT 8080'+");
 
   std::vector<uint8_t> expected(0x10000, 0xFF);
@@ -160,7 +172,7 @@ TEST(OneDevice, TheInProcessMa1000ProgramsItsPartAsTheDeviceDoes) {
   EXPECT_EQ(peer.fake.Part(), expected);
 
   ASSERT_EQ(Bare(peer.Say({"LB"})), "LB.+");
-  std::vector<uint8_t> read;
+  read.clear();
   ASSERT_EQ(peer.Transfer("R", read), XferState::Completed);
   EXPECT_EQ(read, expected);
 }
