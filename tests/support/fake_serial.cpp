@@ -73,8 +73,14 @@ char FakeMa1000::AckFor(const std::string& line, const PeerReply& r) const {
 }
 
 void FakeMa1000::InsertPart(std::vector<uint8_t> contents) {
-  part_ = std::move(contents);
-  memory_.emplace(part_);
+  eprom = std::move(contents);
+  memory_.emplace(eprom);
+}
+
+// A part of another size put in the socket: the device takes it as a new device, with a
+// buffer of its size and the whole of it for the window.
+void FakeMa1000::FitMemory() {
+  if (memory_ && memory_->Buffer().size() != eprom.size()) memory_.emplace(eprom);
 }
 
 // The device's own answer to a line the script does not answer: its error text for a command
@@ -96,6 +102,7 @@ PeerReply FakeMa1000::Unscripted(const std::string& line, const std::string& com
 // command fails before it does anything). A lost reply does not undo the work.
 void FakeMa1000::Work(const std::string& line, const std::string& command, PeerReply& r) {
   if (!memory_ || !r.acknowledge || r.text.find('\'') != std::string::npos) return;
+  FitMemory();
   std::string error;
   if (!command.empty()) {
     error = memory_->Set(command, line);
@@ -260,6 +267,7 @@ void FakeMa1000::OnByte(uint8_t byte) {
         SendBlock();
       } else if (byte == kCan) {
         mode_ = Mode::Command;
+        TransferFailed();
       }
       break;
     case Mode::SendAwaitEotAck:
@@ -311,6 +319,7 @@ void FakeMa1000::OnCommand(const std::string& line) {
     readRequests.clear();
     ++reads;
     mode_ = Mode::SendAwaitStart;
+    FitMemory();
     outgoing_ = memory_ ? memory_->Buffer() : eprom;
     totalBlocks_ = static_cast<int>((outgoing_.size() + kBlock - 1) / kBlock);
     if (sendBlocks >= 0) totalBlocks_ = std::min(totalBlocks_, sendBlocks);
@@ -338,6 +347,7 @@ void FakeMa1000::SendBlock() {
   if (block_ == cancelSendAfter) {
     mode_ = Mode::Command;
     Emit(std::string(2, static_cast<char>(kCan)), 1);
+    TransferFailed();
     return;
   }
   std::string frame;
@@ -368,6 +378,11 @@ void FakeMa1000::SendBlock() {
   Emit(frame, 1);
 }
 
+// A transfer that broke off ends as the device ends it: with its error text and the prompt.
+void FakeMa1000::TransferFailed() {
+  Emit(std::string("\r\n'") + sim::kTransferFailed + "'\r\n+", 20);
+}
+
 void FakeMa1000::OnReceiveByte(uint8_t byte) {
   nextRequestMs_ = Now() + kIdleRequestMs;
   if (rx_.empty()) {
@@ -375,12 +390,14 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
       Emit(std::string(1, static_cast<char>(kAck)), 1);
       mode_ = Mode::Command;
       receiveCompleted = true;
+      FitMemory();
       if (memory_) memory_->Store(received);
       Emit("+", 5);  // the file is in the buffer: the prompt
       return;
     }
     if (byte == kCan) {
       mode_ = Mode::Command;
+      TransferFailed();
       return;
     }
     if (byte != kSoh) return;
@@ -408,6 +425,7 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
     if (cancelReceiveAfter >= 0 && expected_ - 1 >= cancelReceiveAfter) {
       Emit(std::string(3, static_cast<char>(kCan)), 1);
       mode_ = Mode::Command;
+      TransferFailed();
     } else {
       Emit(std::string(1, static_cast<char>(kAck)), 1);
     }

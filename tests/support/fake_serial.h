@@ -108,13 +108,13 @@ class FakeMa1000 {
   // The noise starts only once this command has been acknowledged (empty: from the start).
   std::string noiseAfter;
 
-  // The EPROM read by "R" (without a part inserted) and the shape of that transfer.
+  // The EPROM read by "R" and the shape of that transfer; with a part inserted, the part.
   std::vector<uint8_t> eprom;
-  // A part in the socket (32768 or 65536 bytes): from now on the peer keeps the device's
-  // buffer and window and works on the part as the device does.
+  // A part in the socket (32768 or 65536 bytes, put in eprom, which a test may change as
+  // the part changes): from now on the peer keeps the device's buffer and window and works
+  // on the part as the device does; R sends the buffer.
   void InsertPart(std::vector<uint8_t> contents);
-  const std::vector<uint8_t>& Part() const { return part_; }
-  const sim::DeviceMemory* Memory() const { return memory_ ? &*memory_ : nullptr; }
+  const std::vector<uint8_t>& Part() const { return eprom; }
   int sendBlocks = -1;       // blocks sent before EOT (-1: the whole contents)
   int cancelSendAfter = -1;  // CAN CAN instead of this block number (-1: never)
   int corruptBlock = -1;     // this block goes out once with a wrong check byte
@@ -181,6 +181,8 @@ class FakeMa1000 {
   static void CheckAck(const PeerReply& r);
   char AckFor(const std::string& line, const PeerReply& r) const;
   PeerReply Unscripted(const std::string& line, const std::string& command) const;
+  void FitMemory();
+  void TransferFailed();
   void Work(const std::string& line, const std::string& command, PeerReply& r);
 
   VirtualClock& clock_;
@@ -189,8 +191,7 @@ class FakeMa1000 {
   std::deque<Pending> queue_;
   std::string line_;
   std::string pending_;  // the command whose parameter line comes next
-  std::vector<uint8_t> part_;
-  std::optional<sim::DeviceMemory> memory_;
+  std::optional<sim::DeviceMemory> memory_;  // on eprom
   std::vector<uint8_t> outgoing_;  // what the "R" under way sends
   Mode mode_ = Mode::Command;
   bool crc_ = false;

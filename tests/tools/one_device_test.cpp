@@ -3,6 +3,7 @@
 // device's buffer, window and part rules.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,8 +77,10 @@ struct Peer {
     }
     return out;
   }
-  // One XMODEM transfer of the host after the command (R or W) was acknowledged.
-  XferState Transfer(const std::string& command, std::vector<uint8_t>& data) {
+  // One XMODEM transfer of the host after the command (R or W) was acknowledged; the host
+  // cancels it once it has moved cancelAfter bytes (-1: never).
+  XferState Transfer(const std::string& command, std::vector<uint8_t>& data,
+                     long cancelAfter = -1) {
     const std::string bytes = command + "\r\n";
     port->Write(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     uint8_t b = 0;
@@ -86,9 +89,16 @@ struct Peer {
     auto t = MakeMemoryTransfer(
         *port, clock, command == "R" ? XferDirection::Receive : XferDirection::Send, data);
     XferState state = XferState::Running;
-    for (int i = 0; i < 200000 && (state = t->Step()) == XferState::Running; ++i) {
-    }
+    for (int i = 0; i < 200000 && (state = t->Step()) == XferState::Running; ++i)
+      if (cancelAfter >= 0 && Moved(command, data) >= static_cast<size_t>(cancelAfter)) {
+        t->Cancel();
+        cancelAfter = -1;
+      }
     return state;
+  }
+
+  size_t Moved(const std::string& command, const std::vector<uint8_t>& data) const {
+    return command == "R" ? data.size() : fake.received.size();
   }
 
   VirtualClock clock;
@@ -191,6 +201,38 @@ TEST(OneDevice, AScriptedErrorTextLeavesThePartAsItWas) {
   EXPECT_EQ(peer.fake.Part(), part);
   EXPECT_EQ(Bare(peer.Say({"PB"})), "PB.");
   EXPECT_EQ(peer.fake.Part(), data);
+}
+
+// A transfer that breaks off, whichever side ends it, ends as the simulator ends it: with the
+// device's error text and its prompt, and a W that broke off leaves the buffer alone.
+TEST(OneDevice, ATransferThatBreaksOffEndsWithTheDevicesErrorText) {
+  struct Case {
+    const char* what;
+    const char* command;
+    std::function<void(test::FakeMa1000&)> plant;
+    long hostCancelsAfter;  // bytes moved (-1: never)
+  };
+  const Case cases[] = {
+      {"the host cancels W", "W", [](test::FakeMa1000&) {}, 3 * 128},
+      {"the host cancels R", "R", [](test::FakeMa1000&) {}, 3 * 128},
+      {"the device cancels W", "W", [](test::FakeMa1000& p) { p.cancelReceiveAfter = 3; }, -1},
+      {"the device cancels R", "R", [](test::FakeMa1000& p) { p.cancelSendAfter = 3; }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Peer peer(std::vector<uint8_t>(0x8000, 0xFF));
+    c.plant(peer.fake);
+    std::vector<uint8_t> data(c.command == std::string("W") ? 0x8000 : 0, 0x00);
+    EXPECT_EQ(peer.Transfer(c.command, data, c.hostCancelsAfter), XferState::Aborted);
+    const std::string after = Bare(peer.Drain());
+    EXPECT_NE(after.find("'TRANSFER FAILED'+"), std::string::npos) << after;
+    // Woken as the program wakes it (what the cancel left on the line goes), the device
+    // programs from a buffer the broken W left alone.
+    EXPECT_EQ(Bare(peer.Say({"\x1B"
+                             "PB"})),
+              "+PB.+");
+    EXPECT_EQ(peer.fake.Part(), std::vector<uint8_t>(0x8000, 0xFF));
+  }
 }
 
 }  // namespace
