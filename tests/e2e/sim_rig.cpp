@@ -1,10 +1,12 @@
 #include "sim_rig.h"
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -72,6 +74,28 @@ SimRig::SimRig(const std::string& dir, const std::string& model,
 
 SimRig::~SimRig() {
   Unplug();
+  KeepLog();
+}
+
+// With PROGRAMMER_E2E_LOGS=DIR, the simulator's log of the conversation is kept there as
+// SUITE.TEST@TERM.N.log, so that the conversations of two builds can be compared test by test.
+void SimRig::KeepLog() const {
+  const char* keep = std::getenv("PROGRAMMER_E2E_LOGS");
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  if (keep == nullptr || *keep == 0 || test == nullptr) return;
+  const char* term = std::getenv("PROGRAMMER_E2E_TERM");
+  std::string name = std::string(test->test_suite_name()) + "." + test->name() + "@" +
+                     (term != nullptr && *term != 0 ? term : "xterm-256color");
+  for (char& c : name)
+    if (c == '/') c = '_';
+  std::error_code ec;
+  std::filesystem::create_directories(keep, ec);
+  for (int n = 1; n < 100; ++n) {
+    const std::string to = std::string(keep) + "/" + name + "." + std::to_string(n) + ".log";
+    if (std::filesystem::exists(to)) continue;
+    std::filesystem::copy_file(dir_ + "/ma1000.log", to, ec);
+    return;
+  }
 }
 
 bool SimRig::Start(const std::vector<std::string>& simArgs) {

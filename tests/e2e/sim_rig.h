@@ -28,6 +28,7 @@ class SimRig {
   std::string PrinterPath() const { return dir_ + "/printer.prn"; }
   std::vector<uint8_t> Eprom() const;
   std::string Log() const;
+  void KeepLog() const;
   // Presses the GO button once.
   void Go();
   // Pulls the programmer's plug: the simulator ends and its line goes away.

@@ -211,6 +211,9 @@ TEST_F(Conversation, AnAcknowledgementCountsOnlyWhenItArrives) {
     test::Harness hh;
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
+    // The device sends nothing after the '=' of I1 (its parameter line comes next): the
+    // prompt the test looks for behind the acknowledgement is scripted.
+    p.On("I1", test::Prompt());
     uint64_t lineEndMs = 0;
     p.onCommand = [&](const std::string&) {
       lineEndMs = hh.clock.NowMs();

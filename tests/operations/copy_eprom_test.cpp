@@ -40,9 +40,9 @@ TEST_F(Copying, EachScreenOfTheCopyHoldsItsTextsInTheirVideo) {
   std::vector<Console> atKeys;
   std::vector<Console> atLoad;
   h.keys.OnRead([&](int) { atKeys.push_back(h.console); });
-  WatchCommands(h.serial, [&](const std::string& line) {
-    if (line.ends_with("LB")) atLoad.push_back(h.console);
-  });
+  peer.onCommand = [&](const std::string& line) {
+    if (line == "LB") atLoad.push_back(h.console);
+  };
   h.keys.Type("xz");
   h.keys.Esc();
   CopyEprom(h.state, h.sv());

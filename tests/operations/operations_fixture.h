@@ -100,46 +100,6 @@ inline void ExpectWindow(const Console& screen, const std::vector<Placed>& place
   }
 }
 
-// A line to the programmer that tells the test each command line as it is sent.
-class WatchedPort : public SerialPort {
- public:
-  WatchedPort(std::unique_ptr<SerialPort> inner, std::function<void(const std::string&)> onLine)
-      : inner_(std::move(inner)), onLine_(std::move(onLine)) {}
-  int GetOptions(LineOptions& o) override { return inner_->GetOptions(o); }
-  int SetOptions(const LineOptions& o) override { return inner_->SetOptions(o); }
-  int FlushInput() override { return inner_->FlushInput(); }
-  int FlushOutput() override { return inner_->FlushOutput(); }
-  int Write(const uint8_t* data, size_t length) override {
-    for (size_t i = 0; i < length; ++i) {
-      if (data[i] == '\r') {
-        onLine_(line_);
-        line_.clear();
-      } else if (data[i] >= ' ' && data[i] < 127) {
-        line_.push_back(static_cast<char>(data[i]));
-      }
-    }
-    return inner_->Write(data, length);
-  }
-  bool ReadByte(uint8_t& byte) override { return inner_->ReadByte(byte); }
-  bool WaitReadable(int ms) override { return inner_->WaitReadable(ms); }
-
- private:
-  std::unique_ptr<SerialPort> inner_;
-  std::function<void(const std::string&)> onLine_;
-  std::string line_;
-};
-
-// Every port the kit opens from now on tells onLine its command lines.
-inline void WatchCommands(test::TestSerialKit& kit,
-                          std::function<void(const std::string&)> onLine) {
-  auto inner = kit.factory;
-  kit.factory = [inner, onLine](int com, int& error) -> std::unique_ptr<SerialPort> {
-    auto port = inner(com, error);
-    if (!port) return port;
-    return std::make_unique<WatchedPort>(std::move(port), onLine);
-  };
-}
-
 // What the operator saw whenever a key was asked for.
 struct Sightings {
   bool linkError = false;

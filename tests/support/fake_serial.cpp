@@ -14,10 +14,7 @@ constexpr int kBlock = 128;
 constexpr int kIdleRequestMs = 3000;
 constexpr int kCrcRequests = 3;  // the receiver's 'C' requests before it falls back to NAK
 
-bool TakesParameter(const std::string& command) {
-  return command == "I1" || command == "IA" || command == "I2" || command == "I5" ||
-         command == "I9";
-}
+using sim::TakesParameter;
 
 uint16_t Crc16(const uint8_t* data, size_t n) {
   uint16_t crc = 0;
@@ -32,7 +29,7 @@ uint16_t Crc16(const uint8_t* data, size_t n) {
 class FakePort : public SerialPort {
  public:
   explicit FakePort(FakeMa1000& peer) : peer_(peer) { ++peer_.opens; }
-  ~FakePort() override { ++peer_.closes; }
+  ~FakePort() override { peer_.Closed(); }
   int GetOptions(LineOptions& options) override {
     options = peer_.options;
     return 0;
@@ -73,7 +70,52 @@ void FakeMa1000::Once(const std::string& command, PeerReply r) {
 
 char FakeMa1000::AckFor(const std::string& line, const PeerReply& r) const {
   if (r.ackChar != kDeviceAck) return r.ackChar;
-  return pending_.empty() && TakesParameter(line) ? '=' : '.';
+  return pending_.empty() ? sim::AcknowledgementOf(line) : '.';
+}
+
+void FakeMa1000::InsertPart(std::vector<uint8_t> contents) {
+  eprom = std::move(contents);
+  memory_.emplace(eprom);
+}
+
+// A part of another size put in the socket: the device takes it as a new device, with a
+// buffer of its size and the whole of it for the window.
+void FakeMa1000::FitMemory() {
+  if (memory_ && memory_->Buffer().size() != eprom.size()) memory_.emplace(eprom);
+}
+
+// The device's own answer to a line the script does not answer: its error text for a command
+// it does not know or a setting it does not take, with a part its verdict on the work.
+PeerReply FakeMa1000::Unscripted(const std::string& line, const std::string& command) const {
+  if (line == "R" || line == "W") return NoPrompt();
+  if (reply) return *reply;
+  // A command that takes a parameter line is answered with '=' alone: the line comes next.
+  if (command.empty() && TakesParameter(line)) return NoPrompt();
+  std::string error;
+  if (!command.empty())
+    error = sim::SettingError(command, line, memory_ ? memory_->Size() : 0);
+  else if (sim::FindCommand(line) == nullptr)
+    error = sim::kUnknownCommand;
+  return error.empty() ? Prompt() : ErrorText(error);
+}
+
+// With a part: the work of the line, unless the reply is the device's error text (then the
+// command fails before it does anything). A lost reply does not undo the work.
+void FakeMa1000::Work(const std::string& line, const std::string& command, PeerReply& r) {
+  if (!memory_ || !r.acknowledge || r.text.find('\'') != std::string::npos) return;
+  FitMemory();
+  std::string error;
+  if (!command.empty()) {
+    error = memory_->Set(command, line);
+  } else if (line == "LB") {
+    memory_->Load();
+  } else if (line == "DB") {
+    if (!memory_->Blank()) error = "NOT BLANK";
+  } else if (line == "PB") {
+    bool changed = false;
+    error = memory_->Program(changed);
+  }
+  if (!error.empty() && !r.text.empty()) r.text = "\r\n'" + error + "'\r\n+";
 }
 
 void FakeMa1000::Install(TestSerialKit& kit) {
@@ -93,17 +135,17 @@ void FakeMa1000::Install(TestSerialKit& kit) {
   };
 }
 
+void FakeMa1000::Closed() {
+  ++closes;
+  queue_.clear();  // what was still on the way is lost with the port
+}
+
 size_t FakeMa1000::CountWritten(char c) const {
   return static_cast<size_t>(std::count(written.begin(), written.end(), c));
 }
 
 std::string FakeMa1000::CommandTrail(size_t first) const {
-  std::string trail;
-  for (size_t i = first; i < commands.size(); ++i) {
-    if (!trail.empty()) trail += ' ';
-    trail += commands[i];
-  }
-  return trail;
+  return sim::Trail(commands, first);
 }
 
 void FakeMa1000::Emit(std::string_view bytes, int delayMs) {
@@ -202,7 +244,7 @@ void FakeMa1000::OnByte(uint8_t byte) {
         line_.clear();
         OnCommand(line);
       } else if (byte != '\n') {
-        line_.push_back(static_cast<char>(byte));
+        if (line_.size() < sim::kLineLimit) line_.push_back(static_cast<char>(byte));
         if (echo) {
           uint8_t back = byte;
           if (garbledEchoes > 0) {
@@ -232,9 +274,11 @@ void FakeMa1000::OnByte(uint8_t byte) {
         SendBlock();
       } else if (byte == kCan) {
         mode_ = Mode::Command;
+        TransferFailed();
       }
       break;
     case Mode::SendAwaitEotAck:
+      if (byte == kAck) Emit("+", 5);  // the transfer is done: the prompt
       if (byte == kAck || byte == kCan) mode_ = Mode::Command;
       if (byte == kNak) Emit(std::string(1, static_cast<char>(kEot)), 1);
       break;
@@ -245,20 +289,23 @@ void FakeMa1000::OnByte(uint8_t byte) {
 }
 
 void FakeMa1000::OnCommand(const std::string& line) {
+  if (line.empty()) return;  // the device takes no empty line
   commands.push_back(line);
   if (onCommand) onCommand(line);
-  PeerReply r = reply;
+  const std::string command = pending_;  // the setting this line is the parameter of
+  PeerReply r;
   if (auto it = once_.find(line); it != once_.end() && !it->second.empty()) {
     r = it->second.front();
     it->second.pop_front();
   } else if (auto on = replies_.find(line); on != replies_.end()) {
     r = on->second;
-  } else if (line == "R" || line == "W") {
-    r = NoPrompt();
+  } else {
+    r = Unscripted(line, command);
   }
   CheckAck(r);
   const char ack = AckFor(line, r);
   pending_ = pending_.empty() && TakesParameter(line) ? line : std::string();
+  Work(line, command, r);
   if (!r.acknowledge) {
     // The command went no further than its answer: no transfer follows.
     if (!r.text.empty()) Emit(r.text, 5 + r.delayMs);
@@ -279,7 +326,9 @@ void FakeMa1000::OnCommand(const std::string& line) {
     readRequests.clear();
     ++reads;
     mode_ = Mode::SendAwaitStart;
-    totalBlocks_ = static_cast<int>((eprom.size() + kBlock - 1) / kBlock);
+    FitMemory();
+    outgoing_ = memory_ ? memory_->Buffer() : eprom;
+    totalBlocks_ = static_cast<int>((outgoing_.size() + kBlock - 1) / kBlock);
     if (sendBlocks >= 0) totalBlocks_ = std::min(totalBlocks_, sendBlocks);
     block_ = 0;
     corrupted_ = false;
@@ -305,6 +354,7 @@ void FakeMa1000::SendBlock() {
   if (block_ == cancelSendAfter) {
     mode_ = Mode::Command;
     Emit(std::string(2, static_cast<char>(kCan)), 1);
+    TransferFailed();
     return;
   }
   std::string frame;
@@ -314,7 +364,7 @@ void FakeMa1000::SendBlock() {
   uint8_t data[kBlock];
   for (int i = 0; i < kBlock; ++i) {
     const size_t at = static_cast<size_t>(block_ - 1) * kBlock + static_cast<size_t>(i);
-    data[i] = at < eprom.size() ? eprom[at] : 0x1A;
+    data[i] = at < outgoing_.size() ? outgoing_[at] : 0x1A;
   }
   const bool spoilt = alterBlock && alterBlock(reads, block_, data);
   for (uint8_t b : data) frame.push_back(static_cast<char>(b));
@@ -335,6 +385,11 @@ void FakeMa1000::SendBlock() {
   Emit(frame, 1);
 }
 
+// A transfer that broke off ends as the device ends it: with its error text and the prompt.
+void FakeMa1000::TransferFailed() {
+  Emit(std::string("\r\n'") + sim::kTransferFailed + "'\r\n+", 20);
+}
+
 void FakeMa1000::OnReceiveByte(uint8_t byte) {
   nextRequestMs_ = Now() + kIdleRequestMs;
   if (rx_.empty()) {
@@ -342,10 +397,14 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
       Emit(std::string(1, static_cast<char>(kAck)), 1);
       mode_ = Mode::Command;
       receiveCompleted = true;
+      FitMemory();
+      if (memory_) memory_->Store(received);
+      Emit("+", 5);  // the file is in the buffer: the prompt
       return;
     }
     if (byte == kCan) {
       mode_ = Mode::Command;
+      TransferFailed();
       return;
     }
     if (byte != kSoh) return;
@@ -373,6 +432,7 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
     if (cancelReceiveAfter >= 0 && expected_ - 1 >= cancelReceiveAfter) {
       Emit(std::string(3, static_cast<char>(kCan)), 1);
       mode_ = Mode::Command;
+      TransferFailed();
     } else {
       Emit(std::string(1, static_cast<char>(kAck)), 1);
     }

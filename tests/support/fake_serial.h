@@ -4,12 +4,19 @@
 // character of a command line (after echoDelayMs), when the line ends its acknowledgement,
 // '=' for a command that takes a parameter line (I1, IA, I2, I5, I9) and '.' for any other,
 // then after a delay its '+' prompt or whatever text the script gives the command; '+' to
-// the wake-up ESC. An acknowledgement is '.' or '=' and nothing else: a script that asks for
-// another throws std::invalid_argument. After "R" it sends its EPROM contents by XMODEM in
-// the mode the program asks for; after "W" it receives a file by XMODEM and decides the mode
-// itself, as the MA1000 does: it asks with 'C' (CRC-16) three times, 3 s apart, then with
-// NAK (checksum). A script that gives "R" or "W" a text is a refusal: the text is sent and
-// no transfer starts. The peer can also be silent, echo nothing or garbled, acknowledge
+// the wake-up ESC. It takes its command table, its acknowledgements and the settings it
+// checks from the device's own rules (tools/ma1000-sim/ma1000_core.h): a command it does
+// not know and a setting it would not take get the device's error text, unless the script
+// answers them; an empty line gets nothing. With a part inserted (InsertPart) it is the
+// device with its buffer and window: LB loads the part, R sends the buffer, W fills the
+// buffer's window, DB tests the part, PB programs the window into the part, clearing bits
+// only; a command the script answers with an error text does none of that work. An
+// acknowledgement is '.' or '=' and nothing else: a script that asks for another throws
+// std::invalid_argument. After "R" it sends its EPROM contents by XMODEM in the mode the
+// program asks for; after "W" it receives a file by XMODEM and decides the mode itself, as
+// the MA1000 does: it asks with 'C' (CRC-16) three times, 3 s apart, then with NAK
+// (checksum). A script that gives "R" or "W" a text is a refusal: the text is sent and no
+// transfer starts. The peer can also be silent, echo nothing or garbled, acknowledge
 // nothing, or spray noise.
 //
 // Every byte it sends arrives at a virtual time. ReadByte sees a byte once the clock has
@@ -23,6 +30,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -31,6 +39,7 @@
 #include "platform/clock.h"
 #include "platform/serial_kit.h"
 #include "support/harness.h"
+#include "tools/ma1000-sim/ma1000_core.h"
 
 namespace tavir::test {
 
@@ -83,7 +92,9 @@ class FakeMa1000 {
   int openError = 0;      // the kit cannot open the port (this number); a second open
                           // while one is open is refused with 16, as a locked port is
   int writeError = 0;     // every write fails with this number
-  PeerReply reply;        // for a command without a reply of its own
+  // For every line without a reply of its own; unset: the device's own answer (the prompt,
+  // or its error text for a line it does not take).
+  std::optional<PeerReply> reply;
   void On(const std::string& command, PeerReply r);
   // The next time only; queued ahead of On.
   void Once(const std::string& command, PeerReply r);
@@ -98,8 +109,13 @@ class FakeMa1000 {
   // The noise starts only once this command has been acknowledged (empty: from the start).
   std::string noiseAfter;
 
-  // The EPROM read by "R" and the shape of that transfer.
+  // The EPROM read by "R" and the shape of that transfer; with a part inserted, the part.
   std::vector<uint8_t> eprom;
+  // A part in the socket (32768 or 65536 bytes, put in eprom, which a test may change as
+  // the part changes): from now on the peer keeps the device's buffer and window and works
+  // on the part as the device does; R sends the buffer.
+  void InsertPart(std::vector<uint8_t> contents);
+  const std::vector<uint8_t>& Part() const { return eprom; }
   int sendBlocks = -1;       // blocks sent before EOT (-1: the whole contents)
   int cancelSendAfter = -1;  // CAN CAN instead of this block number (-1: never)
   int corruptBlock = -1;     // this block goes out once with a wrong check byte
@@ -127,13 +143,15 @@ class FakeMa1000 {
   bool HungUp() const { return Now() >= hangUpAtMs; }
 
   // --- observations ------------------------------------------------------------------------
-  std::string written;                // every byte the program wrote
-  std::string readRequests;           // what the program sent to start the last "R" transfer
-  int reads = 0;                      // "R" transfers started
-  bool receivedWithCrc = false;       // the mode of the last "W" transfer
-  std::vector<std::string> commands;  // each command line up to its CR
+  std::string written;           // every byte the program wrote
+  std::string readRequests;      // what the program sent to start the last "R" transfer
+  int reads = 0;                 // "R" transfers started
+  bool receivedWithCrc = false;  // the mode of the last "W" transfer
+  sim::CommandLog commands;      // each command line up to its CR
   int opens = 0;
   int closes = 0;
+  // The port closed: what was still on its way to it is lost.
+  void Closed();
   LineOptions options;  // as the program last set them
   int flushes = 0;
   size_t CountWritten(char c) const;
@@ -167,6 +185,10 @@ class FakeMa1000 {
   void GuardTime() const;
   static void CheckAck(const PeerReply& r);
   char AckFor(const std::string& line, const PeerReply& r) const;
+  PeerReply Unscripted(const std::string& line, const std::string& command) const;
+  void FitMemory();
+  void TransferFailed();
+  void Work(const std::string& line, const std::string& command, PeerReply& r);
 
   VirtualClock& clock_;
   std::map<std::string, PeerReply> replies_;
@@ -174,6 +196,8 @@ class FakeMa1000 {
   std::deque<Pending> queue_;
   std::string line_;
   std::string pending_;  // the command whose parameter line comes next
+  std::optional<sim::DeviceMemory> memory_;  // on eprom
+  std::vector<uint8_t> outgoing_;  // what the "R" under way sends
   Mode mode_ = Mode::Command;
   bool crc_ = false;
   int block_ = 0;  // block being sent (1-based)

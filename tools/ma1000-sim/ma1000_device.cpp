@@ -7,21 +7,8 @@
 
 namespace tavir::sim {
 
-bool DeviceNameFits(const std::string& name, size_t size) {
-  static const char* const k256[] = {"27256", "NMC27C256", "HN27C256", "UPD27C256"};
-  static const char* const k512[] = {"27512", "MBM27C512", "AM27C512", "UPD27C512"};
-  for (const char* n : size == 0x8000 ? k256 : k512)
-    if (name == n) return true;
-  return false;
-}
-
 Ma1000Device::Ma1000Device(std::vector<uint8_t>& eprom, Faults faults, Clock& clock)
-    : eprom_(eprom),
-      buffer_(eprom.size(), 0xFF),
-      faults_(std::move(faults)),
-      clock_(clock),
-      rng_(faults_.seed),
-      lastBlockAddress_(static_cast<uint32_t>(eprom.size() - 1)) {}
+    : core_(eprom, std::move(faults)), faults_(core_.faults()), clock_(clock), rng_(faults_.seed) {}
 
 // The port as a transfer sees it: what the transfer sends goes through the device's fault
 // injection like every other byte.
@@ -71,17 +58,15 @@ void Ma1000Device::Send(SerialPort& port, const std::string& bytes) {
   Send(port, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
-void Ma1000Device::Reply(SerialPort& port, const std::string& command, const std::string& error) {
+void Ma1000Device::Reply(SerialPort& port, const std::string& error) {
   if (muted_) {
     muted_ = false;
     if (log_) log_("  (reply lost)");
     return;
   }
-  std::string text = error;
-  if (auto it = faults_.errorFor.find(command); it != faults_.errorFor.end()) text = it->second;
-  if (!text.empty()) {
-    if (log_) log_("< '" + text + "'");
-    Send(port, "'" + text + "'");
+  if (!error.empty()) {
+    if (log_) log_("< '" + error + "'");
+    Send(port, "'" + error + "'");
   }
   if (!faults_.noPrompt) Send(port, "+");
 }
@@ -94,8 +79,8 @@ bool Ma1000Device::Serve(SerialPort& port) {
     if (Stalled()) continue;
     if (b == 0x1B) {
       line_.clear();
-      pending_.clear();
-      copyMode_ = false;
+      core_.Wake();
+      core_.LeaveCopyMode();
       Send(port, "+");
       continue;
     }
@@ -104,96 +89,32 @@ bool Ma1000Device::Serve(SerialPort& port) {
       const std::string line = line_;
       line_.clear();
       if (log_) log_("> " + line);
-      if (line.empty()) continue;
-      if (!pending_.empty())
-        Parameter(port, line);
-      else
-        Command(port, line);
+      if (!line.empty()) Line(port, line);
       continue;
     }
     if (!faults_.noEcho) Send(port, std::string(1, static_cast<char>(b)));
-    if (line_.size() < 80) line_.push_back(static_cast<char>(b));
+    if (line_.size() < kLineLimit) line_.push_back(static_cast<char>(b));
   }
   return any;
 }
 
-void Ma1000Device::Command(SerialPort& port, const std::string& line) {
-  copyMode_ = false;
-  static const char* const kWithParameter[] = {"I1", "IA", "I2", "I5", "I9"};
-  for (const char* c : kWithParameter) {
-    if (line == c) {
-      if (!faults_.noAck) Send(port, "=");
-      pending_ = line;
-      return;
-    }
-  }
-  if (!faults_.noAck) Send(port, ".");
-  muted_ = faults_.muteOnce.erase(line) != 0;
-  if (auto once = faults_.failOnce.find(line); once != faults_.failOnce.end()) {
-    // This time the command fails before it does anything; the next time it works.
-    const std::string text = once->second;
-    faults_.failOnce.erase(once);
-    Reply(port, line, text);
-  } else if (faults_.errorFor.count(line) != 0) {
-    // The command fails before it does anything.
-    Reply(port, line, "");
-  } else if (line == "DS") {
-    Reply(port, line, faults_.noSignature ? "NO SIGNATURE" : "");
-  } else if (line == "LB") {
-    buffer_ = eprom_;
-    Reply(port, line, "");
-  } else if (line == "R") {
-    std::vector<uint8_t> data = buffer_;
-    Reply(port, line, Transfer(port, true, data) ? "" : "TRANSFER FAILED");
-  } else if (line == "W") {
+void Ma1000Device::Line(SerialPort& port, const std::string& line) {
+  DeviceCore::Answer a = core_.Take(line);
+  if (a.ack != 0) Send(port, std::string(1, a.ack));
+  if (!a.reply) return;
+  muted_ = a.muted;
+  if (a.transfer) {
+    const bool send = a.command->work == Work::Send;
     std::vector<uint8_t> data;
-    DropLineEnd(port);
-    if (Transfer(port, false, data)) {
-      const size_t room = std::min<size_t>(lastBlockAddress_ + 1, buffer_.size() - firstAddress_);
-      for (size_t i = 0; i < data.size() && i < room; ++i) buffer_[firstAddress_ + i] = data[i];
-      Reply(port, line, "");
-    } else {
-      Reply(port, line, "TRANSFER FAILED");
-    }
-  } else if (line == "DB") {
-    bool blank = true;
-    for (uint8_t v : eprom_) blank = blank && v == 0xFF;
-    Reply(port, line, blank ? "" : "NOT BLANK");
-  } else if (line == "PB") {
-    Reply(port, line, Program());
-  } else if (line == "Y96,F5") {
-    copyMode_ = true;
-    Reply(port, line, "");
-  } else {
-    Reply(port, line, "UNKNOWN COMMAND");
+    if (send)
+      data = core_.Outgoing();
+    else
+      DropLineEnd(port);
+    const bool completed = Transfer(port, send, data);
+    a.error = core_.Transferred(*a.command, completed, data);
   }
-}
-
-void Ma1000Device::Parameter(SerialPort& port, const std::string& line) {
-  const std::string command = pending_;
-  pending_.clear();
-  if (!faults_.noAck) Send(port, ".");
-  std::string error;
-  if (faults_.errorFor.count(command) != 0) {
-    // The setting fails and is not taken.
-  } else if (command == "I1") {
-    if (!DeviceNameFits(line, eprom_.size())) error = "WRONG DEVICE";
-  } else if (command == "IA") {
-    if (line != "QP" && line != "NS") error = "BAD ALGORITHM";
-  } else if (command == "I9") {
-    if (line != "N" && line != "Y") error = "BAD SETTING";
-  } else if (command == "I2" || command == "I5") {
-    unsigned value = 0;
-    char extra = 0;
-    if (std::sscanf(line.c_str(), "%x%c", &value, &extra) != 1 || value >= eprom_.size()) {
-      error = "BAD ADDRESS";
-    } else if (command == "I2") {
-      firstAddress_ = value;
-    } else {
-      lastBlockAddress_ = value;
-    }
-  }
-  Reply(port, command, error);
+  if (core_.TakeProgrammed() && onProgrammed_) onProgrammed_();
+  Reply(port, a.error);
 }
 
 // The host ends the W line with CR LF; the LF must not reach the receiver, which would take
@@ -241,29 +162,8 @@ bool Ma1000Device::Transfer(SerialPort& port, bool send, std::vector<uint8_t>& d
   return state == XferState::Completed;
 }
 
-// Byte by byte, as the programmer pulses and verifies a part: each byte takes the bits it
-// can clear; the first one that does not read back as the buffer ends the run.
-std::string Ma1000Device::Program() {
-  const size_t end = std::min<size_t>(firstAddress_ + size_t{lastBlockAddress_} + 1, eprom_.size());
-  bool changed = false;
-  std::string error;
-  for (size_t a = firstAddress_; a < end; ++a) {
-    const uint8_t programmed = eprom_[a] & buffer_[a];
-    changed = changed || programmed != eprom_[a];
-    eprom_[a] = programmed;
-    if (programmed != buffer_[a]) {
-      char text[40];
-      std::snprintf(text, sizeof text, "PROG FAIL AT %04zX", a);
-      error = text;
-      break;
-    }
-  }
-  if (changed && onProgrammed_) onProgrammed_();
-  return error;
-}
-
 void Ma1000Device::PressGo(SerialPort& port) {
-  if (!copyMode_) return;
+  if (!core_.CopyMode()) return;
   ++goPresses_;
   for (int failing : faults_.failingCopies) {
     if (failing == goPresses_) {
@@ -272,7 +172,7 @@ void Ma1000Device::PressGo(SerialPort& port) {
       return;
     }
   }
-  copies_.push_back(buffer_);
+  copies_.push_back(core_.Outgoing());
   if (log_) log_("  GO " + std::to_string(goPresses_) + ": copy made");
 }
 

@@ -41,28 +41,11 @@
 #include <string>
 #include <vector>
 
+#include "ma1000_core.h"
 #include "platform/clock.h"
 #include "platform/serial_kit.h"
 
 namespace tavir::sim {
-
-struct Faults {
-  bool noEcho = false;
-  bool noAck = false;
-  bool noPrompt = false;
-  std::map<std::string, std::string> errorFor;  // command -> error text (without apostrophes)
-  // The first time only: the command fails with the text and does none of its work.
-  std::map<std::string, std::string> failOnce;
-  // The first time only: the command does its work and its reply is lost (no text, no prompt).
-  std::set<std::string> muteOnce;
-  double dropRate = 0;     // share of sent bytes that are lost
-  double corruptRate = 0;  // share of sent bytes that arrive with a bit flipped
-  long stallAfter = -1;    // bytes sent before the device falls silent for good
-  bool noSignature = false;
-  bool slowStart = false;          // R lets the host's first request go by, still busy, as some do
-  std::vector<int> failingCopies;  // GO presses (from 1) whose copy fails
-  unsigned seed = 1;
-};
 
 class Ma1000Device {
  public:
@@ -74,7 +57,9 @@ class Ma1000Device {
   // GO on the front panel, in copy mode: programs the next copy.
   void PressGo(SerialPort& port);
 
-  bool CopyMode() const { return copyMode_; }
+  bool CopyMode() const { return core_.CopyMode(); }
+  // Every command line the device took.
+  const CommandLog& Commands() const { return core_.Log(); }
   const std::vector<std::vector<uint8_t>>& Copies() const { return copies_; }
   // Called with every line of the conversation (">" from the host, "<" from the device).
   void SetLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
@@ -88,24 +73,17 @@ class Ma1000Device {
   int Send(SerialPort& port, const uint8_t* data, size_t length);
   void Send(SerialPort& port, const std::string& bytes);
   bool Stalled() const { return faults_.stallAfter >= 0 && sent_ >= faults_.stallAfter; }
-  void Reply(SerialPort& port, const std::string& command, const std::string& error);
-  void Command(SerialPort& port, const std::string& line);
-  void Parameter(SerialPort& port, const std::string& line);
+  void Reply(SerialPort& port, const std::string& error);
+  void Line(SerialPort& port, const std::string& line);
   bool Transfer(SerialPort& port, bool send, std::vector<uint8_t>& data);
-  std::string Program();
   void DropLineEnd(SerialPort& port);
   void LetFirstRequestGoBy(SerialPort& port);
 
-  std::vector<uint8_t>& eprom_;
-  std::vector<uint8_t> buffer_;
-  Faults faults_;
+  DeviceCore core_;
+  const Faults& faults_;
   Clock& clock_;
   std::mt19937 rng_;
   std::string line_;
-  std::string pending_;  // the command whose parameter line comes next
-  uint32_t firstAddress_ = 0;
-  uint32_t lastBlockAddress_;
-  bool copyMode_ = false;
   bool muted_ = false;  // the reply of the command under way is lost
   int goPresses_ = 0;
   long sent_ = 0;
@@ -115,8 +93,5 @@ class Ma1000Device {
   std::function<void(const std::string&)> log_;
   std::function<void()> onProgrammed_;
 };
-
-// Names of devices by size.
-bool DeviceNameFits(const std::string& name, size_t size);
 
 }  // namespace tavir::sim
