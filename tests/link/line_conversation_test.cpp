@@ -16,13 +16,13 @@
 namespace tavir {
 namespace {
 
-using testing::PtyPair;
 using test::ErrorText;
 using test::FakeMa1000;
 using test::NoAcknowledge;
 using test::NoPrompt;
 using test::PeerReply;
 using test::Prompt;
+using testing::PtyPair;
 
 // The line functions on the peer's port, without a screen around them.
 class PeerLine {
@@ -268,6 +268,64 @@ TEST_F(Conversation, AnAnswerInPlaceOfTheAcknowledgementEndsTheWaitAtOnce) {
     EXPECT_GE(hh.clock.NowMs() - lineEndMs, c.minimumMs);
     EXPECT_LE(hh.clock.NowMs() - lineEndMs, c.maximumMs);
   }
+}
+
+// The operator's ESC (the session's stopped) ends the wait it comes in at once: no echo poll,
+// acknowledgement wait or reply wait runs on after it, and the conversation has failed.
+TEST_F(Conversation, AStoppedConversationEndsTheWaitAtOnce) {
+  peer.reply = NoAcknowledge();
+  Opened();
+  int asked = 0;
+  bool stop = false;
+  LineSession line{link.port(), h.clock, nullptr, [&] {
+                     ++asked;
+                     return stop;
+                   }};
+  bool linkOk = true;
+  std::string reply;
+  peer.onCommand = [&](const std::string&) { stop = true; };
+  SendCommandOn(line, "LB", linkOk, reply);
+  EXPECT_FALSE(linkOk);
+  EXPECT_GT(asked, 0);
+  EXPECT_LT(Ms(), 2000u) << "not the 1000 s of an acknowledgement that never comes";
+  EXPECT_EQ(peer.CommandTrail(), "LB");
+  const uint64_t before = Ms();
+  linkOk = true;
+  WaitReplyOn(line, linkOk, reply, 27000);
+  EXPECT_FALSE(linkOk);
+  EXPECT_LT(Ms() - before, 100u);
+}
+
+// The port as the programmer opens it: 8N1 at the rate asked for, no flow control; one that
+// will not open gives no port and the kit's error among the troubles reported.
+TEST(OpenProgrammerPortOn, TheLineSettingsOrTheKitsError) {
+  test::Harness h;
+  FakeMa1000 peer{h.clock};
+  peer.Install(h.serial);
+  peer.options.parity = 2;
+  peer.options.dataBits = 7;
+  peer.options.stopBits = 2;
+  peer.options.switches[1] = true;
+  {
+    const OpenedPort opened = OpenProgrammerPort(h.serial, 1, 4800);
+    ASSERT_NE(opened.port, nullptr);
+    EXPECT_TRUE(opened.troubles.empty());
+    EXPECT_EQ(peer.options.baudRate, 4800);
+    EXPECT_EQ(peer.options.parity, 0);
+    EXPECT_EQ(peer.options.dataBits, 8);
+    EXPECT_EQ(peer.options.stopBits, 1);
+    for (bool sw : peer.options.switches) EXPECT_FALSE(sw);
+  }
+  peer.openError = 13;
+  const OpenedPort refused = OpenProgrammerPort(h.serial, 1, 4800);
+  EXPECT_EQ(refused.port, nullptr);
+  ASSERT_EQ(refused.troubles.size(), 1u);
+  EXPECT_TRUE(refused.troubles[0].reported);
+  EXPECT_NE(refused.troubles[0].text.find("13"), std::string::npos) << refused.troubles[0].text;
+  LineSession line = link_test::SessionOn(h, refused);
+  bool linkOk = true;
+  WakeProgrammerOn(line, linkOk);
+  EXPECT_FALSE(linkOk) << "a link that never opened fails every step";
 }
 
 TEST_F(Conversation, NothingIsSentWhileTheLinkHasFailed) {
