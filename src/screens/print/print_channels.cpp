@@ -14,6 +14,14 @@ namespace {
 constexpr int kFieldColumn = 19, kFieldRow = 4;
 constexpr char kReportDosName[] = "ISOPRINT.PRN";
 
+// SELECT ACTION's items: PRINT AGAIN, then ABORT PRINT.
+constexpr int16_t kItemPrintAgain = 1;
+
+// PRINT AGAIN chosen with RETURN; ESC, as ABORT PRINT, is no.
+bool ChosePrintAgain(const MenuAnswer& answer) {
+  return !answer.escaped && answer.item == kItemPrintAgain;
+}
+
 MenuData SelectActionMenu() {
   MenuData m;
   m.mode = 0;
@@ -55,21 +63,20 @@ bool AskToRectify(WorkState& s, Services& sv, bool afterSend) {
   ui.WaitReturn();
 
   const MenuData m = SelectActionMenu();
-  int16_t choice = 1;
+  bool printAgain = true;  // what the printer's state decides when the menu does not come
   bool ask = afterSend || !PrinterReady(sv.printer);
   while (ask) {
-    choice = 1;
-    MenuWithHelp(ui, choice, m, s.radioType, s.workingList);
-    ask = choice == 1 && !PrinterReady(sv.printer);
+    printAgain = ChosePrintAgain(RunMenu(ui, kItemPrintAgain, m, s.radioType, s.workingList));
+    ask = printAgain && !PrinterReady(sv.printer);
   }
   const bool ready = PrinterReady(sv.printer);
-  if (ready && (!afterSend || choice == 1)) {
+  if (ready && (!afterSend || printAgain)) {
     ui.WaitReturnPrompt();
     ui.ShowAt("The printer Ok now.", 1, 4, false);
     ui.ShowAt("Printing will occur next.", 1, 5, false);
     ui.WaitReturn();
   }
-  return afterSend ? ready && choice == 1 : ready;
+  return afterSend ? ready && printAgain : ready;
 }
 
 }  // namespace
