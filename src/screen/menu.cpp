@@ -156,10 +156,4 @@ MenuAnswer RunMenu(Ui& ui, int16_t first, const MenuData& data, int radioType,
   return MenuAnswer{static_cast<int16_t>(highlighted), escaped};
 }
 
-void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
-                  const ChannelList& workingList) {
-  const MenuAnswer answer = RunMenu(ui, choice, data, radioType, workingList);
-  choice = answer.escaped ? kMenuEscape : answer.item;
-}
-
 }  // namespace tavir

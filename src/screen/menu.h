@@ -1,4 +1,4 @@
-// MenuWithHelp: a two-column list of bracketed captions, moved through with the arrow keys
+// The menu: a two-column list of bracketed captions, moved through with the arrow keys
 // or an item's key letter (character 4 of its caption), with a help area of up to eight
 // lines for the highlighted item, the channel count and the model label.
 #pragma once
@@ -13,10 +13,6 @@
 #include "screen/ui.h"
 
 namespace tavir {
-
-// MenuWithHelp's number for ESC. It is also the number of a twelfth item: menus built from
-// entries (MenuEntry) read a MenuAnswer instead.
-inline constexpr int kMenuEscape = 12;
 
 struct MenuData {
   uint8_t mode = 0;  // 0 RETURN selects, 1 same with the ESC prompt, 2 draw only
@@ -59,11 +55,6 @@ struct MenuAnswer {
 // help area. A draw-only menu (mode 2) answers first.
 MenuAnswer RunMenu(Ui& ui, int16_t first, const MenuData& data, int radioType,
                    const ChannelList& workingList);
-
-// RunMenu with the answer in one number: choice in, the item highlighted first; out, the item
-// chosen with RETURN, or kMenuEscape after ESC.
-void MenuWithHelp(Ui& ui, int16_t& choice, const MenuData& data, int radioType,
-                  const ChannelList& workingList);
 
 // One item of a menu built from data: its number (its place in the menu, from 1), its caption
 // and help lines, and what choosing it does.

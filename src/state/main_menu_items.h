@@ -1,5 +1,5 @@
-// The items of SELECT FUNCTION, numbered as the menu returns them into menuChoice (ESC gives
-// kMenuEscape).
+// The items of SELECT FUNCTION, numbered as the menu answers them (menuChoice keeps the item
+// chosen, or the one highlighted at ESC).
 #pragma once
 
 #include <cstdint>

@@ -37,7 +37,11 @@ std::string Run(const std::string& cmd) {
 
 std::string BuildDir() {
   const char* d = std::getenv("PROGRAMMER_BUILD_DIR");
+#ifdef PROGRAMMER_BUILD_TREE
+  return d != nullptr && *d != '\0' ? d : PROGRAMMER_BUILD_TREE;
+#else
   return d != nullptr ? d : ".";
+#endif
 }
 
 std::string TestTerm() {

@@ -52,13 +52,12 @@ TEST_F(MainMenuTest, ItemWithoutHelpLeavesHelpRowsAlone) {
     }
   });
   h.keys.Key(13);
-  int16_t choice = 1;
-  MenuWithHelp(*h.ui, choice, m, 0, h.state.work.workingList);
-  EXPECT_EQ(choice, 2);
+  const MenuAnswer a = RunMenu(*h.ui, 1, m, 0, h.state.work.workingList);
+  EXPECT_EQ(a.item, 2);
+  EXPECT_FALSE(a.escaped);
 }
 
-// A menu of twelve items: RETURN on the twelfth and ESC are two answers (MenuWithHelp gives
-// both as 12).
+// A menu of twelve items: RETURN on the twelfth and ESC are two answers.
 TEST_F(MainMenuTest, TheTwelfthItemAndEscapeAreTwoAnswers) {
   MenuData m;
   m.title = "TWELVE";

@@ -14,12 +14,10 @@ namespace {
 class MainMenuTest : public ::testing::Test {
  protected:
   test::Harness h;
-  int16_t Run(int16_t start, std::initializer_list<int> codes) {
+  MenuAnswer Run(int16_t start, std::initializer_list<int> codes) {
     h.keys.Codes(codes);
-    int16_t choice = start;
-    MenuWithHelp(*h.ui, choice, MainMenuData(h.state.work.radioType), h.state.work.radioType,
-                 h.state.work.workingList);
-    return choice;
+    return RunMenu(*h.ui, start, MainMenuData(h.state.work.radioType), h.state.work.radioType,
+                   h.state.work.workingList);
   }
 };
 
@@ -28,13 +26,18 @@ TEST_F(MainMenuTest, KeyLettersLastMatchWinsAndLettersSharingArrowCodes) {
     int16_t start;
     std::initializer_list<int> keys;
     int16_t expected;
+    bool escaped = false;
   };
   const Case cases[] = {
       {1, {'c', 13}, 7}, {1, {'e', 13}, 10},     {1, {'p', 13}, 9},   {5, {'H', 13}, 3},
-      {1, {'P', 13}, 3}, {1, {'s', 'v', 13}, 2}, {3, {27}, 12},       {9, {0, 80, 13}, 2},
+      {1, {'P', 13}, 3}, {1, {'s', 'v', 13}, 2}, {3, {27}, 3, true},  {9, {0, 80, 13}, 2},
       {1, {'x', 13}, 1}, {4, {'K', 'M', 13}, 4}, {2, {0, 72, 13}, 9}, {10, {0, 80, 13}, 1},
   };
-  for (const auto& c : cases) EXPECT_EQ(Run(c.start, c.keys), c.expected);
+  for (const auto& c : cases) {
+    const MenuAnswer a = Run(c.start, c.keys);
+    EXPECT_EQ(a.item, c.expected) << "from " << c.start;
+    EXPECT_EQ(a.escaped, c.escaped) << "from " << c.start;
+  }
 }
 
 TEST_F(MainMenuTest, DrawsItemsHelpLabelAndCount) {
@@ -54,7 +57,9 @@ TEST_F(MainMenuTest, DrawsItemsHelpLabelAndCount) {
     EXPECT_EQ(h.Text(2, 15, 53), "Selects a previously stored channel file for loading.");
     EXPECT_EQ(h.Text(1, 3, 30), std::string(30, ' '));
   });
-  EXPECT_EQ(Run(1, {0, 77, 13}), 2);
+  const MenuAnswer a = Run(1, {0, 77, 13});
+  EXPECT_EQ(a.item, 2);
+  EXPECT_FALSE(a.escaped);
   // After the menu ends the work area, prompt and title are cleared.
   EXPECT_EQ(h.Row(1), std::string(77, ' '));
   EXPECT_EQ(h.Row(4), std::string(77, ' '));
@@ -97,9 +102,9 @@ TEST_F(MainMenuTest, UnknownKeyShowsThePromptAgain) {
     }
   });
   h.keys.Key(13);
-  int16_t choice = 1;
-  MenuWithHelp(*h.ui, choice, MainMenuData(Radio7340), 0, h.state.work.workingList);
-  EXPECT_EQ(choice, 1);
+  const MenuAnswer a = RunMenu(*h.ui, 1, MainMenuData(Radio7340), 0, h.state.work.workingList);
+  EXPECT_EQ(a.item, 1);
+  EXPECT_FALSE(a.escaped);
 }
 
 }  // namespace

@@ -70,8 +70,8 @@ void ShowHelp(ProgramState& s, Services& sv) {
         {"The arrow keys are used to select which frequency in which Two Tone pair",
          "is to be edited. The backspace key is used to change an entry.",
          "The letter \"D\" is used to reset all entries to the default frequencies."});
-  int16_t choice = 1;
-  MenuWithHelp(sv.ui, choice, m, s.work.radioType, s.work.workingList);
+  // The help is read in the menu: neither the item nor ESC asks for more.
+  RunMenu(sv.ui, 1, m, s.work.radioType, s.work.workingList);
   sv.ui.ClearWorkArea();
 }
 

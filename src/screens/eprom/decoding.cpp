@@ -5,10 +5,18 @@
 
 namespace tavir {
 
+namespace {
+
+// Where the decoding screens draw their two lines: the wait and the corrupted file.
+constexpr int kDecodingColumn = 19, kDecodingRow = 11;
+constexpr int kCorruptedColumn = 8, kCorruptedRow = 11;
+
+}  // namespace
+
 void ShowDecodingPleaseWait(Ui& ui) {
   ui.ClearWindow();
-  ui.ShowAt(" Reading and Decoding EPROM data. ", 19, 11, true);
-  ui.ShowAt("         Please Wait....          ", 19, 12, true);
+  ui.ShowAt(" Reading and Decoding EPROM data. ", kDecodingColumn, kDecodingRow, true);
+  ui.ShowAt("         Please Wait....          ", kDecodingColumn, kDecodingRow + 1, true);
 }
 
 void ShowDecodeNotice(Ui& ui, const DecodeNotice& notice) {
@@ -41,8 +49,10 @@ void ShowFileCorrupted(Ui& ui) {
   ui.ClearWindow();
   ui.ErrorBeep();
   ui.ErrorBeep();
-  ui.ShowAt("                    File Corrupted !                      ", 8, 11, true);
-  ui.ShowAt(" Not able to decode this EPROM. Hit any key to continue...", 8, 12, true);
+  ui.ShowAt("                    File Corrupted !                      ", kCorruptedColumn,
+            kCorruptedRow, true);
+  ui.ShowAt(" Not able to decode this EPROM. Hit any key to continue...", kCorruptedColumn,
+            kCorruptedRow + 1, true);
   ui.WaitKey();
 }
 

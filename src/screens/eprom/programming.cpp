@@ -7,11 +7,17 @@
 namespace tavir {
 namespace {
 
+// Where PROGRAM EPROM's screens draw: its notices and question (one line below the other from
+// kNoticeRow), the processing line, the two lines of the end.
+constexpr int kNoticeColumn = 15, kNoticeRow = 12;
+constexpr int kProcessingColumn = 10, kProcessingRow = 12;
+constexpr int kCompletedColumn = 10, kCompletedRow = 11;
+
 void ShowNoticeAndWait(Ui& ui, const char* line1, const char* line2) {
   ui.ErrorBeep();
   ui.ClearWindow();
-  ui.ShowAt(line1, 15, 12, true);
-  ui.ShowAt(line2, 15, 13, true);
+  ui.ShowAt(line1, kNoticeColumn, kNoticeRow, true);
+  ui.ShowAt(line2, kNoticeColumn, kNoticeRow + 1, true);
   ui.WaitKey();
 }
 
@@ -22,7 +28,8 @@ void ShowProgramEpromTitle(Ui& ui) {
 }
 
 void ShowProcessingPleaseWait(Ui& ui) {
-  ui.ShowAt("  Reading and Processing EPROM data, Please Wait...", 10, 12, true);
+  ui.ShowAt("  Reading and Processing EPROM data, Please Wait...", kProcessingColumn,
+            kProcessingRow, true);
 }
 
 void ShowMissingBlock(Ui& ui, BlockType t) {
@@ -34,9 +41,9 @@ bool AskToDeleteChannels(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
   ui.ErrorBeep();
   ui.ClearWindow();
-  ui.ShowAt(" This programming will now delete channels ", 15, 12, true);
-  ui.ShowAt("  they will not be able to be recovered !  ", 15, 13, true);
-  ui.ShowAt("        Do you wish to continue ? (Y/N)    ", 15, 14, true);
+  ui.ShowAt(" This programming will now delete channels ", kNoticeColumn, kNoticeRow, true);
+  ui.ShowAt("  they will not be able to be recovered !  ", kNoticeColumn, kNoticeRow + 1, true);
+  ui.ShowAt("        Do you wish to continue ? (Y/N)    ", kNoticeColumn, kNoticeRow + 2, true);
   CheckOverrunGuard(s.flow, sv);
   const bool yes = ui.AskYesNo();
   ui.ShowPleaseWait();
@@ -51,8 +58,8 @@ void ShowHoldsChangesAlready(Ui& ui) {
 void ShowEpromFull(Ui& ui) {
   ui.ErrorBeep();
   ui.ClearWindow();
-  ui.ShowAt("      EPROM FULL !  No channels added.   ", 15, 12, true);
-  ui.ShowAt("           Hit any key to continue.      ", 15, 13, true);
+  ui.ShowAt("      EPROM FULL !  No channels added.   ", kNoticeColumn, kNoticeRow, true);
+  ui.ShowAt("           Hit any key to continue.      ", kNoticeColumn, kNoticeRow + 1, true);
   ui.WaitKey();
 }
 
@@ -72,8 +79,8 @@ void EndProgrammingScreen(Ui& ui) {
 }
 
 void ShowProgrammingCompleted(Ui& ui) {
-  ui.ShowAt("Programming Completed Successfully !", 10, 11, true);
-  ui.ShowAt("      Hit RETURN to continue..      ", 10, 12, true);
+  ui.ShowAt("Programming Completed Successfully !", kCompletedColumn, kCompletedRow, true);
+  ui.ShowAt("      Hit RETURN to continue..      ", kCompletedColumn, kCompletedRow + 1, true);
   ui.ReadLine();
 }
 

@@ -12,6 +12,9 @@ namespace tavir {
 namespace {
 
 const char* const kLoadingAndSorting = " Loading and Sorting Files. ";
+// Where the files are said to be loading and sorting (SELECT FILE, CHOOSE FILE).
+constexpr int kLoadingColumn = 20, kLoadingRow = 10;
+constexpr int kLineStart = 1;
 
 const std::vector<std::string> kFunctionsHelp = {
     "The following functions are available :-",
@@ -75,11 +78,19 @@ void FileDialog(ProgramState& s, Services& sv) {
   }
 }
 
+// Where SELECT FILE draws: the question of the files to list, the notice of no files, the
+// warning page (a heading and its lines below it, twice), the loading line.
+constexpr int kDisplayColumn = 15, kDisplayRow = 12;
+constexpr int kNoFilesColumn = 26, kNoFilesRow = 10;
+constexpr int kWarningColumn = 3, kWarningRow = 3, kChannelsHeadingRow = 5,
+              kConfigurationHeadingRow = 10, kConfigurationTextRow = 12, kWarningKeyRow = 17;
+constexpr int kLoadingFileColumn = 32, kLoadingFileRow = 12;
+
 void SelectFile(ProgramState& s, Services& sv, bool& deleted) {
   Ui& ui = sv.ui;
   deleted = false;
-  ui.ShowAt(kLoadingAndSorting, 20, 10, true);
-  ui.ShowAt(" Display", 15, 12, false);
+  ui.ShowAt(kLoadingAndSorting, kLoadingColumn, kLoadingRow, true);
+  ui.ShowAt(" Display", kDisplayColumn, kDisplayRow, false);
   ui.Write(std::string(" ") + ModelName(s.work.radioType) + " ");
   ui.CursorOn();
   ui.Write("files only (Y/N) ? (Y)");
@@ -97,31 +108,37 @@ void SelectFile(ProgramState& s, Services& sv, bool& deleted) {
   list.mode = 0;
   if (!found) {
     ui.ClearWindow();
-    ui.ShowAt(" No Files Available to Load ! ", 26, 10, true);
-    ui.ShowAt("  Push Any Key to Continue.   ", 26, 11, true);
+    ui.ShowAt(" No Files Available to Load ! ", kNoFilesColumn, kNoFilesRow, true);
+    ui.ShowAt("  Push Any Key to Continue.   ", kNoFilesColumn, kNoFilesRow + 1, true);
     ui.WaitKey();
     ui.ClearWindow();
     return;
   }
 
   ui.ClearWindow();
-  ui.ShowAt(" WARNING !! ", 3, 3, true);
-  ui.ShowAt(" Channel INFORMATION ", 3, 5, true);
-  ui.ShowAt(" Loading a data file will ADD the channels previously stored in the file", 3, 6,
+  ui.ShowAt(" WARNING !! ", kWarningColumn, kWarningRow, true);
+  ui.ShowAt(" Channel INFORMATION ", kWarningColumn, kChannelsHeadingRow, true);
+  ui.ShowAt(" Loading a data file will ADD the channels previously stored in the file",
+            kWarningColumn, kChannelsHeadingRow + 1, false);
+  ui.ShowAt(" to the channels currently in memory.", kWarningColumn, kChannelsHeadingRow + 2,
             false);
-  ui.ShowAt(" to the channels currently in memory.", 3, 7, false);
-  ui.ShowAt(" NOTE: Normally the channels in memory will be those in the EPROM.", 3, 8, false);
-  ui.ShowAt(" Configuration Settings - (TWO TONE AND OPTION SN) ", 3, 10, true);
-  ui.ShowAt(" The current configuration settings will be replaced by those", 3, 12, false);
-  ui.ShowAt(" contained in the data file.", 3, 13, false);
-  ui.ShowAt(" To abort the loading of the data file press ESCape when the files are", 3, 14, false);
-  ui.ShowAt(" displayed.", 3, 15, false);
-  ui.ShowAt("                  Hit a key to continue..                ", 3, 17, false);
+  ui.ShowAt(" NOTE: Normally the channels in memory will be those in the EPROM.", kWarningColumn,
+            kChannelsHeadingRow + 3, false);
+  ui.ShowAt(" Configuration Settings - (TWO TONE AND OPTION SN) ", kWarningColumn,
+            kConfigurationHeadingRow, true);
+  ui.ShowAt(" The current configuration settings will be replaced by those", kWarningColumn,
+            kConfigurationTextRow, false);
+  ui.ShowAt(" contained in the data file.", kWarningColumn, kConfigurationTextRow + 1, false);
+  ui.ShowAt(" To abort the loading of the data file press ESCape when the files are",
+            kWarningColumn, kConfigurationTextRow + 2, false);
+  ui.ShowAt(" displayed.", kWarningColumn, kConfigurationTextRow + 3, false);
+  ui.ShowAt("                  Hit a key to continue..                ", kWarningColumn,
+            kWarningKeyRow, false);
   ui.WaitKey();
 
   const BrowserResult chosen = FileBrowser(s, sv, list, true, kind != AllChannelFiles).Run(1);
   ui.ClearWindow();
-  ui.ShowAt(" Loading File.. ", 32, 12, true);
+  ui.ShowAt(" Loading File.. ", kLoadingFileColumn, kLoadingFileRow, true);
   if (!chosen.escaped && chosen.selection >= 1 && chosen.selection <= list.itemCount) {
     const std::string previous = s.work.currentFileName;
     const std::string name = NameFromEntry(list.items[chosen.selection - 1]);
@@ -141,7 +158,7 @@ void SelectFile(ProgramState& s, Services& sv, bool& deleted) {
 void ChooseFile(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
   s.work.configuration.globalConfigName.clear();
-  ui.ShowAt(kLoadingAndSorting, 20, 10, true);
+  ui.ShowAt(kLoadingAndSorting, kLoadingColumn, kLoadingRow, true);
   MenuData list;
   const bool found = ListFiles(s, sv, list, GlobalConfigFiles);
   list.title = "CHOOSE FILE";
@@ -189,6 +206,12 @@ MenuData FileNameHelpMenu() {
   return m;
 }
 
+// Where SAVE FILE TO draws: the notice of a full disk, and the question of a name in use (the
+// name is shown on its first line).
+constexpr int kNoSpaceColumn = 20, kNoSpaceRow = 10, kNoSpaceHintColumn = 10, kNoSpaceHintRow = 12;
+constexpr int kExistsRow = 4, kExistsNameColumn = 10, kExistsTailColumn = 19, kAnotherNameRow = 6,
+              kInUseRow = 8, kReplaceRow = 11;
+
 void SaveFileTo(ProgramState& s, Services& sv) {
   Ui& ui = sv.ui;
   // A name the operator refused to replace must not survive an abandoned dialog, or a later
@@ -209,8 +232,9 @@ void SaveFileTo(ProgramState& s, Services& sv) {
     }
     if (FreeDiskBytes(s.startup, sv) < 10) {
       ui.WaitReturnPrompt();
-      ui.ShowAt(" No Space left on disk ! ", 20, 10, true);
-      ui.ShowAt(" Insert a blank formatted disk or delete some files.", 10, 12, false);
+      ui.ShowAt(" No Space left on disk ! ", kNoSpaceColumn, kNoSpaceRow, true);
+      ui.ShowAt(" Insert a blank formatted disk or delete some files.", kNoSpaceHintColumn,
+                kNoSpaceHintRow, false);
       ui.WaitReturn();
       return;
     }
@@ -227,15 +251,15 @@ void SaveFileTo(ProgramState& s, Services& sv) {
       MenuData existing;
       ListFiles(s, sv, existing, ModelFiles);
       ui.ClearWindow();
-      ui.ShowAt("The file ", 1, 4, false);
-      ui.ShowDataAt(s.work.currentFileName.substr(0, s.work.currentFileName.find('.')), 10, 4,
-                    true);
-      ui.ShowAt("already exists.", 19, 4, false);
-      ui.ShowAt("Another name will have to be entered.", 1, 6, false);
-      ui.ShowAt("The file names that are also in use will be displayed if you choose not", 1, 8,
-                false);
-      ui.ShowAt("to replace the file.", 1, 9, false);
-      ui.ShowAt("Replace Anyway ? (Y or N) ", 1, 11, true);
+      ui.ShowAt("The file ", kLineStart, kExistsRow, false);
+      ui.ShowDataAt(s.work.currentFileName.substr(0, s.work.currentFileName.find('.')),
+                    kExistsNameColumn, kExistsRow, true);
+      ui.ShowAt("already exists.", kExistsTailColumn, kExistsRow, false);
+      ui.ShowAt("Another name will have to be entered.", kLineStart, kAnotherNameRow, false);
+      ui.ShowAt("The file names that are also in use will be displayed if you choose not",
+                kLineStart, kInUseRow, false);
+      ui.ShowAt("to replace the file.", kLineStart, kInUseRow + 1, false);
+      ui.ShowAt("Replace Anyway ? (Y or N) ", kLineStart, kReplaceRow, true);
       const bool replace = ui.AskYesNo();
       ui.ClearPromptLine();
       ui.ShowPrompt(" Wait.", false);
@@ -248,6 +272,9 @@ void SaveFileTo(ProgramState& s, Services& sv) {
   }
   WriteChannelFile(s, sv, s.work.currentFileName);
 }
+
+// ENTER FILE NAME's field of eight characters.
+constexpr int kNameFieldColumn = 16, kNameFieldRow = 5;
 
 void EnterFileName(ProgramState& s, Services& sv, std::string& fileName, bool& aborted) {
   Ui& ui = sv.ui;
@@ -275,11 +302,11 @@ void EnterFileName(ProgramState& s, Services& sv, std::string& fileName, bool& a
 
   std::string buffer(8, ' ');
   int p = 1;
-  auto showBuffer = [&] { ui.ShowDataAt(buffer, 16, 5, true); };
+  auto showBuffer = [&] { ui.ShowDataAt(buffer, kNameFieldColumn, kNameFieldRow, true); };
   auto allBlank = [&] { return buffer.find_first_not_of(' ') == std::string::npos; };
   showBuffer();
   for (;;) {
-    ui.GotoXY(15 + p, 5);
+    ui.GotoXY(kNameFieldColumn + p - 1, kNameFieldRow);
     int code = 0;
     bool extended = false;
     ui.ReadKeyCode(code, extended);
@@ -331,18 +358,21 @@ void EnterFileName(ProgramState& s, Services& sv, std::string& fileName, bool& a
   fileName = name;
 }
 
+// The line of the delete dialog's question and of its notice.
+constexpr int kDeleteQuestionRow = 4;
+
 void DeleteFileDialog(ProgramState& s, Services& sv, bool& cancelled) {
   Ui& ui = sv.ui;
   ui.ClearWorkArea();
   ui.ShowPrompt(" Hit Y for YES or N for NO.", false);
-  ui.ShowAt("Is a file to be deleted ?", 1, 4, false);
+  ui.ShowAt("Is a file to be deleted ?", kLineStart, kDeleteQuestionRow, false);
   const bool yes = ui.AskYesNo();
   ui.ClearPromptLine();
   ui.ShowPrompt(" Wait.", false);
   cancelled = true;
   if (!yes) return;
   ui.WaitReturnPrompt();
-  ui.ShowAt("The next file selected will be deleted.", 1, 4, false);
+  ui.ShowAt("The next file selected will be deleted.", kLineStart, kDeleteQuestionRow, false);
   ui.WaitReturn();
 
   MenuData list;

@@ -53,10 +53,14 @@ std::string FileErrorNotice(const std::string& fileName, int code) {
   return n;
 }
 
+// Where the file notices draw: the line of a file error, the four lines of too many channels.
+constexpr int kFileErrorColumn = 2, kFileErrorRow = 12;
+constexpr int kCapacityColumn = 4, kCapacityRow = 10;
+
 int ShowFileError(Ui& ui, const std::string& fileName, int code) {
   if (code == 0) return 0;
   ui.ClearWindow();
-  ui.ShowDataAt(FileErrorNotice(fileName, code), 2, 12, true);
+  ui.ShowDataAt(FileErrorNotice(fileName, code), kFileErrorColumn, kFileErrorRow, true);
   ui.WaitKey();
   return code;
 }
@@ -75,7 +79,7 @@ void ShowCapacityWarning(Ui& ui, bool inThisFile) {
   ui.ClearWindow();
   ui.ErrorBeep();
   const char* const* lines = inThisFile ? kInFile : kListFull;
-  for (int i = 0; i < 4; ++i) ui.ShowAt(lines[i], 4, 10 + i, true);
+  for (int i = 0; i < 4; ++i) ui.ShowAt(lines[i], kCapacityColumn, kCapacityRow + i, true);
   ui.WaitKey();
 }
 

@@ -56,15 +56,28 @@ const std::vector<std::string>& InsertionPicture() {
   return rows;
 }
 
+// Where the link's screens draw: the insertion picture with its two lines above and its
+// prompt below; the notice of a link error, the report of the port's opening below it; the
+// copy instructions (a column of steps, then the lines of the next copy, then the exit); the
+// line of the MA1000's own words, with its label above it on an error.
+constexpr int kInsertTextColumn = 4, kInsertTextRow = 2;
+constexpr int kPictureColumn = 14, kPictureRow = 4;
+constexpr int kReadyColumn = 26, kReadyRow = 23;
+constexpr int kLinkNoticeColumn = 12, kLinkNoticeRow = 10, kOpenReportRow = 13;
+constexpr int kCopyTextColumn = 3, kCopyStepsRow = 4, kNextCopyRow = 13, kCopyExitRow = 18;
+constexpr int kMa1000WordsColumn = 2, kMa1000WordsRow = 20;
+
 }  // namespace
 
 void ShowInsertionPicture(Ui& ui) {
   ui.ClearWindow();
-  ui.ShowAt("Make sure EPROM is correctly inserted into the Microcontrol MA1000", 4, 2, false);
-  ui.ShowAt("as shown below.", 4, 3, false);
+  ui.ShowAt("Make sure EPROM is correctly inserted into the Microcontrol MA1000", kInsertTextColumn,
+            kInsertTextRow, false);
+  ui.ShowAt("as shown below.", kInsertTextColumn, kInsertTextRow + 1, false);
   const auto& rows = InsertionPicture();
-  for (size_t i = 0; i < rows.size(); ++i) ui.ShowAt(rows[i], 14, 4 + static_cast<int>(i), true);
-  ui.ShowAt(" Hit Return when ready.. ", 26, 23, true);
+  for (size_t i = 0; i < rows.size(); ++i)
+    ui.ShowAt(rows[i], kPictureColumn, kPictureRow + static_cast<int>(i), true);
+  ui.ShowAt(" Hit Return when ready.. ", kReadyColumn, kReadyRow, true);
   ui.CursorOff();
   ui.ReadLine();
   ui.CursorOn();
@@ -74,36 +87,48 @@ void ShowInsertionPicture(Ui& ui) {
 void ShowLinkError(Ui& ui, const std::string& reply, const std::string& openReport) {
   ui.ClearWindow();
   if (reply.size() > 1) {
-    ui.ShowAt("MA1000 Error message :-", 2, 19, false);
+    ui.ShowAt("MA1000 Error message :-", kMa1000WordsColumn, kMa1000WordsRow - 1, false);
     // The programmer's own bytes: drawn as glyphs, never acted upon by the terminal.
-    ui.ShowDataAt(reply, 2, 20, true);
+    ui.ShowDataAt(reply, kMa1000WordsColumn, kMa1000WordsRow, true);
   }
-  ui.ShowAt(" Reset MA1000, check cables and try again.   ", 12, 10, true);
-  ui.ShowAt("           Hit a key to continue...          ", 12, 11, true);
-  if (!openReport.empty()) ui.ShowAt(openReport, 12, 13, false);
+  ui.ShowAt(" Reset MA1000, check cables and try again.   ", kLinkNoticeColumn, kLinkNoticeRow,
+            true);
+  ui.ShowAt("           Hit a key to continue...          ", kLinkNoticeColumn, kLinkNoticeRow + 1,
+            true);
+  if (!openReport.empty()) ui.ShowAt(openReport, kLinkNoticeColumn, kOpenReportRow, false);
   ui.WaitKey();
 }
 
 void ShowCopyInstructions(Ui& ui) {
   ui.ClearWindow();
-  ui.ShowAt("  You may now insert the copy EPROM to program. ", 3, 4, false);
-  ui.ShowAt("  When the EPROM is in place, press the GO button ", 3, 5, false);
-  ui.ShowAt("  The red LED should flash quickly for 5-10 seconds ", 3, 6, false);
-  ui.ShowAt("  then remain on for 20-180 seconds (depending on ", 3, 7, false);
-  ui.ShowAt("  EPROM size) on successful completion the MA1000 ", 3, 8, false);
-  ui.ShowAt("  will emit a short \"peep\". If a long \"chirp\" sound ", 3, 9, false);
-  ui.ShowAt("  is heard an error has ocurred - details of the error ", 3, 10, false);
-  ui.ShowAt("  will be shown below. ", 3, 11, false);
-  ui.ShowAt("  Repeat the process of replacing the EPROMs with another", 3, 13, false);
-  ui.ShowAt("  blank EPROM and push the GO button when ready to make another", 3, 14, false);
-  ui.ShowAt("  copy.", 3, 15, false);
-  ui.ShowAt("  NOTE: To change EPROM type hit \"C\" ! ", 3, 16, false);
-  ui.ShowAt("                 To EXIT hit ESCape...                 ", 3, 18, true);
+  ui.ShowAt("  You may now insert the copy EPROM to program. ", kCopyTextColumn, kCopyStepsRow,
+            false);
+  ui.ShowAt("  When the EPROM is in place, press the GO button ", kCopyTextColumn,
+            kCopyStepsRow + 1, false);
+  ui.ShowAt("  The red LED should flash quickly for 5-10 seconds ", kCopyTextColumn,
+            kCopyStepsRow + 2, false);
+  ui.ShowAt("  then remain on for 20-180 seconds (depending on ", kCopyTextColumn,
+            kCopyStepsRow + 3, false);
+  ui.ShowAt("  EPROM size) on successful completion the MA1000 ", kCopyTextColumn,
+            kCopyStepsRow + 4, false);
+  ui.ShowAt("  will emit a short \"peep\". If a long \"chirp\" sound ", kCopyTextColumn,
+            kCopyStepsRow + 5, false);
+  ui.ShowAt("  is heard an error has ocurred - details of the error ", kCopyTextColumn,
+            kCopyStepsRow + 6, false);
+  ui.ShowAt("  will be shown below. ", kCopyTextColumn, kCopyStepsRow + 7, false);
+  ui.ShowAt("  Repeat the process of replacing the EPROMs with another", kCopyTextColumn,
+            kNextCopyRow, false);
+  ui.ShowAt("  blank EPROM and push the GO button when ready to make another", kCopyTextColumn,
+            kNextCopyRow + 1, false);
+  ui.ShowAt("  copy.", kCopyTextColumn, kNextCopyRow + 2, false);
+  ui.ShowAt("  NOTE: To change EPROM type hit \"C\" ! ", kCopyTextColumn, kNextCopyRow + 3, false);
+  ui.ShowAt("                 To EXIT hit ESCape...                 ", kCopyTextColumn,
+            kCopyExitRow, true);
 }
 
 void ShowCopyMessage(Ui& ui, const std::string& text) {
-  ui.ShowAt(std::string(71, ' '), 2, 20, false);
-  ui.ShowDataAt(text, 2, 20, true);
+  ui.ShowAt(std::string(71, ' '), kMa1000WordsColumn, kMa1000WordsRow, false);
+  ui.ShowDataAt(text, kMa1000WordsColumn, kMa1000WordsRow, true);
 }
 
 }  // namespace tavir

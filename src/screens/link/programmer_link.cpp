@@ -103,16 +103,17 @@ bool ProgrammerLink::SelectEpromType(bool forCopy) {
   Ui& ui = sv_.ui;
   Ma1000& device = Device();
   const std::string keptReply = device.Reply();
-  int16_t choice = 3;
+  MenuAnswer answer{3, false};
   if (device.Ok()) {
     device.DeviceSignature();
     if (!device.Ok()) {
       const auto& rows = EpromTypeRows(s_.work.radioType);
       const MenuData menu = EpromTypeMenu(s_.work.radioType);
-      while (!device.Ok() && choice != kMenuEscape && !abandoned_) {
-        MenuWithHelp(ui, choice, menu, s_.work.radioType, s_.work.workingList);
+      while (!device.Ok() && !answer.escaped && !abandoned_) {
+        answer = RunMenu(ui, answer.item, menu, s_.work.radioType, s_.work.workingList);
         ui.ShowPleaseWait();
-        if (choice < 1 || choice > static_cast<int>(rows.size())) continue;
+        const int choice = answer.item;
+        if (answer.escaped || choice < 1 || choice > static_cast<int>(rows.size())) continue;
         device.Resume();
         device.SelectType(rows[choice - 1]);
         if (choice == 1 && !device.Ok()) {
@@ -123,12 +124,12 @@ bool ProgrammerLink::SelectEpromType(bool forCopy) {
       }
     }
   }
-  if (Is64KiBClass(s_.work.radioType) && choice != kMenuEscape && !forCopy)
+  if (Is64KiBClass(s_.work.radioType) && !answer.escaped && !forCopy)
     device.SetWindow(kImageWindow);
-  if (choice == kMenuEscape) device.Fail();
+  if (answer.escaped) device.Fail();
   s_.socket.TypeSelected(device.Ok());
   device.RestoreReply(keptReply);
-  return choice == kMenuEscape;
+  return answer.escaped;
 }
 
 }  // namespace tavir

@@ -11,8 +11,21 @@ namespace tavir {
 
 namespace {
 
+// Where PRINT CHANNELS draws: the label and field of a number entry, the line while printing,
+// the lines of the printer's notices (one below the other from kPrinterNoticeRow).
+constexpr int kLineStart = 1;
 constexpr int kFieldColumn = 19, kFieldRow = 4;
+constexpr int kPrintingColumn = 8, kPrintingRow = 5;
+constexpr int kPrinterNoticeRow = 4;
 constexpr char kReportDosName[] = "ISOPRINT.PRN";
+
+// SELECT ACTION's items: PRINT AGAIN, then ABORT PRINT.
+constexpr int16_t kItemPrintAgain = 1;
+
+// PRINT AGAIN chosen with RETURN; ESC, as ABORT PRINT, is no.
+bool ChosePrintAgain(const MenuAnswer& answer) {
+  return !answer.escaped && answer.item == kItemPrintAgain;
+}
 
 MenuData SelectActionMenu() {
   MenuData m;
@@ -33,12 +46,12 @@ void ShowEntryScreen(Ui& ui, const char* label) {
   ui.ClearWindow();
   ui.ShowTitle(" PRINT CHANNELS");
   ui.ShowPrompt(" Enter Numbers or Letters, ESCape to EXIT. ", true);
-  ui.ShowAt(label, 1, kFieldRow, false);
+  ui.ShowAt(label, kLineStart, kFieldRow, false);
 }
 
 void ShowPrintingInProgress(Ui& ui) {
   ui.ClearWorkArea();
-  ui.ShowAt(" Printing in progress. ", 8, 5, true);
+  ui.ShowAt(" Printing in progress. ", kPrintingColumn, kPrintingRow, true);
 }
 
 // The notice of a printer that is not ready and the SELECT ACTION menu. Before printing the
@@ -49,27 +62,26 @@ void ShowPrintingInProgress(Ui& ui) {
 bool AskToRectify(WorkState& s, Services& sv, bool afterSend) {
   Ui& ui = sv.ui;
   ui.WaitReturnPrompt();
-  ui.ShowAt("The printer is either disconnected or", 1, 4, false);
-  ui.ShowAt("offline or out of paper.", 1, 5, false);
-  ui.ShowAt("Rectify the situation if possible.", 1, 6, false);
+  ui.ShowAt("The printer is either disconnected or", kLineStart, kPrinterNoticeRow, false);
+  ui.ShowAt("offline or out of paper.", kLineStart, kPrinterNoticeRow + 1, false);
+  ui.ShowAt("Rectify the situation if possible.", kLineStart, kPrinterNoticeRow + 2, false);
   ui.WaitReturn();
 
   const MenuData m = SelectActionMenu();
-  int16_t choice = 1;
+  bool printAgain = true;  // what the printer's state decides when the menu does not come
   bool ask = afterSend || !PrinterReady(sv.printer);
   while (ask) {
-    choice = 1;
-    MenuWithHelp(ui, choice, m, s.radioType, s.workingList);
-    ask = choice == 1 && !PrinterReady(sv.printer);
+    printAgain = ChosePrintAgain(RunMenu(ui, kItemPrintAgain, m, s.radioType, s.workingList));
+    ask = printAgain && !PrinterReady(sv.printer);
   }
   const bool ready = PrinterReady(sv.printer);
-  if (ready && (!afterSend || choice == 1)) {
+  if (ready && (!afterSend || printAgain)) {
     ui.WaitReturnPrompt();
-    ui.ShowAt("The printer Ok now.", 1, 4, false);
-    ui.ShowAt("Printing will occur next.", 1, 5, false);
+    ui.ShowAt("The printer Ok now.", kLineStart, kPrinterNoticeRow, false);
+    ui.ShowAt("Printing will occur next.", kLineStart, kPrinterNoticeRow + 1, false);
     ui.WaitReturn();
   }
-  return afterSend ? ready && choice == 1 : ready;
+  return afterSend ? ready && printAgain : ready;
 }
 
 }  // namespace
