@@ -8,8 +8,9 @@
 #include <sstream>
 
 #include "chanfile/channel_file_format.h"
-#include "channels/channel_fields.h"
+#include "chanfile/pair_loading.h"
 #include "channels/record_layout.h"
+#include "channels/validation.h"
 #include "eprom/programming_plan.h"
 #include "eprom_tool/channel_csv.h"
 #include "eprom_tool/commands.h"
@@ -88,69 +89,35 @@ void CopyInto(ChannelList& list, const ChannelList& from, RadioType type) {
   }
 }
 
-// The state SELECT FILE leaves after loading the pair over the decoded EPROM: the pair's
-// channels added to the EPROM's (one of the same number replaced) as far as the model holds
-// them, the pair's two-tone pairs and option SN in the configuration, each a change when it
-// differs from the part. Says where the loading would stop.
-void LoadPairOver(ChannelList& working, ConfigurationRecords& c, const ChannelPair& pair,
-                  RadioType type, std::vector<std::string>& messages) {
-  const int maxChannels = LimitsFor(type, c.optionH).maxChannels;
-  int n = CountChannels(working.head());
-  if (n > maxChannels - 2) {
+// What SELECT FILE would say of loading the pair over the decoded EPROM: where it stops.
+void ReportLoad(const LoadFindings& found, const ChannelPair& pair, RadioType type,
+                std::vector<std::string>& messages) {
+  if (found.stop == LoadStop::ListFull)
     messages.push_back("SELECT FILE would add no channel of the pair: the EPROM holds " +
-                       std::to_string(n) + " channels already");
-  } else {
-    for (const ChannelRecord& r : pair.records) {
-      if (++n > maxChannels) {
-        messages.push_back("SELECT FILE would stop before channel " +
-                           std::to_string(r.channelNumber) + ": a " + ModelName(type) + " holds " +
-                           std::to_string(maxChannels) + " channels");
-        break;
-      }
-      ChannelNode* at = working.head();
-      bool found = false;
-      FindChannel(static_cast<int16_t>(r.channelNumber), at, found);
-      if (found) {
-        --n;
-        if (at == working.head()) continue;  // number 0 is the list head's: no channel
-      } else {
-        InsertAfter(at, type);
-      }
-      at->record = r;
-    }
-  }
-  working.SortList();
-  const TwoTonePairs pairsBefore = c.twoTonePairs;
-  const bool optionSnBefore = c.optionSN;
-  ApplyCompanion(pair.companion, c);
-  if (c.twoTonePairs != pairsBefore) c.twoToneChanged = true;
-  if (c.optionSN != optionSnBefore) c.generalChanged = true;
+                       std::to_string(found.channelsBefore) + " channels already");
+  else if (found.stop == LoadStop::FileFull)
+    messages.push_back("SELECT FILE would stop before channel " +
+                       std::to_string(pair.records[found.stoppedAt].channelNumber) + ": a " +
+                       ModelName(type) + " holds " + std::to_string(found.maxChannels) +
+                       " channels");
 }
 
-// The validation PROGRAM EPROM starts with, and the pairs the channels call with; false when
-// the channels would be refused.
-bool PassesValidation(const ChannelList& working, const ConfigurationRecords& c, RadioType type,
-                      const RadioLimits& limits, std::vector<std::string>& messages) {
-  bool pass = true;
-  for (const ChannelNode* n = working.first(); n != nullptr; n = n->next) {
-    const ChannelRecord& r = n->record;
-    const std::string channel =
-        "PROGRAM EPROM would refuse channel " + std::to_string(r.channelNumber);
-    if (!WithinModelLimits(r, limits)) {
+// eprom-tool's rule over the findings of the validation PROGRAM EPROM starts with: it
+// refuses what the programmer refuses and also a channel whose two-tone pair has no tones
+// in the configuration to be burnt. False when the channels are refused.
+bool PassesValidation(const ChannelFindings& found, RadioType type,
+                      std::vector<std::string>& messages) {
+  for (const FaultyChannel& f : found.faults) {
+    const std::string channel = "PROGRAM EPROM would refuse channel " + std::to_string(f.channel);
+    if (f.fault == ChannelFault::OutsideLimits)
       messages.push_back(channel + ": its number or a frequency lies outside the limits of a " +
                          ModelName(type));
-      pass = false;
-    }
-    if (HasMarineRefusedOptions(r, type)) {
+    else
       messages.push_back(channel + ": options LU and O are not available on marine transceivers");
-      pass = false;
-    }
   }
-  for (const ChannelWithoutTones& w : ChannelsWithoutTones(working, c.twoTonePairs)) {
+  for (const ChannelWithoutTones& w : found.withoutTones)
     messages.push_back("nothing would be burnt: " + WithoutTonesText(w) + " to be burnt");
-    pass = false;
-  }
-  return pass;
+  return found.faults.empty() && found.withoutTones.empty();
 }
 
 }  // namespace
@@ -172,7 +139,9 @@ bool PlanOver(const ImageReport& image, const ChannelPair& pair,
   CopyInto(working, image.channels, type);
   CopyInto(eprom, image.channels, type);
   ConfigurationRecords c = image.configuration;
-  LoadPairOver(working, c, pair, type, messages);
+  // The state SELECT FILE leaves: the pair's channels added to the EPROM's, its two-tone
+  // pairs and option SN in the configuration, each a change when it differs from the part.
+  ReportLoad(LoadPairOver(working, c, type, pair.records, pair.companion), pair, type, messages);
   // Numbers typed for the run (program --order, --serial): the general record carries them.
   if (pair.configuration.orderNumber != kUntypedOrderNumber ||
       pair.configuration.serialNumber != kUntypedSerialNumber)
@@ -181,8 +150,8 @@ bool PlanOver(const ImageReport& image, const ChannelPair& pair,
     c.orderNumber = pair.configuration.orderNumber;
   if (pair.configuration.serialNumber != kUntypedSerialNumber)
     c.serialNumber = pair.configuration.serialNumber;
+  if (!PassesValidation(CheckChannels(working, type, c), type, messages)) return false;
   const RadioLimits limits = LimitsFor(type, c.optionH);
-  if (!PassesValidation(working, c, type, limits, messages)) return false;
   if (globalFile != nullptr) c.configFromFile = true;
   const ProgrammingPlan plan = PlanProgramming(
       ProgrammingInput{image.image, image.descriptors, image.writePos, image.lastHeaderPos, working,

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "chanfile/pair_loading.h"
 #include "channels/channel_list.h"
 #include "channels/record_sheet.h"
 #include "eprom_tool/commands.h"
@@ -34,30 +35,10 @@ const char kSheetHelp[] =
     "                 a device or file, or |COMMAND for a spooler (|lp -d workshop);\n"
     "                 without it /dev/lp0 when it exists, else |lp when lp is there\n"
     "IMAGE - is standard input.\n"
-    "Exit status: 0 done, 1 the image does not verify or the pair holds more channels\n"
-    "than the model takes, 2 bad usage, a file that cannot be read or written, or a\n"
-    "printer that is not ready or did not take the whole sheet.\n";
-
-// The channels of a pair as SELECT FILE lists them: in number order, a later record of a
-// number in the place of an earlier one, records numbered 0 left out. False when the pair
-// holds more channels than the model takes.
-bool ListOfPair(const ChannelPair& pair, ChannelList& list, int& count) {
-  count = 0;
-  const int most = LimitsFor(pair.type, false).maxChannels;
-  for (const ChannelRecord& r : pair.records) {
-    ChannelNode* ref = list.head();
-    bool found = false;
-    FindChannel(static_cast<int16_t>(r.channelNumber), ref, found);
-    if (found) {
-      if (ref == list.head()) continue;  // number 0: no channel
-    } else {
-      if (++count > most) return false;
-      InsertAfter(ref, pair.type);
-    }
-    ref->record = r;
-  }
-  return true;
-}
+    "Exit status: 0 done, 1 the image does not verify or SELECT FILE would not load\n"
+    "the whole pair (more channels than the model takes), 2 bad usage, a file that\n"
+    "cannot be read or written, or a printer that is not ready or did not take the\n"
+    "whole sheet.\n";
 
 }  // namespace
 
@@ -104,14 +85,19 @@ int SheetCommand(const std::vector<std::string>& args, ToolContext& context) {
       context.err << "eprom-tool sheet: " << error << "\n";
       return kExitTrouble;
     }
+    // The channels as SELECT FILE loads the pair into an empty list: in number order, a
+    // later record of a number in the place of an earlier one, records numbered 0 left out.
+    // Where SELECT FILE would stop, there is no sheet.
     ChannelList list;
-    int count = 0;
-    if (!ListOfPair(pair, list, count)) {
-      context.err << "eprom-tool sheet: " << path << ": more than the "
-                  << LimitsFor(pair.type, false).maxChannels << " channels a "
-                  << ModelName(pair.type) << " takes; no sheet\n";
+    const LoadFindings found = MergeRecords(list, pair.type, pair.records);
+    if (found.stop != LoadStop::None) {
+      context.err << "eprom-tool sheet: " << path << ": more than the " << found.maxChannels
+                  << " channels a " << ModelName(pair.type)
+                  << " takes; SELECT FILE would stop before channel "
+                  << pair.records[found.stoppedAt].channelNumber << "; no sheet\n";
       return kExitFailed;
     }
+    list.SortList();
     pair.configuration.orderNumber = order;
     pair.configuration.serialNumber = serial;
     // No EPROM: its identification is left blank in its columns.

@@ -65,6 +65,28 @@ TEST_F(SheetTest, APairInNumberOrderWithItsTonesAndNoEpromIdentification) {
   EXPECT_EQ(over.status, 1);
   EXPECT_EQ(over.out, "");
   EXPECT_NE(over.err.find("more than the 99 channels a 7340 takes"), std::string::npos) << over.err;
+  EXPECT_NE(over.err.find("SELECT FILE would stop before channel 100"), std::string::npos)
+      << over.err;
+
+  // 99 channels and then a record of one of them: SELECT FILE counts it before it looks the
+  // number up, and stops there, so this pair gets no sheet either; 99 alone get one.
+  ChannelList full;
+  ref = full.head();
+  for (uint16_t n = 1; n <= 99; ++n) {
+    InsertAfter(ref, Radio7340);
+    ref->record.channelNumber = n;
+  }
+  WriteBytes(Path("full.40"), EncodeChannelFile(full));
+  WriteBytes(Path("full.GL0"), std::vector<uint8_t>(companion.begin(), companion.end()));
+  EXPECT_EQ(Run({"sheet", Path("full.40")}).status, 0);
+  InsertAfter(ref, Radio7340);
+  ref->record.channelNumber = 5;
+  WriteBytes(Path("full.40"), EncodeChannelFile(full));
+  const ToolRun repeated = Run({"sheet", Path("full.40")});
+  EXPECT_EQ(repeated.status, 1);
+  EXPECT_EQ(repeated.out, "");
+  EXPECT_NE(repeated.err.find("SELECT FILE would stop before channel 5"), std::string::npos)
+      << repeated.err;
 }
 
 TEST_F(SheetTest, ToAFileOrStandardOutputAndNothingOfAnImageThatDoesNotVerify) {

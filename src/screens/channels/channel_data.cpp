@@ -1,6 +1,6 @@
 #include "screens/channels/channel_data.h"
 
-#include "channels/channel_fields.h"
+#include "channels/validation.h"
 
 namespace tavir {
 
@@ -14,12 +14,7 @@ void ShowWarning(Ui& ui, const char* const* lines, int count) {
 
 }  // namespace
 
-bool ChannelsFailValidation(WorkState& s, Services& sv, const ChannelList& list) {
-  bool badChannel = false;
-  bool badOption = false;
-  const RadioModel& model = Model(s.radioType);
-  if (model.hasOptionH && s.configuration.optionH) s.limits.txMaxKHz = model.optionHTxMaxKHz;
-  const RadioLimits& l = s.limits;
+bool ChannelsFailValidation(const WorkState& s, Services& sv, const ChannelList& list) {
   static const char* const kOptionWarning[] = {
       " WARNING invalid options have been loaded for a MARINE transceiver,      ",
       " Options LU and O are not available on Marine Tcvrs. This must be fixed  ",
@@ -29,16 +24,11 @@ bool ChannelsFailValidation(WorkState& s, Services& sv, const ChannelList& list)
       " WARNING invalid channel frequencies or channel numbers have been loaded ",
       " for this transceiver type. This must be fixed before programming !      ",
       "                        Hit a key to continue...                         "};
-  for (const ChannelNode* n = list.first(); n != nullptr; n = n->next) {
-    const ChannelRecord& r = n->record;
-    if (!WithinModelLimits(r, l)) badChannel = true;
-    if (HasMarineRefusedOptions(r, s.radioType)) {
-      ShowWarning(sv.ui, kOptionWarning, 4);
-      badOption = true;
-    }
-  }
-  if (badChannel) ShowWarning(sv.ui, kChannelWarning, 3);
-  return badChannel || badOption;
+  const ChannelFindings found = CheckChannels(list, s.radioType, s.configuration);
+  // The option warning for each channel with LU or O, then the channel warning once.
+  for (int i = 0; i < found.MarineOptionCount(); ++i) ShowWarning(sv.ui, kOptionWarning, 4);
+  if (found.AnyOutsideLimits()) ShowWarning(sv.ui, kChannelWarning, 3);
+  return found.RefusedByProgrammer();
 }
 
 void ShowGlobalRecordNotFound(Ui& ui, uint8_t id) {

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "chanfile/channel_file_format.h"
+#include "chanfile/pair_loading.h"
 #include "screens/files/directory.h"
 #include "screens/files/file_notices.h"
 
@@ -73,12 +74,10 @@ void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName)
   uint64_t fileSize = 0;
   if (sv.drives.FileSize(channelName, fileSize) != 0) fileSize = chunk.size();
 
-  int n = CountChannels(s.work.workingList.head());
-  const int maxChannels = s.work.limits.maxChannels;
-  if (n > maxChannels - 2) {
+  RecordMerge merge(s.work.workingList, s.work.radioType);
+  if (merge.ListFull()) {
     ShowCapacityWarning(sv.ui, false);
   } else {
-    ChannelNode* ref = s.work.workingList.head();
     size_t pos = 0;
     for (;;) {
       if (offset + pos >= fileSize) break;
@@ -91,8 +90,7 @@ void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName)
           break;
         if (chunk.empty()) break;
       }
-      ++n;
-      if (n > maxChannels) {
+      if (!merge.RoomForNext()) {
         ShowCapacityWarning(sv.ui, true);
         break;
       }
@@ -100,36 +98,18 @@ void ReadChannelFile(ProgramState& s, Services& sv, const std::string& fileName)
         ShowFileError(sv.ui, channelName, 100);  // a partial record at the end
         break;
       }
-      const ChannelRecord record = ChannelRecord::FromBytes(chunk.data() + pos);
+      merge.Take(ChannelRecord::FromBytes(chunk.data() + pos));
       pos += kChannelRecordSize;
-      bool found = false;
-      FindChannel(static_cast<int16_t>(record.channelNumber), ref, found);
-      if (found) {
-        --n;
-        // Channel number 0 is the list head's own: such a record is no channel, and the
-        // head is never overwritten.
-        if (ref == s.work.workingList.head()) continue;
-      } else {
-        InsertAfter(ref, s.work.radioType);
-      }
-      ref->record = record;
     }
   }
 
   const auto companion = CompanionName(fileName);
   std::vector<uint8_t> bytes;
-  ConfigurationRecords& c = s.work.configuration;
-  const auto pairsBefore = c.twoTonePairs;
-  const bool optionSnBefore = c.optionSN;
-  if (!companion || sv.drives.ReadRange(prefix + *companion, 0, kCompanionReadSize, bytes) != 0 ||
-      !ApplyCompanion(bytes, c)) {
-    ShowCompanionReadError(sv.ui);
-    return;
-  }
   // Settings the file brought in are changes like the operator's own: the next programming
   // writes them, so the radio gets the tone pairs and option SN that the screens show.
-  if (c.twoTonePairs != pairsBefore) c.twoToneChanged = true;
-  if (c.optionSN != optionSnBefore) c.generalChanged = true;
+  if (!companion || sv.drives.ReadRange(prefix + *companion, 0, kCompanionReadSize, bytes) != 0 ||
+      !TakeCompanion(bytes, s.work.configuration))
+    ShowCompanionReadError(sv.ui);
 }
 
 }  // namespace tavir

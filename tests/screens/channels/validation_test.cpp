@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "channels/tones.h"
 #include "screens/channels/channel_data.h"
 #include "support/harness.h"
 
@@ -95,7 +96,7 @@ TEST_F(ValidationTest, ValidationAppliesOptionHEvenWithoutApplyLimits) {
   Add(1, 5000, 23500);
   h.keys.Key(' ');
   EXPECT_TRUE(Validate());
-  EXPECT_EQ(h.state.work.limits.txMaxKHz, 23000);
+  EXPECT_EQ(h.state.work.limits.txMaxKHz, 24000);  // the state's limits are only read
 }
 
 TEST_F(ValidationTest, MarineOptionsWarnOncePerChannel) {
@@ -123,6 +124,20 @@ TEST_F(ValidationTest, LandModelsAcceptLuAndOAndAnEmptyListPasses) {
   EXPECT_FALSE(Validate());
   Add(1, 5000).sideband = 0;
   EXPECT_FALSE(Validate());
+}
+
+// The programmer checks a channel's two-tone pair where it is typed and in the two-tone
+// editor, not here: such a channel is neither warned about nor refused (eprom-tool refuses it).
+TEST_F(ValidationTest, AChannelWhosePairHasNoTonesIsNotRefused) {
+  for (RadioType type : {Radio7370, Radio7340S}) {
+    h.PrepareState(type);
+    ChannelRecord& r = Add(5, 5000);
+    r.twoToneOff = 0;
+    r.twoTonePair = TonePairCode(2);  // T3, which has no tones by default
+    ASSERT_FALSE(PairHasTones(h.state.work.configuration.twoTonePairs[2]));
+    EXPECT_FALSE(Validate()) << type;
+    EXPECT_EQ(h.keys.Remaining(), 0u);
+  }
 }
 
 }  // namespace
