@@ -204,10 +204,19 @@ std::optional<std::string> FrequencyProblem(const char* what, const std::string&
          std::to_string(lo) + " to " + std::to_string(hi) + " kHz";
 }
 
+// The texts of a row's sideband, options and two_tone columns.
+struct OptionColumns {
+  const std::string& sideband;
+  const std::string& options;
+  const std::string& twoTone;
+};
+
 // The sideband, options and two_tone columns, read as the Options field of CHANNEL ENTRY.
-void TakeOptions(const std::string& sidebandText, const std::string& optionsText,
-                 const std::string& twoToneText, RadioType type, const FieldRules& rules,
+void TakeOptions(const OptionColumns& columns, RadioType type, const FieldRules& rules,
                  ChannelRecord& r, std::vector<std::string>& reasons) {
+  const std::string& sidebandText = columns.sideband;
+  const std::string& optionsText = columns.options;
+  const std::string& twoToneText = columns.twoTone;
   const std::string sideband = Upper(sidebandText);
   // The letters may be separated by blanks or commas, as a spreadsheet user types them.
   std::string letters;
@@ -347,7 +356,8 @@ RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vec
       reasons.push_back("the frequencies \"" + tx + "\" and \"" + rx + "\" are not taken");
   }
 
-  TakeOptions(field(kSideband), field(kOptions), field(kTwoTone), type, rules, r, reasons);
+  TakeOptions(OptionColumns{field(kSideband), field(kOptions), field(kTwoTone)}, type, rules, r,
+              reasons);
   const std::string reserved = field(kReserved);
   if (!reserved.empty()) TakeReserved(reserved, r, reasons);
   out.ok = reasons.empty();

@@ -397,10 +397,20 @@ ChannelDifferences CompareChannels(const Side& A, const Side& B, std::ostream& o
   return d;
 }
 
-void DiffJson(std::ostream& to, const Args& a, const Side& A, const Side& B, int differences,
-              const ChannelDifferences& channels,
-              const std::vector<ConfigurationChange>& configuration,
-              const ProgrammingReport* programming) {
+// What diff found between A and B.
+struct Differences {
+  int count = 0;  // a run that would be refused counts
+  ChannelDifferences channels;
+  std::vector<ConfigurationChange> configuration;
+  std::unique_ptr<ProgrammingReport> programming;  // of pair B over image A
+};
+
+void DiffJson(std::ostream& to, const Args& a, const Side& A, const Side& B,
+              const Differences& found) {
+  const int differences = found.count;
+  const ChannelDifferences& channels = found.channels;
+  const std::vector<ConfigurationChange>& configuration = found.configuration;
+  const ProgrammingReport* programming = found.programming.get();
   JsonWriter json(to);
   json.BeginObject();
   json.Member("a", a.positional[0]);
@@ -444,11 +454,13 @@ void DiffJson(std::ostream& to, const Args& a, const Side& A, const Side& B, int
 }
 
 // What PROGRAM EPROM would write with pair B loaded over image A, with -o the image it would
-// burn. An exit status when the command ends here, else nothing; differences counts a run
-// that would be refused.
+// burn, into found.programming. An exit status when the command ends here, else nothing;
+// found.count counts a run that would be refused.
 std::optional<int> ShowPlanOver(const Args& a, const Side& A, const Side& B, ToolContext& context,
-                                std::ostream& out, ProgrammingReport& programming,
-                                int& differences) {
+                                std::ostream& out, Differences& found) {
+  found.programming = std::make_unique<ProgrammingReport>();
+  ProgrammingReport& programming = *found.programming;
+  int& differences = found.count;
   std::string error;
   std::vector<uint8_t> global;
   const std::string* globalPath = a.Value("--global");
@@ -509,28 +521,26 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   std::ostream& out = asJson     ? static_cast<std::ostream&>(text)
                       : imageOut ? context.err
                                  : context.out;
-  int differences = 0;
+  Differences found;
+  int& differences = found.count;
   if (A.type != B.type) {
     out << "model: " << ModelName(A.type) << " -> " << ModelName(B.type) << "\n";
     ++differences;
   }
-  const ChannelDifferences channels = CompareChannels(A, B, out);
-  differences += channels.count;
-  std::vector<ConfigurationChange> configuration = TwoToneChanges(A.shown, B.shown);
+  found.channels = CompareChannels(A, B, out);
+  differences += found.channels.count;
+  std::vector<ConfigurationChange>& configuration = found.configuration;
+  configuration = TwoToneChanges(A.shown, B.shown);
   for (const ConfigurationChange& c : GeneralChanges(A.shown, B.shown)) configuration.push_back(c);
   for (const ConfigurationChange& c : configuration) {
     out << c.Text() << "\n";
     ++differences;
   }
-  std::unique_ptr<ProgrammingReport> programming;
   if (A.image && !B.image) {
-    programming = std::make_unique<ProgrammingReport>();
-    if (const auto status = ShowPlanOver(a, A, B, context, out, *programming, differences))
-      return *status;
+    if (const auto status = ShowPlanOver(a, A, B, context, out, found)) return *status;
   }
   if (differences == 0) out << "no differences\n";
-  if (asJson)
-    DiffJson(context.out, a, A, B, differences, channels, configuration, programming.get());
+  if (asJson) DiffJson(context.out, a, A, B, found);
   return differences == 0 ? kExitOk : kExitFailed;
 }
 

@@ -195,7 +195,8 @@ bool TransferOn(LineSession& line, Drives& drives, XferDirection direction,
   if (!line.port) return false;
   int error = 0;
   ErrorTextWatch refusal;
-  auto ft = MakeFT(*line.port, line.clock, drives, direction, fileName, error, &refusal);
+  auto ft = OpenFileTransfer(*line.port, line.clock, drives,
+                             FileToTransfer{direction, fileName, &refusal}, error);
   if (!ft) {
     outcome.trouble = "Error in params to MakeFT " + std::to_string(error);
     outcome.fileError = error;
