@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "channels/channel_list.h"
-#include "operations/encoder.h"
+#include "operations/program_eprom.h"
 #include "screens/channels/channel_data.h"
 #include "screens/files/channel_file.h"
 #include "shell/shell.h"

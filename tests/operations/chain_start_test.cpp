@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "operations/data_file.h"
-#include "operations/decoder.h"
+#include "operations/decode_eprom.h"
 #include "operations/verify.h"
 #include "shell/shell.h"
 #include "support/eprom_fixtures.h"

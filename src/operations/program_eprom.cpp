@@ -1,4 +1,4 @@
-#include "operations/encoder.h"
+#include "operations/program_eprom.h"
 
 #include <algorithm>
 #include <string>
