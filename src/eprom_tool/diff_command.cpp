@@ -16,6 +16,7 @@
 #include "eprom_tool/configuration_report.h"
 #include "eprom_tool/json_writer.h"
 #include "eprom_tool/programming_report.h"
+#include "platform/text.h"
 
 namespace tavir::tool {
 namespace {
@@ -72,12 +73,6 @@ bool LoadSide(const std::string& path, std::istream* in, Side& side, std::string
   side.configuration = report.configuration;
   side.shown = ShownOf(report);
   return true;
-}
-
-std::string Hex4(long v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04lX", v);
-  return buf;
 }
 
 void CopyInto(ChannelList& list, const ChannelList& from, RadioType type) {

@@ -11,6 +11,7 @@
 #include "eprom_tool/commands.h"
 #include "eprom_tool/configuration_report.h"
 #include "eprom_tool/json_writer.h"
+#include "platform/text.h"
 
 namespace tavir::tool {
 namespace {
@@ -60,12 +61,6 @@ const char* BlockTypeName(int index) {
                                        "history", "two-tone", "selective call",
                                        "NAC",     "response", "type 50"};
   return index >= 0 && index < 9 ? kNames[index] : "?";
-}
-
-std::string Hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v);
-  return buf;
 }
 
 // The records a channel table shows: those of an image, or a pair's in file order.

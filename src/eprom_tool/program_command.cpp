@@ -73,12 +73,6 @@ bool IsBlank(const std::vector<uint8_t>& bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
 }
 
-std::string Hex4(size_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04zX", v);
-  return buf;
-}
-
 // What is to be burnt and how the part reads afterwards.
 struct Burn {
   RadioType type = Radio7340;
