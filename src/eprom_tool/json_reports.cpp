@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "eprom_tool/image_input.h"
 #include "eprom_tool/json_writer.h"
-#include "eprom_tool/tool_common.h"
 
 namespace tavir::tool {
 
