@@ -148,6 +148,64 @@ bool PassesValidation(const ChannelList& working, const ConfigurationRecords& c,
   return pass;
 }
 
+// The plan's messages; true when PROGRAM EPROM would stop at one (a missing block, EPROM
+// FULL, the contents check).
+bool PlanStops(const ProgrammingPlan& plan, std::vector<std::string>& messages) {
+  for (const PlanStep& step : plan.steps)
+    if (step.kind == PlanStepKind::RecordNotFound)
+      messages.push_back("the global configuration file holds no record " +
+                         std::to_string(int(step.recordId)) + ": its defaults are written");
+  if (plan.missingBlock) {
+    messages.push_back(std::string("PROGRAM EPROM would not program this EPROM: it has no ") +
+                       BlockName(*plan.missingBlock) + " block to copy");
+    return true;
+  }
+  if (plan.full) {
+    messages.push_back("PROGRAM EPROM would stop: EPROM FULL !  No channels added.");
+    return true;
+  }
+  if (!plan.checkPassed) {
+    messages.push_back("PROGRAM EPROM would stop: the new EPROM contents failed their check");
+    return true;
+  }
+  return false;
+}
+
+// What the burnable plan writes, as addresses on the part.
+void ReportPlan(const ImageReport& image, const ProgrammingPlan& plan, ProgrammingReport& report) {
+  const RadioType type = image.type;
+  report.burns = true;
+  report.written = plan.channelsWritten;
+  report.marked = plan.channelsMarked;
+  // The configuration records as the part will hold them: the planned image decoded.
+  ImageReport after;
+  Examine(plan.build.image, type, after);
+  const ShownConfiguration before = ShownOf(image);
+  report.after = ShownOf(after);
+  // Addresses on the part: a 64 KiB part holds the image in its upper half.
+  report.base = PartBase(type);
+  for (const PlannedRecord& r : plan.records) {
+    RecordWritten w{r.type, r.length, report.base + r.offset, r.fromGlobalFile, {}};
+    if (r.type == BlockGeneral) w.changes = GeneralChanges(before, report.after);
+    if (r.type == BlockTwoTone) w.changes = TwoToneChanges(before, report.after);
+    report.records.push_back(w);
+  }
+  report.date = DateText(plan.historyDate);
+  report.historySlot = report.base + plan.historySlot;
+  int first = -1, last = -1;
+  for (int i = 0; i < kImageSize; ++i) {
+    if (image.image[i] == plan.build.image[i]) continue;
+    ++report.bytesChanged;
+    if (first < 0) first = i;
+    last = i;
+  }
+  report.firstChanged = report.base + first;
+  report.lastChanged = report.base + last;
+  report.bytesUsed = plan.build.writePos - image.writePos;
+  report.writeFrom = report.base + image.writePos;
+  report.writeTo = report.base + plan.build.writePos;
+}
+
 }  // namespace
 
 // What PROGRAM EPROM of the pair over the image writes, from the programmer's planning of
@@ -179,56 +237,22 @@ bool PlanOver(const ImageReport& image, const ChannelPair& pair,
   const RadioLimits limits = LimitsFor(type, c.optionH);
   if (!PassesValidation(working, c, type, limits, messages)) return false;
   if (globalFile != nullptr) c.configFromFile = true;
-  const ProgrammingPlan plan = PlanProgramming(
-      ProgrammingInput{image.image, image.descriptors, image.writePos, image.lastHeaderPos, working,
-                       eprom, c, type, limits.modelId, globalFile, context.clock.Now()});
-  for (const PlanStep& step : plan.steps)
-    if (step.kind == PlanStepKind::RecordNotFound)
-      messages.push_back("the global configuration file holds no record " +
-                         std::to_string(int(step.recordId)) + ": its defaults are written");
-  if (plan.missingBlock) {
-    messages.push_back(std::string("PROGRAM EPROM would not program this EPROM: it has no ") +
-                       BlockName(*plan.missingBlock) + " block to copy");
-    return false;
-  }
-  if (plan.full) {
-    messages.push_back("PROGRAM EPROM would stop: EPROM FULL !  No channels added.");
-    return false;
-  }
-  if (!plan.checkPassed) {
-    messages.push_back("PROGRAM EPROM would stop: the new EPROM contents failed their check");
-    return false;
-  }
-  report.burns = true;
-  report.written = plan.channelsWritten;
-  report.marked = plan.channelsMarked;
-  // The configuration records as the part will hold them: the planned image decoded.
-  ImageReport after;
-  Examine(plan.build.image, type, after);
-  const ShownConfiguration before = ShownOf(image);
-  report.after = ShownOf(after);
-  // Addresses on the part: a 64 KiB part holds the image in its upper half.
-  report.base = PartBase(type);
-  for (const PlannedRecord& r : plan.records) {
-    RecordWritten w{r.type, r.length, report.base + r.offset, r.fromGlobalFile, {}};
-    if (r.type == BlockGeneral) w.changes = GeneralChanges(before, report.after);
-    if (r.type == BlockTwoTone) w.changes = TwoToneChanges(before, report.after);
-    report.records.push_back(w);
-  }
-  report.date = DateText(plan.historyDate);
-  report.historySlot = report.base + plan.historySlot;
-  int first = -1, last = -1;
-  for (int i = 0; i < kImageSize; ++i) {
-    if (image.image[i] == plan.build.image[i]) continue;
-    ++report.bytesChanged;
-    if (first < 0) first = i;
-    last = i;
-  }
-  report.firstChanged = report.base + first;
-  report.lastChanged = report.base + last;
-  report.bytesUsed = plan.build.writePos - image.writePos;
-  report.writeFrom = report.base + image.writePos;
-  report.writeTo = report.base + plan.build.writePos;
+  const ProgrammingPlan plan = PlanProgramming(ProgrammingInput{
+      .image = image.image,
+      .descriptors = image.descriptors,
+      .writePos = image.writePos,
+      .lastHeaderPos = image.lastHeaderPos,
+      .workingList = working,
+      .epromList = eprom,
+      .configuration = c,
+      .radioType = type,
+      .modelId = limits.modelId,
+      .globalFile = globalFile,
+      .now = context.clock.Now(),
+      .runBefore = nullptr,
+  });
+  if (PlanStops(plan, messages)) return false;
+  ReportPlan(image, plan, report);
   planned.assign(plan.build.image.begin(), plan.build.image.begin() + kImageSize);
   return true;
 }
