@@ -199,6 +199,7 @@ bool TransferOn(LineSession& line, const LineTransfer& transfer, TransferOutcome
   auto ft = OpenFileTransfer(*line.port, line.clock, transfer.drives,
                              FileToTransfer{direction, transfer.fileName, &refusal}, error);
   if (!ft) {
+    // The text the screens have always shown for it, under the kit call's old name.
     outcome.trouble = "Error in params to MakeFT " + std::to_string(error);
     outcome.fileError = error;
     return false;
