@@ -139,17 +139,20 @@ struct VerifiedPart {
 void BM_PlanProgramming7370(benchmark::State& state) {
   const int changed = static_cast<int>(state.range(0));
   const VerifiedPart part(changed);
-  const ProgrammingInput in{part.image,
-                            part.descriptors,
-                            part.writePos,
-                            part.lastHeader,
-                            part.working,
-                            part.eprom,
-                            part.configuration,
-                            Radio7370,
-                            0x7370,
-                            nullptr,
-                            DateTime{1996, 3, 4, 10, 20, 30}};
+  const ProgrammingInput in = ProgrammingInput{
+      .image = part.image,
+      .descriptors = part.descriptors,
+      .writePos = part.writePos,
+      .lastHeaderPos = part.lastHeader,
+      .workingList = part.working,
+      .epromList = part.eprom,
+      .configuration = part.configuration,
+      .radioType = Radio7370,
+      .modelId = 0x7370,
+      .globalFile = nullptr,
+      .now = DateTime{1996, 3, 4, 10, 20, 30},
+      .runBefore = nullptr,
+  };
   for (auto _ : state) {
     const ProgrammingPlan plan = PlanProgramming(in);
     if (!plan.Burnable() || plan.channelsWritten.size() != static_cast<size_t>(changed))

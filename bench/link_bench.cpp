@@ -136,7 +136,8 @@ XferTimes OursTimes(int blockSize, const std::vector<uint8_t>& data) {
     }
   });
   Drives drives = DrivesOn(dir.path());
-  auto receiver = MakeFT(*rxPort, clock, drives, XferDirection::Receive, "IN.BIN", error);
+  auto receiver =
+      OpenFileTransfer(*rxPort, clock, drives, {XferDirection::Receive, "IN.BIN"}, error);
   if (!receiver) {
     sending.join();  // the sender gives up on its own start time-out
     return {};

@@ -32,6 +32,7 @@ struct RunSent {
 // only some of it, does not hold the run.
 bool PartHoldsRun(const EpromImage& part, const RunSent& run);
 
+// Built with designated initializers (.image = ..., .now = ...), every field named.
 struct ProgrammingInput {
   const EpromImage& image;  // as read and verified
   const BlockDescriptors& descriptors;

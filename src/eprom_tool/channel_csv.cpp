@@ -204,10 +204,19 @@ std::optional<std::string> FrequencyProblem(const char* what, const std::string&
          std::to_string(lo) + " to " + std::to_string(hi) + " kHz";
 }
 
+// The texts of a row's sideband, options and two_tone columns.
+struct OptionColumns {
+  const std::string& sideband;
+  const std::string& options;
+  const std::string& twoTone;
+};
+
 // The sideband, options and two_tone columns, read as the Options field of CHANNEL ENTRY.
-void TakeOptions(const std::string& sidebandText, const std::string& optionsText,
-                 const std::string& twoToneText, RadioType type, const FieldRules& rules,
+void TakeOptions(const OptionColumns& columns, RadioType type, const FieldRules& rules,
                  ChannelRecord& r, std::vector<std::string>& reasons) {
+  const std::string& sidebandText = columns.sideband;
+  const std::string& optionsText = columns.options;
+  const std::string& twoToneText = columns.twoTone;
   const std::string sideband = Upper(sidebandText);
   // The letters may be separated by blanks or commas, as a spreadsheet user types them.
   std::string letters;
@@ -272,6 +281,21 @@ void TakeReserved(const std::string& reserved, ChannelRecord& r,
   if (hex) r = ChannelRecord::FromBytes(bytes.data());
 }
 
+// The inhibited column: yes or no, as the export writes it, or TRUE and FALSE, as a
+// spreadsheet writes a truth; empty is neither, and known.
+struct InhibitedColumn {
+  bool yes = false, no = false, known = false;
+};
+InhibitedColumn ReadInhibited(const std::string& given, std::vector<std::string>& reasons) {
+  const std::string text = Upper(given);
+  InhibitedColumn c;
+  c.yes = text == "YES" || text == "TRUE";
+  c.no = text == "NO" || text == "FALSE";
+  c.known = text.empty() || c.yes || c.no;
+  if (!c.known) reasons.push_back("inhibited \"" + given + "\" is not yes or no");
+  return c;
+}
+
 }  // namespace
 
 RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vector<int>& columnOf,
@@ -300,13 +324,9 @@ RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vec
     reasons.push_back("channel \"" + number + "\" is not a channel number from 1 to " +
                       std::to_string(l.maxChannelNumber));
 
-  // yes or no, as the export writes it, or TRUE and FALSE, as a spreadsheet writes a truth.
-  const std::string inhibitedText = Upper(field(kInhibited));
-  const bool inhibitedYes = inhibitedText == "YES" || inhibitedText == "TRUE";
-  const bool inhibitedNo = inhibitedText == "NO" || inhibitedText == "FALSE";
-  const bool inhibitedKnown = inhibitedText.empty() || inhibitedYes || inhibitedNo;
-  if (!inhibitedKnown)
-    reasons.push_back("inhibited \"" + field(kInhibited) + "\" is not yes or no");
+  const InhibitedColumn inhibitedColumn = ReadInhibited(field(kInhibited), reasons);
+  const bool inhibitedYes = inhibitedColumn.yes, inhibitedNo = inhibitedColumn.no;
+  const bool inhibitedKnown = inhibitedColumn.known;
   std::string tx = frequency(kTx);
   const std::string rx = frequency(kRx);
   // INHIBIT in the transmit column, as the record sheet shows an inhibited channel.
@@ -347,7 +367,8 @@ RowReading ReadChannelRow(const std::vector<std::string>& fields, const std::vec
       reasons.push_back("the frequencies \"" + tx + "\" and \"" + rx + "\" are not taken");
   }
 
-  TakeOptions(field(kSideband), field(kOptions), field(kTwoTone), type, rules, r, reasons);
+  TakeOptions(OptionColumns{field(kSideband), field(kOptions), field(kTwoTone)}, type, rules, r,
+              reasons);
   const std::string reserved = field(kReserved);
   if (!reserved.empty()) TakeReserved(reserved, r, reasons);
   out.ok = reasons.empty();

@@ -4,8 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "eprom_tool/channel_pair.h"
+#include "eprom_tool/image_input.h"
 #include "eprom_tool/tool.h"
-#include "eprom_tool/tool_common.h"
+#include "eprom_tool/tool_args.h"
+#include "eprom_tool/tool_files.h"
 
 namespace tavir::tool {
 

@@ -10,8 +10,8 @@
 
 #include "channels/configuration.h"
 #include "channels/tones.h"
+#include "eprom_tool/image_input.h"
 #include "eprom_tool/json_writer.h"
-#include "eprom_tool/tool_common.h"
 
 namespace tavir::tool {
 

@@ -17,6 +17,7 @@
 #include "eprom_tool/configuration_report.h"
 #include "eprom_tool/json_writer.h"
 #include "eprom_tool/programming_report.h"
+#include "platform/text.h"
 
 namespace tavir::tool {
 namespace {
@@ -75,12 +76,6 @@ bool LoadSide(const std::string& path, std::istream* in, Side& side, std::string
   return true;
 }
 
-std::string Hex4(long v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04lX", v);
-  return buf;
-}
-
 void CopyInto(ChannelList& list, const ChannelList& from, RadioType type) {
   ChannelNode* at = list.head();
   for (const ChannelNode* n = from.first(); n != nullptr; n = n->next) {
@@ -120,6 +115,64 @@ bool PassesValidation(const ChannelFindings& found, RadioType type,
   return found.faults.empty() && found.withoutTones.empty();
 }
 
+// The plan's messages; true when PROGRAM EPROM would stop at one (a missing block, EPROM
+// FULL, the contents check).
+bool PlanStops(const ProgrammingPlan& plan, std::vector<std::string>& messages) {
+  for (const PlanStep& step : plan.steps)
+    if (step.kind == PlanStepKind::RecordNotFound)
+      messages.push_back("the global configuration file holds no record " +
+                         std::to_string(int(step.recordId)) + ": its defaults are written");
+  if (plan.missingBlock) {
+    messages.push_back(std::string("PROGRAM EPROM would not program this EPROM: it has no ") +
+                       BlockName(*plan.missingBlock) + " block to copy");
+    return true;
+  }
+  if (plan.full) {
+    messages.push_back("PROGRAM EPROM would stop: EPROM FULL !  No channels added.");
+    return true;
+  }
+  if (!plan.checkPassed) {
+    messages.push_back("PROGRAM EPROM would stop: the new EPROM contents failed their check");
+    return true;
+  }
+  return false;
+}
+
+// What the burnable plan writes, as addresses on the part.
+void ReportPlan(const ImageReport& image, const ProgrammingPlan& plan, ProgrammingReport& report) {
+  const RadioType type = image.type;
+  report.burns = true;
+  report.written = plan.channelsWritten;
+  report.marked = plan.channelsMarked;
+  // The configuration records as the part will hold them: the planned image decoded.
+  ImageReport after;
+  Examine(plan.build.image, type, after);
+  const ShownConfiguration before = ShownOf(image);
+  report.after = ShownOf(after);
+  // Addresses on the part: a 64 KiB part holds the image in its upper half.
+  report.base = PartBase(type);
+  for (const PlannedRecord& r : plan.records) {
+    RecordWritten w{r.type, r.length, report.base + r.offset, r.fromGlobalFile, {}};
+    if (r.type == BlockGeneral) w.changes = GeneralChanges(before, report.after);
+    if (r.type == BlockTwoTone) w.changes = TwoToneChanges(before, report.after);
+    report.records.push_back(w);
+  }
+  report.date = DateText(plan.historyDate);
+  report.historySlot = report.base + plan.historySlot;
+  int first = -1, last = -1;
+  for (int i = 0; i < kImageSize; ++i) {
+    if (image.image[i] == plan.build.image[i]) continue;
+    ++report.bytesChanged;
+    if (first < 0) first = i;
+    last = i;
+  }
+  report.firstChanged = report.base + first;
+  report.lastChanged = report.base + last;
+  report.bytesUsed = plan.build.writePos - image.writePos;
+  report.writeFrom = report.base + image.writePos;
+  report.writeTo = report.base + plan.build.writePos;
+}
+
 }  // namespace
 
 // What PROGRAM EPROM of the pair over the image writes, from the programmer's planning of
@@ -153,56 +206,22 @@ bool PlanOver(const ImageReport& image, const ChannelPair& pair,
   if (!PassesValidation(CheckChannels(working, type, c), type, messages)) return false;
   const RadioLimits limits = LimitsFor(type, c.optionH);
   if (globalFile != nullptr) c.configFromFile = true;
-  const ProgrammingPlan plan = PlanProgramming(
-      ProgrammingInput{image.image, image.descriptors, image.writePos, image.lastHeaderPos, working,
-                       eprom, c, type, limits.modelId, globalFile, context.clock.Now()});
-  for (const PlanStep& step : plan.steps)
-    if (step.kind == PlanStepKind::RecordNotFound)
-      messages.push_back("the global configuration file holds no record " +
-                         std::to_string(int(step.recordId)) + ": its defaults are written");
-  if (plan.missingBlock) {
-    messages.push_back(std::string("PROGRAM EPROM would not program this EPROM: it has no ") +
-                       BlockName(*plan.missingBlock) + " block to copy");
-    return false;
-  }
-  if (plan.full) {
-    messages.push_back("PROGRAM EPROM would stop: EPROM FULL !  No channels added.");
-    return false;
-  }
-  if (!plan.checkPassed) {
-    messages.push_back("PROGRAM EPROM would stop: the new EPROM contents failed their check");
-    return false;
-  }
-  report.burns = true;
-  report.written = plan.channelsWritten;
-  report.marked = plan.channelsMarked;
-  // The configuration records as the part will hold them: the planned image decoded.
-  ImageReport after;
-  Examine(plan.build.image, type, after);
-  const ShownConfiguration before = ShownOf(image);
-  report.after = ShownOf(after);
-  // Addresses on the part: a 64 KiB part holds the image in its upper half.
-  report.base = PartBase(type);
-  for (const PlannedRecord& r : plan.records) {
-    RecordWritten w{r.type, r.length, report.base + r.offset, r.fromGlobalFile, {}};
-    if (r.type == BlockGeneral) w.changes = GeneralChanges(before, report.after);
-    if (r.type == BlockTwoTone) w.changes = TwoToneChanges(before, report.after);
-    report.records.push_back(w);
-  }
-  report.date = DateText(plan.historyDate);
-  report.historySlot = report.base + plan.historySlot;
-  int first = -1, last = -1;
-  for (int i = 0; i < kImageSize; ++i) {
-    if (image.image[i] == plan.build.image[i]) continue;
-    ++report.bytesChanged;
-    if (first < 0) first = i;
-    last = i;
-  }
-  report.firstChanged = report.base + first;
-  report.lastChanged = report.base + last;
-  report.bytesUsed = plan.build.writePos - image.writePos;
-  report.writeFrom = report.base + image.writePos;
-  report.writeTo = report.base + plan.build.writePos;
+  const ProgrammingPlan plan = PlanProgramming(ProgrammingInput{
+      .image = image.image,
+      .descriptors = image.descriptors,
+      .writePos = image.writePos,
+      .lastHeaderPos = image.lastHeaderPos,
+      .workingList = working,
+      .epromList = eprom,
+      .configuration = c,
+      .radioType = type,
+      .modelId = limits.modelId,
+      .globalFile = globalFile,
+      .now = context.clock.Now(),
+      .runBefore = nullptr,
+  });
+  if (PlanStops(plan, messages)) return false;
+  ReportPlan(image, plan, report);
   planned.assign(plan.build.image.begin(), plan.build.image.begin() + kImageSize);
   return true;
 }
@@ -366,10 +385,20 @@ ChannelDifferences CompareChannels(const Side& A, const Side& B, std::ostream& o
   return d;
 }
 
-void DiffJson(std::ostream& to, const Args& a, const Side& A, const Side& B, int differences,
-              const ChannelDifferences& channels,
-              const std::vector<ConfigurationChange>& configuration,
-              const ProgrammingReport* programming) {
+// What diff found between A and B.
+struct Differences {
+  int count = 0;  // a run that would be refused counts
+  ChannelDifferences channels;
+  std::vector<ConfigurationChange> configuration;
+  std::unique_ptr<ProgrammingReport> programming;  // of pair B over image A
+};
+
+void DiffJson(std::ostream& to, const Args& a, const Side& A, const Side& B,
+              const Differences& found) {
+  const int differences = found.count;
+  const ChannelDifferences& channels = found.channels;
+  const std::vector<ConfigurationChange>& configuration = found.configuration;
+  const ProgrammingReport* programming = found.programming.get();
   JsonWriter json(to);
   json.BeginObject();
   json.Member("a", a.positional[0]);
@@ -413,11 +442,13 @@ void DiffJson(std::ostream& to, const Args& a, const Side& A, const Side& B, int
 }
 
 // What PROGRAM EPROM would write with pair B loaded over image A, with -o the image it would
-// burn. An exit status when the command ends here, else nothing; differences counts a run
-// that would be refused.
+// burn, into found.programming. An exit status when the command ends here, else nothing;
+// found.count counts a run that would be refused.
 std::optional<int> ShowPlanOver(const Args& a, const Side& A, const Side& B, ToolContext& context,
-                                std::ostream& out, ProgrammingReport& programming,
-                                int& differences) {
+                                std::ostream& out, Differences& found) {
+  found.programming = std::make_unique<ProgrammingReport>();
+  ProgrammingReport& programming = *found.programming;
+  int& differences = found.count;
   std::string error;
   std::vector<uint8_t> global;
   const std::string* globalPath = a.Value("--global");
@@ -478,28 +509,26 @@ int DiffCommand(const std::vector<std::string>& args, ToolContext& context) {
   std::ostream& out = asJson     ? static_cast<std::ostream&>(text)
                       : imageOut ? context.err
                                  : context.out;
-  int differences = 0;
+  Differences found;
+  int& differences = found.count;
   if (A.type != B.type) {
     out << "model: " << ModelName(A.type) << " -> " << ModelName(B.type) << "\n";
     ++differences;
   }
-  const ChannelDifferences channels = CompareChannels(A, B, out);
-  differences += channels.count;
-  std::vector<ConfigurationChange> configuration = TwoToneChanges(A.shown, B.shown);
+  found.channels = CompareChannels(A, B, out);
+  differences += found.channels.count;
+  std::vector<ConfigurationChange>& configuration = found.configuration;
+  configuration = TwoToneChanges(A.shown, B.shown);
   for (const ConfigurationChange& c : GeneralChanges(A.shown, B.shown)) configuration.push_back(c);
   for (const ConfigurationChange& c : configuration) {
     out << c.Text() << "\n";
     ++differences;
   }
-  std::unique_ptr<ProgrammingReport> programming;
   if (A.image && !B.image) {
-    programming = std::make_unique<ProgrammingReport>();
-    if (const auto status = ShowPlanOver(a, A, B, context, out, *programming, differences))
-      return *status;
+    if (const auto status = ShowPlanOver(a, A, B, context, out, found)) return *status;
   }
   if (differences == 0) out << "no differences\n";
-  if (asJson)
-    DiffJson(context.out, a, A, B, differences, channels, configuration, programming.get());
+  if (asJson) DiffJson(context.out, a, A, B, found);
   return differences == 0 ? kExitOk : kExitFailed;
 }
 

@@ -11,6 +11,7 @@
 #include "eprom_tool/commands.h"
 #include "eprom_tool/configuration_report.h"
 #include "eprom_tool/json_writer.h"
+#include "platform/text.h"
 
 namespace tavir::tool {
 namespace {
@@ -62,18 +63,19 @@ const char* BlockTypeName(int index) {
   return index >= 0 && index < 9 ? kNames[index] : "?";
 }
 
-std::string Hex4(unsigned v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v);
-  return buf;
-}
-
 // The records a channel table shows: those of an image, or a pair's in file order.
 // The records of a channel file or an image; false with the reason when the input cannot
 // be read. An image that does not verify gives no records: refused says why.
-bool LoadRecords(const std::string& path, const Args& a, std::istream* in,
-                 std::vector<ChannelRecord>& records, RadioType& type, std::string& error,
-                 std::string& refused) {
+struct TableRecords {
+  std::vector<ChannelRecord> records;
+  RadioType type = Radio7340;
+  std::string refused;  // why an image that does not verify gives none
+};
+bool LoadRecords(const std::string& path, const Args& a, std::istream* in, TableRecords& table,
+                 std::string& error) {
+  std::vector<ChannelRecord>& records = table.records;
+  RadioType& type = table.type;
+  std::string& refused = table.refused;
   if (IsChannelFileName(path)) {
     ChannelPair pair;
     if (!LoadChannelPair(path, pair, error)) return false;
@@ -370,15 +372,16 @@ int ChannelsCommand(const std::vector<std::string>& args, ToolContext& context) 
     return Usage(context, "channels", "one IMAGE or CHANNELFILE is needed");
   if (const std::string* m = a.Value("--model"); m && !ParseModel(*m))
     return Usage(context, "channels", "unknown model " + *m);
-  std::vector<ChannelRecord> records;
-  RadioType type = Radio7340;
-  std::string refused;
-  if (!LoadRecords(a.positional[0], a, context.in, records, type, error, refused)) {
+  TableRecords table;
+  if (!LoadRecords(a.positional[0], a, context.in, table, error)) {
     context.err << "eprom-tool channels: " << error << "\n";
     return kExitTrouble;
   }
   if (a.Has("--csv") && a.Has("--json"))
     return Usage(context, "channels", "--csv and --json exclude each other");
+  const std::vector<ChannelRecord>& records = table.records;
+  const RadioType type = table.type;
+  const std::string& refused = table.refused;
   if (!refused.empty()) {
     context.err << "eprom-tool channels: " << refused << "\n";
     return kExitFailed;

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "eprom_tool/image_input.h"
 #include "eprom_tool/json_writer.h"
-#include "eprom_tool/tool_common.h"
 
 namespace tavir::tool {
 
@@ -22,16 +22,16 @@ void ProbeJson(std::ostream& out, const std::string& port, long baud, bool answe
   json.EndObject();
 }
 
-void CompareJson(std::ostream& out, const std::string& file, size_t fileBytes, size_t partBytes,
-                 const std::vector<ByteRange>& ranges, bool burnable, bool onlyProgrammingDate) {
+void CompareJson(std::ostream& out, const CompareReport& report) {
+  const std::vector<ByteRange>& ranges = report.ranges;
   size_t differing = 0;
   for (const ByteRange& r : ranges) differing += r.to - r.from + 1;
   JsonWriter json(out);
   json.BeginObject();
-  json.Member("file", file);
+  json.Member("file", report.file);
   json.Member("identical", ranges.empty());
-  json.Member("file_bytes", fileBytes);
-  json.Member("part_bytes", partBytes);
+  json.Member("file_bytes", report.fileBytes);
+  json.Member("part_bytes", report.partBytes);
   json.Member("differing", differing);
   json.Key("ranges").BeginArray();
   for (const ByteRange& r : ranges) {
@@ -41,8 +41,8 @@ void CompareJson(std::ostream& out, const std::string& file, size_t fileBytes, s
     json.EndObject();
   }
   json.EndArray();
-  json.Member("burnable", burnable);
-  json.Member("only_programming_date", onlyProgrammingDate);
+  json.Member("burnable", report.burnable);
+  json.Member("only_programming_date", report.onlyProgrammingDate);
   json.EndObject();
 }
 

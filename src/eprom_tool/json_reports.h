@@ -23,8 +23,17 @@ struct ByteRange {
 };
 // {"file":...,"identical":false,"file_bytes":32768,"part_bytes":65536,"differing":12,
 //  "ranges":[{"from":33024,"to":33035}],"burnable":true}
-void CompareJson(std::ostream& out, const std::string& file, size_t fileBytes, size_t partBytes,
-                 const std::vector<ByteRange>& ranges, bool burnable, bool onlyProgrammingDate);
+// What compare found: the file, the two sizes, where they differ, whether the file can be
+// burnt over the part and whether only the programming date differs.
+struct CompareReport {
+  std::string file;
+  size_t fileBytes = 0;
+  size_t partBytes = 0;
+  std::vector<ByteRange> ranges;
+  bool burnable = true;
+  bool onlyProgrammingDate = false;
+};
+void CompareJson(std::ostream& out, const CompareReport& report);
 
 // {"directory":...,"off":false,"images":[{"file":...,"time":...,"model":...,"kind":...,
 //  "readable":true,"eprom_id":...,"channels":7,"runs":2,"verifies":true}]}

@@ -24,9 +24,9 @@
 #include "link/programming_run.h"
 #include "link/serial_settings.h"
 #include "platform/drives.h"
+#include "platform/removal_on_signal.h"
 #include "platform/serial_trace.h"
 #include "platform/text.h"
-#include "platform/removal_on_signal.h"
 
 namespace tavir::tool {
 namespace {
@@ -320,11 +320,62 @@ bool Step(Conversation& c, ToolContext& context, const std::string& command,
   return true;
 }
 
-// Reads the part on a conversation whose MA1000 is awake: its bytes (32 or 64 KiB as the
-// programmer sends them).
-bool ReadOn(Conversation& c, ToolContext& context, const std::string& command,
-            std::vector<uint8_t>& part, const std::optional<RadioType>& model) {
+// Where a read's transfer goes: the file part.bin in a private directory of its own, and
+// the blocks it takes.
+struct ReadTransfer {
+  Drives& drives;
+  const std::filesystem::path& dir;
+  int totalBlocks;
+};
+
+// One load and transfer of the part (read number `reads`), its trouble on err.
+PartRead ReadOnce(Conversation& c, ToolContext& context, const std::string& command,
+                  const ReadTransfer& to, int reads) {
+  PartRead read;
+  if (!Step(
+          c, context, command, [](Ma1000& d) { d.LoadBuffer(Ma1000::LoadFor::Read); }, false))
+    return read;
+  TransferBar bar(to.totalBlocks, context.clock, context.out, context.Bar());
+  TransferWatch watch;
+  watch.onBlock = [&bar](int block) { bar.Block(block); };
+  Ma1000& device = *c.device;
+  device.Receive(to.drives, "part.bin", watch);
+  if (!device.LastStep().acknowledged) {
+    context.err << "eprom-tool " << command << ": " << device.LastStep().commands << ": "
+                << NotAcknowledged(device) << ": Reset MA1000, check cables and try again\n";
+    return read;
+  }
+  const TransferOutcome& outcome = device.LastTransfer();
+  const std::string& reply = device.Reply();
+  const bool received = device.Ok();
+  // The programmer's own text, never its control characters, for the user's terminal.
+  const std::string text = ProgrammerText(reply);
+  const std::string trouble = text.empty()
+                                  ? outcome.trouble
+                                  : outcome.trouble + ": the programmer answered \"" + text + "\"";
+  bar.Finish(received);
+  if (!received) {
+    context.err << "eprom-tool " << command << ": " << trouble
+                << ": the transfer broke off: Reset MA1000, check cables and try again\n";
+    return read;
+  }
   std::string error;
+  if (!ReadFileBytes((to.dir / "part.bin").string(), read.bytes, error)) {
+    context.err << "eprom-tool " << command << ": " << error << "\n";
+    return read;
+  }
+  read.ok = true;
+  read.clean = outcome.retries == 0;
+  if (!read.clean && !context.quiet)
+    context.err << "eprom-tool " << command << ": read " << reads << " of the part needed "
+                << outcome.retries
+                << " retries: it is taken only when another read agrees with it\n";
+  return read;
+}
+
+// The device signature and, for a model of a 64 KiB part, the window of its image half.
+bool SignatureAndWindow(Conversation& c, ToolContext& context, const std::string& command,
+                        const std::optional<RadioType>& model) {
   if (!Step(
           c, context, command, [](Ma1000& d) { d.DeviceSignature(); }, false))
     return false;
@@ -337,6 +388,14 @@ bool ReadOn(Conversation& c, ToolContext& context, const std::string& command,
             false))
       return false;
   }
+  return true;
+}
+
+// Reads the part on a conversation whose MA1000 is awake: its bytes (32 or 64 KiB as the
+// programmer sends them).
+bool ReadOn(Conversation& c, ToolContext& context, const std::string& command,
+            std::vector<uint8_t>& part, const std::optional<RadioType>& model) {
+  if (!SignatureAndWindow(c, context, command, model)) return false;
   // The transfers go into a file of a fresh private directory of their own.
   std::error_code ec;
   RemovalOnSignal removal;  // the directory goes with its files if a signal ends the program
@@ -349,52 +408,9 @@ bool ReadOn(Conversation& c, ToolContext& context, const std::string& command,
   std::array<std::string, 10> roots{};
   roots[2] = dir.string();
   Drives drives(roots, dir.string());
-  const int totalBlocks = ReadTransferBlocks(model);
+  const ReadTransfer to{drives, dir, ReadTransferBlocks(model)};
   int reads = 0;
-  // One load and transfer of the part, its trouble on err.
-  auto readOnce = [&]() {
-    PartRead read;
-    ++reads;
-    if (!Step(
-            c, context, command, [](Ma1000& d) { d.LoadBuffer(Ma1000::LoadFor::Read); }, false))
-      return read;
-    TransferBar bar(totalBlocks, context.clock, context.out, context.Bar());
-    TransferWatch watch;
-    watch.onBlock = [&bar](int block) { bar.Block(block); };
-    Ma1000& device = *c.device;
-    device.Receive(drives, "part.bin", watch);
-    if (!device.LastStep().acknowledged) {
-      context.err << "eprom-tool " << command << ": " << device.LastStep().commands << ": "
-                  << NotAcknowledged(device) << ": Reset MA1000, check cables and try again\n";
-      return read;
-    }
-    const TransferOutcome& outcome = device.LastTransfer();
-    const std::string& reply = device.Reply();
-    const bool received = device.Ok();
-    // The programmer's own text, never its control characters, for the user's terminal.
-    const std::string text = ProgrammerText(reply);
-    const std::string trouble =
-        text.empty() ? outcome.trouble
-                     : outcome.trouble + ": the programmer answered \"" + text + "\"";
-    bar.Finish(received);
-    if (!received) {
-      context.err << "eprom-tool " << command << ": " << trouble
-                  << ": the transfer broke off: Reset MA1000, check cables and try again\n";
-      return read;
-    }
-    if (!ReadFileBytes((dir / "part.bin").string(), read.bytes, error)) {
-      context.err << "eprom-tool " << command << ": " << error << "\n";
-      return read;
-    }
-    read.ok = true;
-    read.clean = outcome.retries == 0;
-    if (!read.clean && !context.quiet)
-      context.err << "eprom-tool " << command << ": read " << reads << " of the part needed "
-                  << outcome.retries
-                  << " retries: it is taken only when another read agrees with it\n";
-    return read;
-  };
-  AgreedRead agreed = ReadUntilAgreed(readOnce);
+  AgreedRead agreed = ReadUntilAgreed([&]() { return ReadOnce(c, context, command, to, ++reads); });
   std::filesystem::remove_all(dir, ec);
   if (agreed.outcome == AgreedOutcome::Failed) return false;
   if (agreed.outcome == AgreedOutcome::Disagreed) {
@@ -607,6 +623,90 @@ int ReadCommand(const std::vector<std::string>& args, ToolContext& context) {
   return ImageAccepted(examined) ? kExitOk : kExitFailed;
 }
 
+namespace {
+
+// The file compare compares the part with: a data file of 32 or 64 KiB; an exit status when
+// it cannot serve.
+std::optional<int> ReadCompared(const Args& a, ToolContext& context, std::vector<uint8_t>& wanted) {
+  std::string error;
+  if (!ReadFileBytes(a.positional[0], wanted, error, kDataFileKind, context.in)) {
+    context.err << "eprom-tool compare: " << error << "\n";
+    return kExitTrouble;
+  }
+  if (wanted.size() != static_cast<size_t>(kImageSize) &&
+      wanted.size() != static_cast<size_t>(2 * kImageSize)) {
+    context.err << "eprom-tool compare: " << a.positional[0]
+                << ": not an EPROM data file of 32 or 64 KiB (" << wanted.size() << " bytes)\n";
+    return kExitTrouble;
+  }
+  return std::nullopt;
+}
+
+// Addresses in the part, as info and diff give them: a programmer that sent only the
+// window of a 64 KiB model's part sent its upper half. The model is --model's, or the one
+// the part's checksum names, or the file's.
+size_t BaseOfPartSent(const std::vector<uint8_t>& part, const std::vector<uint8_t>& wanted,
+                      std::optional<RadioType> partModel) {
+  std::string error;
+  for (const std::vector<uint8_t>* bytes : {&part, &wanted}) {
+    EpromImage image;
+    ImageReport examined;
+    if (partModel || !ImageOfDataFile(*bytes, image, error)) continue;
+    Examine(image, std::nullopt, examined);
+    if (examined.modelFromImage) partModel = examined.type;
+  }
+  return part.size() == static_cast<size_t>(kImageSize) && partModel ? PartBase(*partModel) : 0;
+}
+
+// The runs of bytes where the part differs from the file, as addresses in the part (a
+// 32 KiB file stands for the image half of a 64 KiB part), and whether the file can be burnt
+// over it; the number of bytes that differ.
+size_t Differences(const std::vector<uint8_t>& part, const std::vector<uint8_t>& wanted,
+                   size_t base, CompareReport& report) {
+  const size_t offset = part.size() > wanted.size() ? part.size() - wanted.size() : 0;
+  size_t differing = 0;
+  for (size_t i = 0; i < wanted.size();) {
+    if (part[offset + i] == wanted[i]) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    while (i < wanted.size() && part[offset + i] != wanted[i]) {
+      if ((part[offset + i] & wanted[i]) != wanted[i]) report.burnable = false;
+      ++differing;
+      ++i;
+    }
+    report.ranges.push_back({base + offset + start, base + offset + i - 1});
+  }
+  return differing;
+}
+
+// compare's lines: identical, or how many bytes differ where, and whether it can be burnt.
+int PrintComparison(ToolContext& context, const CompareReport& report, size_t differing,
+                    const std::string& dateOnly) {
+  const std::string& name = report.file;
+  if (differing == 0) {
+    context.out << name << ": identical to the part (" << report.fileBytes << " bytes)\n";
+    return kExitOk;
+  }
+  context.out << name << ": " << differing << " bytes differ from the part, at\n";
+  for (size_t k = 0; k < report.ranges.size() && k < 16; ++k) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "  %04zX-%04zX\n", report.ranges[k].from, report.ranges[k].to);
+    context.out << buf;
+  }
+  if (report.ranges.size() > 16)
+    context.out << "  and " << report.ranges.size() - 16 << " more ranges\n";
+  context.out << (report.burnable
+                      ? "the file can still be burnt over the part (only 1 to 0 changes)\n"
+                      : "the file cannot be burnt over the part (bits would go from 0 "
+                        "to 1)\n");
+  context.out << dateOnly;
+  return kExitFailed;
+}
+
+}  // namespace
+
 int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   Args a;
   std::string error;
@@ -621,16 +721,7 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (bad) return Usage(context, "compare", "unknown model " + *a.Value("--model"));
   if (a.positional.size() != 1) return Usage(context, "compare", "one FILE is needed");
   std::vector<uint8_t> wanted;
-  if (!ReadFileBytes(a.positional[0], wanted, error, kDataFileKind, context.in)) {
-    context.err << "eprom-tool compare: " << error << "\n";
-    return kExitTrouble;
-  }
-  if (wanted.size() != static_cast<size_t>(kImageSize) &&
-      wanted.size() != static_cast<size_t>(2 * kImageSize)) {
-    context.err << "eprom-tool compare: " << a.positional[0]
-                << ": not an EPROM data file of 32 or 64 KiB (" << wanted.size() << " bytes)\n";
-    return kExitTrouble;
-  }
+  if (const auto status = ReadCompared(a, context, wanted)) return *status;
   if (LinkArgs link; !ParseLinkArgs(a, context, link, error))
     return Usage(context, "compare", error);
   std::vector<uint8_t> part;
@@ -640,67 +731,24 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   const bool read = ReadPart(a, context, "compare", part, model);
   context.outIsTerminal = terminal;
   if (!read) return kExitTrouble;
-  // A 32 KiB file stands for the image half of a 64 KiB part.
-  const size_t offset = part.size() > wanted.size() ? part.size() - wanted.size() : 0;
-  // Addresses in the part, as info and diff give them: a programmer that sent only the
-  // window of a 64 KiB model's part sent its upper half.
-  // The model is --model's, or the one the part's checksum names, or the file's.
-  std::optional<RadioType> partModel = model;
-  for (const std::vector<uint8_t>* bytes : {&part, &wanted}) {
-    EpromImage image;
-    ImageReport examined;
-    if (partModel || !ImageOfDataFile(*bytes, image, error)) continue;
-    Examine(image, std::nullopt, examined);
-    if (examined.modelFromImage) partModel = examined.type;
-  }
-  const size_t base =
-      part.size() == static_cast<size_t>(kImageSize) && partModel ? PartBase(*partModel) : 0;
+  const size_t base = BaseOfPartSent(part, wanted, model);
   if (wanted.size() > part.size()) {
     context.err << "eprom-tool compare: " << a.positional[0] << " holds " << wanted.size()
                 << " bytes, the part " << part.size() << "\n";
     return kExitFailed;
   }
-  size_t differing = 0;
-  bool burnable = true;
-  std::ostringstream ranges;
-  int shownRanges = 0;
-  std::vector<ByteRange> all;
-  for (size_t i = 0; i < wanted.size();) {
-    if (part[offset + i] == wanted[i]) {
-      ++i;
-      continue;
-    }
-    const size_t start = i;
-    while (i < wanted.size() && part[offset + i] != wanted[i]) {
-      if ((part[offset + i] & wanted[i]) != wanted[i]) burnable = false;
-      ++differing;
-      ++i;
-    }
-    all.push_back({base + offset + start, base + offset + i - 1});
-    if (shownRanges++ < 16) {
-      char buf[40];
-      std::snprintf(buf, sizeof buf, "  %04zX-%04zX\n", base + offset + start,
-                    base + offset + i - 1);
-      ranges << buf;
-    }
-  }
+  CompareReport report;
+  report.file = a.positional[0];
+  report.fileBytes = wanted.size();
+  report.partBytes = part.size();
+  const size_t differing = Differences(part, wanted, base, report);
+  const std::string dateOnly = DateOnlyDifference(wanted, part);
   if (a.Has("--json")) {
-    CompareJson(context.out, a.positional[0], wanted.size(), part.size(), all, burnable,
-                !DateOnlyDifference(wanted, part).empty());
+    report.onlyProgrammingDate = !dateOnly.empty();
+    CompareJson(context.out, report);
     return differing == 0 ? kExitOk : kExitFailed;
   }
-  if (differing == 0) {
-    context.out << a.positional[0] << ": identical to the part (" << wanted.size() << " bytes)\n";
-    return kExitOk;
-  }
-  context.out << a.positional[0] << ": " << differing << " bytes differ from the part, at\n"
-              << ranges.str();
-  if (shownRanges > 16) context.out << "  and " << shownRanges - 16 << " more ranges\n";
-  context.out << (burnable ? "the file can still be burnt over the part (only 1 to 0 changes)\n"
-                           : "the file cannot be burnt over the part (bits would go from 0 "
-                             "to 1)\n");
-  context.out << DateOnlyDifference(wanted, part);
-  return kExitFailed;
+  return PrintComparison(context, report, differing, dateOnly);
 }
 
 int CopyCommand(const std::vector<std::string>& args, ToolContext& context) {

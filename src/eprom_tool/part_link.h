@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "channels/radio.h"
-#include "eprom_tool/tool_common.h"
+#include "eprom_tool/tool.h"
+#include "eprom_tool/tool_args.h"
 #include "link/line_conversation.h"
 #include "link/ma1000.h"
 

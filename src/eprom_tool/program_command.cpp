@@ -22,8 +22,8 @@
 #include "eprom_tool/progress.h"
 #include "link/programming_run.h"
 #include "platform/drives.h"
-#include "platform/text.h"
 #include "platform/removal_on_signal.h"
+#include "platform/text.h"
 
 namespace tavir::tool {
 namespace {
@@ -74,12 +74,6 @@ bool IsBlank(const std::vector<uint8_t>& bytes) {
   return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b == 0xFF; });
 }
 
-std::string Hex4(size_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04zX", v);
-  return buf;
-}
-
 // What is to be burnt and how the part reads afterwards.
 struct Burn {
   RadioType type = Radio7340;
@@ -118,12 +112,20 @@ std::vector<uint8_t> WithImage(const std::vector<uint8_t>& part, const EpromImag
 // What the checks of an image or the plan of a pair make of it.
 enum class ImageCheck { Refused, Holds, Burns };
 
+// A pair, the part it is planned over, and the global file of --global (none without it).
+struct PairOverPart {
+  const ChannelPair& pair;
+  const ImageReport& part;
+  const std::vector<uint8_t>* global = nullptr;
+};
+
 // A pair over the part: what diff plans. A plan that writes no channel, no record and no
 // mark would only date the part again: the part holds the pair already.
-ImageCheck PlanPair(const std::string& name, const ChannelPair& pair, const ImageReport& part,
-                    const std::vector<uint8_t>* global, ToolContext& context, Burn& burn,
-                    ProgramOutcome& outcome) {
-  ProgrammingReport& report = outcome.pairPlan;
+ImageCheck PlanPair(const std::string& name, const PairOverPart& over, ToolContext& context,
+                    Burn& burn, ProgrammingReport& report) {
+  const ChannelPair& pair = over.pair;
+  const ImageReport& part = over.part;
+  const std::vector<uint8_t>* global = over.global;
   EpromImage planned;
   const bool burns = PlanOver(part, pair, global, context, report, planned);
   PrintProgramming(context.out, report);
@@ -145,11 +147,19 @@ ImageCheck PlanPair(const std::string& name, const ChannelPair& pair, const Imag
   return ImageCheck::Burns;
 }
 
+// An image file: its bytes as read and what the cores make of it.
+struct ImageFile {
+  const std::vector<uint8_t>& bytes;
+  const ImageReport& report;
+};
+
 // An image over the part: the checks of a burn that only clears bits, the reason printed
 // when it may not be burnt.
-ImageCheck CheckImage(const std::string& name, const std::vector<uint8_t>& file,
-                      const ImageReport& fileReport, const std::vector<uint8_t>& part,
-                      ToolContext& context, Burn& burn, ProgramOutcome& outcome) {
+ImageCheck CheckImage(const std::string& name, const ImageFile& image,
+                      const std::vector<uint8_t>& part, ToolContext& context, Burn& burn,
+                      ProgramOutcome& outcome) {
+  const std::vector<uint8_t>& file = image.bytes;
+  const ImageReport& fileReport = image.report;
   auto refuse = [&](const std::string& why) {
     context.err << "eprom-tool program: " << name << ": " << why << "; nothing was programmed\n";
     outcome.refusals.push_back(why);
@@ -442,49 +452,26 @@ struct TypedNumbers {
   std::string serial;
 };
 
-// The run after the arguments: the exit status, and what it found and did in outcome.
-int Program(const Args& a, const TypedNumbers& numbers, ToolContext& context,
-            ProgramOutcome& outcome) {
-  const std::string& name = a.positional[0];
-  const bool isPair = IsChannelFileName(name);
-  const bool dryRun = a.Has("--dry-run");
-  const bool ask = !a.Has("--yes") && !dryRun;
-  std::string error;
-  Burn burn;
-  BurnSource source;
-  if (const auto status = LoadBurnSource(a, context, isPair, burn, source)) {
-    if (*status == kExitFailed) outcome.verdict = "refused";
-    return *status;
-  }
-  // The part as it is now, kept in the archive as read does. The port stays open and locked
-  // from here to the read-back: no other program reaches the part in between.
-  PartLink link(a, context, "program");
-  std::vector<uint8_t> part;
-  if (!link.Read(part, burn.type)) return kExitTrouble;
+// Reads the part as it is now into `part` and `partImage`, and keeps it in the archive as
+// read does; false when it cannot be read.
+bool TakePartAsItIs(PartLink& link, ToolContext& context, const Burn& burn, ProgramOutcome& outcome,
+                    std::vector<uint8_t>& part, EpromImage& partImage) {
+  if (!link.Read(part, burn.type)) return false;
   outcome.read = true;
   outcome.partBytes = part.size();
-  EpromImage partImage;
+  std::string error;
   ImageOfDataFile(part, partImage, error);
   if (const std::string kept = ArchiveImage(context, partImage, burn.type, error); !kept.empty()) {
     context.Notes() << "the part as read archived as " << kept << "\n";
     outcome.readArchived = kept;
   }
   if (!error.empty()) context.err << "eprom-tool program: archive: " << error << "\n";
+  return true;
+}
 
-  ImageCheck check = ImageCheck::Burns;
-  outcome.planned = true;
-  if (isPair) {
-    if (!numbers.order.empty()) source.pair.configuration.orderNumber = numbers.order;
-    if (!numbers.serial.empty()) source.pair.configuration.serialNumber = numbers.serial;
-    ImageReport partReport;
-    Examine(partImage, burn.type, partReport);
-    check = PlanPair(name, source.pair, partReport, a.Value("--global") ? &source.global : nullptr,
-                     context, burn, outcome);
-    if (check == ImageCheck::Refused)
-      context.err << "eprom-tool program: " << name << ": nothing was programmed\n";
-  } else {
-    check = CheckImage(name, source.file, source.fileReport, part, context, burn, outcome);
-  }
+// The exit status when the check sends nothing: refused, held already, or a dry run.
+std::optional<int> SendsNothing(ImageCheck check, bool dryRun, ToolContext& context,
+                                ProgramOutcome& outcome) {
   if (check == ImageCheck::Refused) {
     outcome.verdict = "refused";
     return kExitFailed;
@@ -499,24 +486,25 @@ int Program(const Args& a, const TypedNumbers& numbers, ToolContext& context,
     outcome.verdict = "would burn";
     return kExitOk;
   }
-  burn.expected = WithImage(part, burn.image);
-  // A 64 KiB part read whole gives the whole device for a blank part in the socket.
-  if (burn.whole.empty() && part.size() == static_cast<size_t>(2 * kImageSize) && !IsBlank(part))
-    burn.whole = burn.expected;
+  return std::nullopt;
+}
 
-  if (ask) {
-    // On the terminal, never into standard output: the port is held meanwhile.
-    context.err << "Leave this EPROM in the MA1000's socket: the plan is for the part read.\n"
-                << "Program the EPROM in the MA1000? [y/N] " << std::flush;
-    std::string answer;
-    std::getline(*context.in, answer);
-    if (answer != "y" && answer != "Y" && answer != "yes" && answer != "YES") {
-      context.out << "nothing was programmed\n";
-      outcome.verdict = "not agreed";
-      return kExitFailed;
-    }
-  }
+// The question before the burn, on the terminal, never into standard output (the port is
+// held meanwhile); whether the operator agreed.
+bool AgreedToProgram(ToolContext& context, ProgramOutcome& outcome) {
+  context.err << "Leave this EPROM in the MA1000's socket: the plan is for the part read.\n"
+              << "Program the EPROM in the MA1000? [y/N] " << std::flush;
+  std::string answer;
+  std::getline(*context.in, answer);
+  if (answer == "y" || answer == "Y" || answer == "yes" || answer == "YES") return true;
+  context.out << "nothing was programmed\n";
+  outcome.verdict = "not agreed";
+  return false;
+}
 
+// The burn and, unless --no-verify, the read-back; the exit status.
+int BurnAndReadBack(const Args& a, PartLink& link, ToolContext& context, Burn& burn,
+                    ProgramOutcome& outcome) {
   if (const auto status = RunBurn(link, context, burn, outcome)) return *status;
   const bool verify = !a.Has("--no-verify");
   if (verify) {
@@ -530,6 +518,51 @@ int Program(const Args& a, const TypedNumbers& numbers, ToolContext& context,
               << "\n";
   outcome.verdict = "programmed";
   return kExitOk;
+}
+
+// The run after the arguments: the exit status, and what it found and did in outcome.
+int Program(const Args& a, const TypedNumbers& numbers, ToolContext& context,
+            ProgramOutcome& outcome) {
+  const std::string& name = a.positional[0];
+  const bool isPair = IsChannelFileName(name);
+  const bool dryRun = a.Has("--dry-run");
+  const bool ask = !a.Has("--yes") && !dryRun;
+  Burn burn;
+  BurnSource source;
+  if (const auto status = LoadBurnSource(a, context, isPair, burn, source)) {
+    if (*status == kExitFailed) outcome.verdict = "refused";
+    return *status;
+  }
+  // The part as it is now, kept in the archive as read does. The port stays open and locked
+  // from here to the read-back: no other program reaches the part in between.
+  PartLink link(a, context, "program");
+  std::vector<uint8_t> part;
+  EpromImage partImage;
+  if (!TakePartAsItIs(link, context, burn, outcome, part, partImage)) return kExitTrouble;
+
+  ImageCheck check = ImageCheck::Burns;
+  outcome.planned = true;
+  if (isPair) {
+    if (!numbers.order.empty()) source.pair.configuration.orderNumber = numbers.order;
+    if (!numbers.serial.empty()) source.pair.configuration.serialNumber = numbers.serial;
+    ImageReport partReport;
+    Examine(partImage, burn.type, partReport);
+    const PairOverPart over{source.pair, partReport,
+                            a.Value("--global") ? &source.global : nullptr};
+    check = PlanPair(name, over, context, burn, outcome.pairPlan);
+    if (check == ImageCheck::Refused)
+      context.err << "eprom-tool program: " << name << ": nothing was programmed\n";
+  } else {
+    check =
+        CheckImage(name, ImageFile{source.file, source.fileReport}, part, context, burn, outcome);
+  }
+  if (const auto status = SendsNothing(check, dryRun, context, outcome)) return *status;
+  burn.expected = WithImage(part, burn.image);
+  // A 64 KiB part read whole gives the whole device for a blank part in the socket.
+  if (burn.whole.empty() && part.size() == static_cast<size_t>(2 * kImageSize) && !IsBlank(part))
+    burn.whole = burn.expected;
+  if (ask && !AgreedToProgram(context, outcome)) return kExitFailed;
+  return BurnAndReadBack(a, link, context, burn, outcome);
 }
 
 void OutcomeJson(std::ostream& out, const Args& a, const ProgramOutcome& o) {

@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "eprom_tool/channel_pair.h"
 #include "eprom_tool/configuration_report.h"
-#include "eprom_tool/tool_common.h"
+#include "eprom_tool/image_input.h"
+#include "eprom_tool/tool.h"
 
 namespace tavir::tool {
 

@@ -40,6 +40,96 @@ const char kSheetHelp[] =
     "cannot be read or written, or a printer that is not ready or did not take the\n"
     "whole sheet.\n";
 
+// The order and serial numbers a sheet carries.
+struct SheetNumbers {
+  std::string order, serial;
+};
+
+// The sheet of a channel file pair into `report`; the exit status when there is none, -1
+// when there is.
+int SheetOfPair(const std::string& path, const SheetNumbers& numbers, ToolContext& context,
+                std::string& report) {
+  ChannelPair pair;
+  std::string error;
+  if (!LoadChannelPair(path, pair, error)) {
+    context.err << "eprom-tool sheet: " << error << "\n";
+    return kExitTrouble;
+  }
+  // The channels as SELECT FILE loads the pair into an empty list: in number order, a
+  // later record of a number in the place of an earlier one, records numbered 0 left out.
+  // Where SELECT FILE would stop, there is no sheet.
+  ChannelList list;
+  const LoadFindings found = MergeRecords(list, pair.type, pair.records);
+  if (found.stop != LoadStop::None) {
+    context.err << "eprom-tool sheet: " << path << ": more than the " << found.maxChannels
+                << " channels a " << ModelName(pair.type)
+                << " takes; SELECT FILE would stop before channel "
+                << pair.records[found.stoppedAt].channelNumber << "; no sheet\n";
+    return kExitFailed;
+  }
+  list.SortList();
+  pair.configuration.orderNumber = numbers.order;
+  pair.configuration.serialNumber = numbers.serial;
+  // No EPROM: its identification is left blank in its columns.
+  report =
+      WriteReport(SheetSource{pair.type, list, pair.configuration, std::string(8, ' '), "      "});
+  return -1;
+}
+
+// The sheet of an image that verifies into `report`; the exit status when there is none, -1
+// when there is.
+int SheetOfImage(const std::string& path, std::optional<RadioType> model,
+                 const SheetNumbers& numbers, ToolContext& context, std::string& report) {
+  ImageReport r;
+  std::string error;
+  if (!LoadImageFile(path, model, r, error, context.in)) {
+    context.err << "eprom-tool sheet: " << error << "\n";
+    return kExitTrouble;
+  }
+  if (r.verification.failedStep != 0) {
+    context.err << "eprom-tool sheet: " << path << ": verification " << VerificationText(r)
+                << "; PRINT CHANNELS prints only an EPROM that verifies, no sheet\n";
+    return kExitFailed;
+  }
+  r.configuration.orderNumber = numbers.order;
+  r.configuration.serialNumber = numbers.serial;
+  const std::string version = r.decode.info.versionText.substr(0, 6);
+  report = WriteReport(SheetSource{r.type, r.channels, r.configuration, r.epromId, version});
+  return -1;
+}
+
+// Sends the sheet to the printer PROGRAMMER_PRINTER names; the exit status.
+int PrintSheet(const std::string& report, ToolContext& context) {
+  const std::string setting =
+      PrinterSetting(std::getenv("PROGRAMMER_PRINTER"), kDefaultPrinterDevice, std::getenv("PATH"));
+  const std::unique_ptr<Printer> printer = OpenPrinter(setting, CommandOutput::Inherited);
+  if (!PrinterReady(*printer)) {
+    context.err << "eprom-tool sheet: the printer \"" << setting
+                << "\" is either disconnected or offline or out of paper; nothing printed\n";
+    return kExitTrouble;
+  }
+  if (SendSheet(*printer, report).printerFailed) {
+    context.err << "eprom-tool sheet: the sheet did not reach the printer \"" << setting
+                << "\" whole (it stopped, or the command failed or stopped reading)\n";
+    return kExitTrouble;
+  }
+  return kExitOk;
+}
+
+// Writes the paper sheet to standard output or the file `output`; the exit status.
+int WriteSheet(const std::string& paper, const std::string* output, ToolContext& context) {
+  if (output == nullptr || *output == kStandardInput) {
+    context.out << paper;
+    return kExitOk;
+  }
+  std::string error;
+  if (!WriteFileBytes(*output, std::vector<uint8_t>(paper.begin(), paper.end()), error)) {
+    context.err << "eprom-tool sheet: " << error << "\n";
+    return kExitTrouble;
+  }
+  return kExitOk;
+}
+
 }  // namespace
 
 int SheetCommand(const std::vector<std::string>& args, ToolContext& context) {
@@ -63,13 +153,14 @@ int SheetCommand(const std::vector<std::string>& args, ToolContext& context) {
     model = ParseModel(*m);
     if (!model) return Usage(context, "sheet", "unknown model " + *m);
   }
-  std::string order = std::string(kOrderNumberLength, ' ');
-  std::string serial = std::string(kSerialNumberLength, ' ');
+  SheetNumbers numbers{std::string(kOrderNumberLength, ' '), std::string(kSerialNumberLength, ' ')};
   if (const std::string* t = a.Value("--order");
-      t && !TypedNumberOption("--order", "order number", *t, kOrderNumberLength, order, error))
+      t &&
+      !TypedNumberOption("--order", "order number", *t, kOrderNumberLength, numbers.order, error))
     return Usage(context, "sheet", error);
   if (const std::string* t = a.Value("--serial");
-      t && !TypedNumberOption("--serial", "serial number", *t, kSerialNumberLength, serial, error))
+      t && !TypedNumberOption("--serial", "serial number", *t, kSerialNumberLength, numbers.serial,
+                              error))
     return Usage(context, "sheet", error);
   // The output is tried before any work.
   if (output != nullptr && *output != kStandardInput && !CheckWritable(*output, error)) {
@@ -78,74 +169,15 @@ int SheetCommand(const std::vector<std::string>& args, ToolContext& context) {
   }
 
   std::string report;
-  if (IsChannelFileName(path)) {
-    if (model) return Usage(context, "sheet", "--model is for an image; a pair names its model");
-    ChannelPair pair;
-    if (!LoadChannelPair(path, pair, error)) {
-      context.err << "eprom-tool sheet: " << error << "\n";
-      return kExitTrouble;
-    }
-    // The channels as SELECT FILE loads the pair into an empty list: in number order, a
-    // later record of a number in the place of an earlier one, records numbered 0 left out.
-    // Where SELECT FILE would stop, there is no sheet.
-    ChannelList list;
-    const LoadFindings found = MergeRecords(list, pair.type, pair.records);
-    if (found.stop != LoadStop::None) {
-      context.err << "eprom-tool sheet: " << path << ": more than the " << found.maxChannels
-                  << " channels a " << ModelName(pair.type)
-                  << " takes; SELECT FILE would stop before channel "
-                  << pair.records[found.stoppedAt].channelNumber << "; no sheet\n";
-      return kExitFailed;
-    }
-    list.SortList();
-    pair.configuration.orderNumber = order;
-    pair.configuration.serialNumber = serial;
-    // No EPROM: its identification is left blank in its columns.
-    report = WriteReport(
-        SheetSource{pair.type, list, pair.configuration, std::string(8, ' '), "      "});
-  } else {
-    ImageReport r;
-    if (!LoadImageFile(path, model, r, error, context.in)) {
-      context.err << "eprom-tool sheet: " << error << "\n";
-      return kExitTrouble;
-    }
-    if (r.verification.failedStep != 0) {
-      context.err << "eprom-tool sheet: " << path << ": verification " << VerificationText(r)
-                  << "; PRINT CHANNELS prints only an EPROM that verifies, no sheet\n";
-      return kExitFailed;
-    }
-    r.configuration.orderNumber = order;
-    r.configuration.serialNumber = serial;
-    const std::string version = r.decode.info.versionText.substr(0, 6);
-    report = WriteReport(SheetSource{r.type, r.channels, r.configuration, r.epromId, version});
-  }
-  const std::string paper = PaperSheet(report);
-
-  if (a.Has("--print")) {
-    const std::string setting = PrinterSetting(std::getenv("PROGRAMMER_PRINTER"),
-                                               kDefaultPrinterDevice, std::getenv("PATH"));
-    const std::unique_ptr<Printer> printer = OpenPrinter(setting, CommandOutput::Inherited);
-    if (!PrinterReady(*printer)) {
-      context.err << "eprom-tool sheet: the printer \"" << setting
-                  << "\" is either disconnected or offline or out of paper; nothing printed\n";
-      return kExitTrouble;
-    }
-    if (SendSheet(*printer, report).printerFailed) {
-      context.err << "eprom-tool sheet: the sheet did not reach the printer \"" << setting
-                  << "\" whole (it stopped, or the command failed or stopped reading)\n";
-      return kExitTrouble;
-    }
-    return kExitOk;
-  }
-  if (output == nullptr || *output == kStandardInput) {
-    context.out << paper;
-    return kExitOk;
-  }
-  if (!WriteFileBytes(*output, std::vector<uint8_t>(paper.begin(), paper.end()), error)) {
-    context.err << "eprom-tool sheet: " << error << "\n";
-    return kExitTrouble;
-  }
-  return kExitOk;
+  const bool isPair = IsChannelFileName(path);
+  if (isPair && model)
+    return Usage(context, "sheet", "--model is for an image; a pair names its model");
+  if (const int status = isPair ? SheetOfPair(path, numbers, context, report)
+                                : SheetOfImage(path, model, numbers, context, report);
+      status >= 0)
+    return status;
+  if (a.Has("--print")) return PrintSheet(report, context);
+  return WriteSheet(PaperSheet(report), output, context);
 }
 
 }  // namespace tavir::tool

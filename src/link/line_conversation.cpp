@@ -186,17 +186,20 @@ bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn) {
          static_cast<int64_t>(cellsDrawn) * totalBlocks;
 }
 
-bool TransferOn(LineSession& line, Drives& drives, XferDirection direction,
-                const std::string& fileName, const TransferWatch& watch, TransferOutcome& outcome,
+bool TransferOn(LineSession& line, const LineTransfer& transfer, TransferOutcome& outcome,
                 std::string& reply) {
+  const XferDirection direction = transfer.direction;
+  const TransferWatch& watch = transfer.watch;
   outcome = TransferOutcome{};
   bool linkOk = true;
   if (Stopped(line, linkOk)) return false;
   if (!line.port) return false;
   int error = 0;
   ErrorTextWatch refusal;
-  auto ft = MakeFT(*line.port, line.clock, drives, direction, fileName, error, &refusal);
+  auto ft = OpenFileTransfer(*line.port, line.clock, transfer.drives,
+                             FileToTransfer{direction, transfer.fileName, &refusal}, error);
   if (!ft) {
+    // The text the screens have always shown for it, under the kit call's old name.
     outcome.trouble = "Error in params to MakeFT " + std::to_string(error);
     outcome.fileError = error;
     return false;

@@ -83,8 +83,14 @@ struct TransferOutcome {
   int fileError = 0;
   int retries = 0;  // the transfer's Retries(): 0 for a clean run
 };
-bool TransferOn(LineSession& line, Drives& drives, XferDirection direction,
-                const std::string& fileName, const TransferWatch& watch, TransferOutcome& outcome,
+// A transfer on the line: its direction, the file (a DOS name on the drives) and its watch.
+struct LineTransfer {
+  XferDirection direction;
+  Drives& drives;
+  const std::string& fileName;
+  const TransferWatch& watch;
+};
+bool TransferOn(LineSession& line, const LineTransfer& transfer, TransferOutcome& outcome,
                 std::string& reply);
 
 }  // namespace tavir

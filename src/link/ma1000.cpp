@@ -85,7 +85,7 @@ void Ma1000::Transfer(XferDirection direction, const std::string& command, Drive
   if (watch.afterCommand) watch.afterCommand();
   if (!ok_) return;
   // An incomplete file is never taken for the EPROM's contents, nor programmed.
-  if (!TransferOn(line_, drives, direction, fileName, watch, transfer_, reply_)) ok_ = false;
+  if (!TransferOn(line_, {direction, drives, fileName, watch}, transfer_, reply_)) ok_ = false;
 }
 
 void Ma1000::Receive(Drives& drives, const std::string& fileName, const TransferWatch& watch) {

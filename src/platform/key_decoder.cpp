@@ -293,58 +293,11 @@ void KeyDecoder::Feed(uint8_t byte) {
   }
   switch (state_) {
     case State::Ground:
-      Plain(byte);
-      return;
+      return Plain(byte);
     case State::Escape:
-      if (byte == kEsc) {
-        // ESC ESC: the first is the ESC key (pressed twice, or passed on by tmux or screen
-        // together with the key that followed it); the second starts anew.
-        codes_.push_back(kEsc);
-        seq_.assign(1, static_cast<char>(kEsc));
-        return;
-      }
-      params_.clear();
-      inters_.clear();
-      if (byte == '[') {
-        state_ = State::Csi;
-        return;
-      }
-      if (byte == 'O') {
-        state_ = State::Ss3;
-        return;
-      }
-      state_ = State::Ground;
-      if (byte >= 0x20 && byte < 0x7F) {
-        AltKey(byte);  // Alt and a printable character
-      } else {
-        // ESC and then a key that is no printable character (Enter, Tab, a control key, a
-        // UTF-8 character): two keys.
-        codes_.push_back(kEsc);
-        Plain(byte);
-      }
-      return;
+      return AfterEscape(byte);
     case State::Csi:
-      if (byte >= 0x30 && byte <= 0x3F) {
-        (inters_.empty() ? params_ : inters_).push_back(static_cast<char>(byte));
-      } else if (byte == '$' && inters_.empty()) {
-        FinishCsi(byte);  // rxvt's Shift forms end in $, which is no final byte elsewhere
-      } else if (byte >= 0x20 && byte <= 0x2F) {
-        inters_.push_back(static_cast<char>(byte));
-      } else if (byte == '[' && params_.empty() && inters_.empty()) {
-        state_ = State::CsiLinuxF;  // the Linux console's F1 to F5: ESC [ [ A .. E
-      } else if (byte >= 0x40 && byte <= 0x7E) {
-        FinishCsi(byte);
-      } else {
-        // A byte no sequence can hold: the sequence is dropped and the byte read anew.
-        state_ = State::Ground;
-        Feed(byte);
-      }
-      if (params_.size() > kLongestSequence) {
-        params_.resize(kLongestSequence);
-        inters_.assign(1, '!');  // far too long for a key: it is dropped at its final byte
-      }
-      if (inters_.size() > kLongestSequence) inters_.resize(kLongestSequence);
-      return;
+      return InCsi(byte);
     case State::CsiLinuxF:
       state_ = State::Ground;
       if (byte >= 'A' && byte <= 'E') {
@@ -364,20 +317,75 @@ void KeyDecoder::Feed(uint8_t byte) {
       }
       return;
     case State::Utf8:
-      if (byte >= 0x80 && byte <= 0xBF) {
-        utf8Cp_ = (utf8Cp_ << 6) | (byte & 0x3Fu);
-        if (--utf8Left_ == 0) {
-          state_ = State::Ground;
-          // U+00A0 to U+00FF: a key with the eighth bit set by Alt (xterm's eightBitInput,
-          // sent as UTF-8). Every other character has no DOS code.
-          if (utf8Cp_ >= 0xA0 && utf8Cp_ <= 0xFF) AltKey(static_cast<uint8_t>(utf8Cp_ - 0x80));
-        }
-        return;
-      }
-      state_ = State::Ground;  // a character cut short: what came of it is dropped
-      Feed(byte);
-      return;
+      return InUtf8(byte);
   }
+}
+
+void KeyDecoder::AfterEscape(uint8_t byte) {
+  if (byte == kEsc) {
+    // ESC ESC: the first is the ESC key (pressed twice, or passed on by tmux or screen
+    // together with the key that followed it); the second starts anew.
+    codes_.push_back(kEsc);
+    seq_.assign(1, static_cast<char>(kEsc));
+    return;
+  }
+  params_.clear();
+  inters_.clear();
+  if (byte == '[') {
+    state_ = State::Csi;
+    return;
+  }
+  if (byte == 'O') {
+    state_ = State::Ss3;
+    return;
+  }
+  state_ = State::Ground;
+  if (byte >= 0x20 && byte < 0x7F) {
+    AltKey(byte);  // Alt and a printable character
+  } else {
+    // ESC and then a key that is no printable character (Enter, Tab, a control key, a
+    // UTF-8 character): two keys.
+    codes_.push_back(kEsc);
+    Plain(byte);
+  }
+}
+
+void KeyDecoder::InCsi(uint8_t byte) {
+  if (byte >= 0x30 && byte <= 0x3F) {
+    (inters_.empty() ? params_ : inters_).push_back(static_cast<char>(byte));
+  } else if (byte == '$' && inters_.empty()) {
+    FinishCsi(byte);  // rxvt's Shift forms end in $, which is no final byte elsewhere
+  } else if (byte >= 0x20 && byte <= 0x2F) {
+    inters_.push_back(static_cast<char>(byte));
+  } else if (byte == '[' && params_.empty() && inters_.empty()) {
+    state_ = State::CsiLinuxF;  // the Linux console's F1 to F5: ESC [ [ A .. E
+  } else if (byte >= 0x40 && byte <= 0x7E) {
+    FinishCsi(byte);
+  } else {
+    // A byte no sequence can hold: the sequence is dropped and the byte read anew.
+    state_ = State::Ground;
+    Feed(byte);
+  }
+  if (params_.size() > kLongestSequence) {
+    params_.resize(kLongestSequence);
+    inters_.assign(1, '!');  // far too long for a key: it is dropped at its final byte
+  }
+  if (inters_.size() > kLongestSequence) inters_.resize(kLongestSequence);
+}
+
+void KeyDecoder::InUtf8(uint8_t byte) {
+  if (byte >= 0x80 && byte <= 0xBF) {
+    utf8Cp_ = (utf8Cp_ << 6) | (byte & 0x3Fu);
+    if (--utf8Left_ == 0) {
+      state_ = State::Ground;
+      // U+00A0 to U+00FF: a key with the eighth bit set by Alt (xterm's eightBitInput,
+      // sent as UTF-8). Every other character has no DOS code.
+      if (utf8Cp_ >= 0xA0 && utf8Cp_ <= 0xFF) AltKey(static_cast<uint8_t>(utf8Cp_ - 0x80));
+    }
+    return;
+  }
+  state_ = State::Ground;  // a character cut short: what came of it is dropped
+  Feed(byte);
 }
 
 void KeyDecoder::FinishCsi(uint8_t final) {

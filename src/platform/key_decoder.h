@@ -87,6 +87,10 @@ class KeyDecoder {
  private:
   enum class State { Ground, Escape, Csi, CsiLinuxF, Ss3, Utf8 };
   void Plain(uint8_t byte);
+  // Feed's byte in each state but the ground.
+  void AfterEscape(uint8_t byte);
+  void InCsi(uint8_t byte);
+  void InUtf8(uint8_t byte);
   void Extended(int scan);
   void AltKey(uint8_t byte);
   void FinishCsi(uint8_t final);

@@ -1,5 +1,7 @@
 #include "platform/text.h"
 
+#include <cstdio>
+
 namespace tavir {
 
 std::string VersionText() {
@@ -28,6 +30,12 @@ std::string ProgramName(const char* argv0, const char* otherwise) {
   const size_t slash = name.rfind('/');
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   return name.empty() ? otherwise : std::string(name);
+}
+
+std::string Hex4(unsigned long value) {
+  char buf[24];
+  std::snprintf(buf, sizeof buf, "%04lX", value);
+  return buf;
 }
 
 }  // namespace tavir

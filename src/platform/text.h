@@ -17,5 +17,8 @@ std::string Upper(std::string s);
 // The name a program was started by: the last component of argv[0] (tavir-mkimage when
 // installed under that name), or otherwise when there is none.
 std::string ProgramName(const char* argv0, const char* otherwise);
+// A value in capital hex digits, at least four ("00A0", "7340", "1F2E4"): an address, a
+// checksum or a byte (the last two digits of "00C3").
+std::string Hex4(unsigned long value);
 
 }  // namespace tavir

@@ -596,11 +596,12 @@ uint8_t XmodemChecksum(const uint8_t* data, size_t length) {
   return sum;
 }
 
-std::unique_ptr<FileTransfer> MakeFT(SerialPort& port, Clock& clock, Drives& drives,
-                                     XferDirection direction, const std::string& fileName,
-                                     int& error, PeerByteWatch* peer) {
+std::unique_ptr<FileTransfer> OpenFileTransfer(SerialPort& port, Clock& clock, Drives& drives,
+                                               const FileToTransfer& file, int& error) {
+  const std::string& fileName = file.fileName;
+  PeerByteWatch* const peer = file.peer;
   error = 0;
-  if (direction == XferDirection::Send) {
+  if (file.direction == XferDirection::Send) {
     std::vector<uint8_t> bytes;
     error = drives.ReadAll(fileName, bytes);
     if (error != 0) return nullptr;

@@ -98,17 +98,23 @@ class FileTransfer {
   virtual void Cancel() = 0;
 };
 
-// MakeFT: null with a non-zero error when the transfer cannot be created (for a send, the
-// file cannot be read; for a receive, it cannot be created; the error is the DOS I/O code of
-// the drives). The file is a DOS name on the drives. A received file is created at once
-// (replacing any file of that name) and written as blocks arrive (the padding of the last
-// block included); the transfer completes only once the file is closed and on the disk. A
-// failed receive leaves a short file: a caller that must keep an older file whole receives
-// into a file of its own. peer, when given, watches the other side's bytes outside the
-// protocol and must outlive the transfer.
-std::unique_ptr<FileTransfer> MakeFT(SerialPort& port, Clock& clock, Drives& drives,
-                                     XferDirection direction, const std::string& fileName,
-                                     int& error, PeerByteWatch* peer = nullptr);
+// The file a transfer sends or receives: a DOS name on the drives, and, when given, the watch
+// on the other side's bytes outside the protocol (it must outlive the transfer).
+struct FileToTransfer {
+  XferDirection direction = XferDirection::Send;
+  std::string fileName;
+  PeerByteWatch* peer = nullptr;
+};
+
+// Opens the file (read whole for a send, created for a receive) and makes its transfer; null
+// with a non-zero error when the transfer cannot be created (for a send, the file cannot be
+// read; for a receive, it cannot be created; the error is the DOS I/O code of the drives). A
+// received file is created at once (replacing any file of that name) and written as blocks
+// arrive (the padding of the last block included); the transfer completes only once the file
+// is closed and on the disk. A failed receive leaves a short file: a caller that must keep an
+// older file whole receives into a file of its own.
+std::unique_ptr<FileTransfer> OpenFileTransfer(SerialPort& port, Clock& clock, Drives& drives,
+                                               const FileToTransfer& file, int& error);
 
 // Settings of a transfer on bytes in memory.
 struct XferOptions {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,10 +54,9 @@ const char kUsage[] =
     "The port and baud rate of the programmer link are kept in serial.437 in the\n"
     "working directory (Change SETUP in SELECT TCVR TYPE).\n";
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> parameters;
+// The command line's parameters; the exit status when the programmer ends here (help,
+// version, too many parameters), -1 when it goes on.
+int TakeParameters(int argc, char** argv, std::vector<std::string>& parameters) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       std::fputs(kUsage, stdout);
@@ -73,6 +72,31 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stderr);
     return 2;
   }
+  return -1;
+}
+
+// The conversation with the programmer, for a bug report, into PROGRAMMER_TRACE when it is
+// set; false (said on standard error) when its file cannot be written.
+bool OpenTrace(tavir::SystemClock& clock, std::ofstream& traceFile,
+               std::optional<tavir::SerialTrace>& trace) {
+  const char* path = std::getenv("PROGRAMMER_TRACE");
+  if (path == nullptr || *path == 0) return true;
+  errno = 0;
+  traceFile.open(path, std::ios::out | std::ios::trunc);
+  if (!traceFile) {
+    std::fprintf(stderr, "programmer: PROGRAMMER_TRACE %s: %s\n", path,
+                 errno != 0 ? std::strerror(errno) : "cannot be written");
+    return false;
+  }
+  trace.emplace(traceFile, clock);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> parameters;
+  if (const int status = TakeParameters(argc, argv, parameters); status >= 0) return status;
 
   // Nothing is drawn or written before the terminal is known to take the screens and the
   // working directory is this programmer's alone.
@@ -93,20 +117,10 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
 
   tavir::SystemClock systemClock;
-  // The conversation with the programmer, for a bug report: opened before the screens, so
-  // that a file that cannot be written is said on the terminal.
+  // Opened before the screens, so that a file that cannot be written is said on the terminal.
   std::ofstream traceFile;
   std::optional<tavir::SerialTrace> trace;
-  if (const char* path = std::getenv("PROGRAMMER_TRACE"); path != nullptr && *path != 0) {
-    errno = 0;
-    traceFile.open(path, std::ios::out | std::ios::trunc);
-    if (!traceFile) {
-      std::fprintf(stderr, "programmer: PROGRAMMER_TRACE %s: %s\n", path,
-                   errno != 0 ? std::strerror(errno) : "cannot be written");
-      return 2;
-    }
-    trace.emplace(traceFile, systemClock);
-  }
+  if (!OpenTrace(systemClock, traceFile, trace)) return 2;
 
   tavir::Console console;
   tavir::Terminal terminal(console);

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "link/serial_settings.h"
-#include "operations/decoder.h"
-#include "operations/encoder.h"
+#include "operations/decode_eprom.h"
 #include "operations/eprom_operations.h"
+#include "operations/program_eprom.h"
 #include "operations/verify.h"
 #include "screen/overrun_guard.h"
 #include "screens/channels/channel_data.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "operations/decoder.h"
+#include "operations/decode_eprom.h"
 #include "platform/directory_lock.h"
 #include "screen/menu.h"
 #include "screen/services.h"

@@ -57,9 +57,19 @@ struct UsedPart {
   }
   ProgrammingPlan Plan() const {
     return PlanProgramming(ProgrammingInput{
-        image, verified.descriptors, verified.writePos, verified.lastHeaderPos, decoded.working,
-        decoded.eprom, decoded.configuration, kType, ModelIdOf(kType),
-        useGlobalFile ? &globalFile : nullptr, DateTime{2026, 12, 24, 22, 30, 15}});
+        .image = image,
+        .descriptors = verified.descriptors,
+        .writePos = verified.writePos,
+        .lastHeaderPos = verified.lastHeaderPos,
+        .workingList = decoded.working,
+        .epromList = decoded.eprom,
+        .configuration = decoded.configuration,
+        .radioType = kType,
+        .modelId = ModelIdOf(kType),
+        .globalFile = useGlobalFile ? &globalFile : nullptr,
+        .now = DateTime{2026, 12, 24, 22, 30, 15},
+        .runBefore = nullptr,
+    });
   }
 };
 
@@ -369,9 +379,19 @@ TEST(ProgrammingPlan, AGeneralRecordWrittenForAnotherReasonKeepsThePartsNumbers)
       const std::vector<uint8_t> global = GlobalRecord(2, 34);
       if (c.useGlobalFile) decoded.configuration.configFromFile = true;
       const ProgrammingPlan plan = PlanProgramming(ProgrammingInput{
-          image, verified.descriptors, verified.writePos, verified.lastHeaderPos, decoded.working,
-          decoded.eprom, decoded.configuration, type, ModelIdOf(type),
-          c.useGlobalFile ? &global : nullptr, DateTime{2027, 1, 3, 10, 0, 0}});
+          .image = image,
+          .descriptors = verified.descriptors,
+          .writePos = verified.writePos,
+          .lastHeaderPos = verified.lastHeaderPos,
+          .workingList = decoded.working,
+          .epromList = decoded.eprom,
+          .configuration = decoded.configuration,
+          .radioType = type,
+          .modelId = ModelIdOf(type),
+          .globalFile = c.useGlobalFile ? &global : nullptr,
+          .now = DateTime{2027, 1, 3, 10, 0, 0},
+          .runBefore = nullptr,
+      });
       ASSERT_TRUE(plan.Burnable()) << where;
       const PlannedRecord* general = nullptr;
       for (const PlannedRecord& r : plan.records)

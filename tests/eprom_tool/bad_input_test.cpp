@@ -9,7 +9,8 @@
 #include <cstdlib>
 
 #include "eprom_tool/commands.h"
-#include "eprom_tool/tool_common.h"
+#include "eprom_tool/image_input.h"
+#include "eprom_tool/tool_files.h"
 #include "platform/pty_pair.h"
 #include "tool_fixture.h"
 

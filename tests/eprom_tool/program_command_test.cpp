@@ -8,7 +8,9 @@
 #include <streambuf>
 
 #include "channels/tones.h"
-#include "eprom_tool/tool_common.h"
+#include "eprom_tool/channel_pair.h"
+#include "eprom_tool/image_input.h"
+#include "eprom_tool/tool.h"
 #include "json_reader.h"
 #include "support/eprom_fixtures.h"
 #include "tool_fixture.h"

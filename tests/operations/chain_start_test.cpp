@@ -8,7 +8,7 @@
 
 #include "operations/chain_start_fixture.h"
 #include "operations/data_file.h"
-#include "operations/decoder.h"
+#include "operations/decode_eprom.h"
 #include "operations/verify.h"
 #include "support/eprom_fixtures.h"
 #include "support/harness.h"

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "eprom/image_builder.h"
-#include "operations/encoder.h"
+#include "operations/program_eprom.h"
 #include "operations/verified_image.h"
 #include "screens/channels/channel_data.h"
 #include "support/eprom_fixtures.h"

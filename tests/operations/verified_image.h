@@ -2,7 +2,7 @@
 // tests of the operations that follow a read.
 #pragma once
 
-#include "operations/decoder.h"
+#include "operations/decode_eprom.h"
 #include "operations/verify.h"
 
 namespace tavir::ops_test {

@@ -675,10 +675,10 @@ TEST_F(XmodemFiles, SendAndReceiveThroughTheDrives) {
   }
   MemoryLine line(clock_);
   int error = -1;
-  auto s = MakeFT(line.a, clock_, *drives_, XferDirection::Send, "eprom.dat", error);
+  auto s = OpenFileTransfer(line.a, clock_, *drives_, {XferDirection::Send, "eprom.dat"}, error);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(error, 0);
-  auto r = MakeFT(line.b, clock_, *drives_, XferDirection::Receive, "COPY.DAT", error);
+  auto r = OpenFileTransfer(line.b, clock_, *drives_, {XferDirection::Receive, "COPY.DAT"}, error);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(error, 0);
   RunPair(*r, *s);
@@ -694,7 +694,7 @@ TEST_F(XmodemFiles, ReceivedFileReplacesTheOldOneAtOnceAndGrowsBlockByBlock) {
   }
   MemoryLine line(clock_);
   int error = -1;
-  auto r = MakeFT(line.b, clock_, *drives_, XferDirection::Receive, "EPROM.DAT", error);
+  auto r = OpenFileTransfer(line.b, clock_, *drives_, {XferDirection::Receive, "EPROM.DAT"}, error);
   ASSERT_NE(r, nullptr);
   EXPECT_TRUE(Contents("EPROM.DAT").empty());
   r->Step();
@@ -727,7 +727,7 @@ TEST_P(XmodemMakeFtError, GivesNoTransferAndTheIoCode) {
   const auto c = GetParam();
   MemoryLine line(clock_);
   int error = 0;
-  auto t = MakeFT(line.a, clock_, *drives_, c.direction, c.file, error);
+  auto t = OpenFileTransfer(line.a, clock_, *drives_, {c.direction, c.file}, error);
   EXPECT_EQ(t, nullptr);
   EXPECT_EQ(error, c.error);
   EXPECT_TRUE(line.a.sent.empty());

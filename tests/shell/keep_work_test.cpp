@@ -9,8 +9,8 @@
 
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
-#include "operations/encoder.h"
 #include "operations/eprom_operations.h"
+#include "operations/program_eprom.h"
 #include "screens/channels/channel_data.h"
 #include "shell/shell.h"
 #include "support/fake_serial.h"

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -138,26 +139,90 @@ class PacedPort : public tavir::SerialPort {
   long baud_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::string name = tavir::ProgramName(argc > 0 ? argv[0] : nullptr, "ma1000-sim");
-  const char* const me = name.c_str();
-  const std::string usage = Named(kUsage, name);
+// What the command line asks for.
+struct Options {
   std::string epromPath, linkPath, logPath, copiesDir;
   int sizeKiB = 64;
   long baud = 0;
   int latencyMs = 0;
   tavir::sim::Faults faults;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    auto value = [&]() -> std::string {
-      if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s: %s needs a value\n", me, a.c_str());
-        std::exit(2);
-      }
-      return argv[++i];
-    };
+};
+
+// The command line's words, one option at a time; an option without its value ends the
+// simulator with status 2.
+class Arguments {
+ public:
+  Arguments(int argc, char** argv, const char* me) : argc_(argc), argv_(argv), me_(me) {}
+  bool Next() { return ++i_ < argc_ && (word_ = argv_[i_], true); }
+  const std::string& Word() const { return word_; }
+  std::string Value() {
+    if (i_ + 1 >= argc_) {
+      std::fprintf(stderr, "%s: %s needs a value\n", me_, word_.c_str());
+      std::exit(2);
+    }
+    return argv_[++i_];
+  }
+
+ private:
+  int argc_;
+  char** argv_;
+  const char* me_;
+  int i_ = 0;
+  std::string word_;
+};
+
+// Takes CMD=TEXT of --error or --fail-once into `into`; false when there is no '='.
+bool TakeCommandText(const std::string& v, std::map<std::string, std::string>& into) {
+  const auto eq = v.find('=');
+  if (eq == std::string::npos) return false;
+  into[v.substr(0, eq)] = v.substr(eq + 1);
+  return true;
+}
+
+enum class Taken { kTaken, kNotMine, kBad };
+
+// A fault option into `faults`.
+Taken TakeFault(Arguments& args, tavir::sim::Faults& faults, const char* me) {
+  const std::string& a = args.Word();
+  if (a == "--no-echo") {
+    faults.noEcho = true;
+  } else if (a == "--no-ack") {
+    faults.noAck = true;
+  } else if (a == "--no-prompt") {
+    faults.noPrompt = true;
+  } else if (a == "--no-signature") {
+    faults.noSignature = true;
+  } else if (a == "--slow-start") {
+    faults.slowStart = true;
+  } else if (a == "--error" || a == "--fail-once") {
+    if (!TakeCommandText(args.Value(), a == "--error" ? faults.errorFor : faults.failOnce)) {
+      std::fprintf(stderr, "%s: %s takes CMD=TEXT\n", me, a.c_str());
+      return Taken::kBad;
+    }
+  } else if (a == "--mute-once") {
+    faults.muteOnce.insert(args.Value());
+  } else if (a == "--drop") {
+    faults.dropRate = std::atof(args.Value().c_str());
+  } else if (a == "--corrupt") {
+    faults.corruptRate = std::atof(args.Value().c_str());
+  } else if (a == "--stall-after") {
+    faults.stallAfter = std::atol(args.Value().c_str());
+  } else if (a == "--fail-copy") {
+    faults.failingCopies.push_back(std::atoi(args.Value().c_str()));
+  } else if (a == "--seed") {
+    faults.seed = static_cast<unsigned>(std::atol(args.Value().c_str()));
+  } else {
+    return Taken::kNotMine;
+  }
+  return Taken::kTaken;
+}
+
+// Reads the command line into `o`; the exit status when the simulator ends here (help,
+// version, a bad option), -1 when it goes on.
+int TakeOptions(int argc, char** argv, const char* me, const std::string& usage, Options& o) {
+  Arguments args(argc, argv, me);
+  while (args.Next()) {
+    const std::string a = args.Word();
     if (a == "--help" || a == "-h") {
       std::fputs(usage.c_str(), stdout);
       return 0;
@@ -165,91 +230,64 @@ int main(int argc, char** argv) {
       std::printf("%s %s\n", me, tavir::VersionText().substr(0, 4).c_str());
       return 0;
     } else if (a == "--eprom") {
-      epromPath = value();
+      o.epromPath = args.Value();
     } else if (a == "--link") {
-      linkPath = value();
+      o.linkPath = args.Value();
     } else if (a == "--size") {
-      sizeKiB = std::atoi(value().c_str());
+      o.sizeKiB = std::atoi(args.Value().c_str());
     } else if (a == "--baud") {
-      baud = std::atol(value().c_str());
+      o.baud = std::atol(args.Value().c_str());
     } else if (a == "--latency") {
-      latencyMs = std::atoi(value().c_str());
+      o.latencyMs = std::atoi(args.Value().c_str());
     } else if (a == "--log") {
-      logPath = value();
+      o.logPath = args.Value();
     } else if (a == "--copies") {
-      copiesDir = value();
-    } else if (a == "--no-echo") {
-      faults.noEcho = true;
-    } else if (a == "--no-ack") {
-      faults.noAck = true;
-    } else if (a == "--no-prompt") {
-      faults.noPrompt = true;
-    } else if (a == "--no-signature") {
-      faults.noSignature = true;
-    } else if (a == "--slow-start") {
-      faults.slowStart = true;
-    } else if (a == "--error") {
-      const std::string v = value();
-      const auto eq = v.find('=');
-      if (eq == std::string::npos) {
-        std::fprintf(stderr, "%s: --error takes CMD=TEXT\n", me);
-        return 2;
-      }
-      faults.errorFor[v.substr(0, eq)] = v.substr(eq + 1);
-    } else if (a == "--fail-once") {
-      const std::string v = value();
-      const auto eq = v.find('=');
-      if (eq == std::string::npos) {
-        std::fprintf(stderr, "%s: --fail-once takes CMD=TEXT\n", me);
-        return 2;
-      }
-      faults.failOnce[v.substr(0, eq)] = v.substr(eq + 1);
-    } else if (a == "--mute-once") {
-      faults.muteOnce.insert(value());
-    } else if (a == "--drop") {
-      faults.dropRate = std::atof(value().c_str());
-    } else if (a == "--corrupt") {
-      faults.corruptRate = std::atof(value().c_str());
-    } else if (a == "--stall-after") {
-      faults.stallAfter = std::atol(value().c_str());
-    } else if (a == "--fail-copy") {
-      faults.failingCopies.push_back(std::atoi(value().c_str()));
-    } else if (a == "--seed") {
-      faults.seed = static_cast<unsigned>(std::atol(value().c_str()));
-    } else {
+      o.copiesDir = args.Value();
+    } else if (const Taken t = TakeFault(args, o.faults, me); t != Taken::kTaken) {
+      if (t == Taken::kBad) return 2;
       std::fprintf(stderr, "%s: unknown option %s\n%s", me, a.c_str(), usage.c_str());
       return 2;
     }
   }
-  if (epromPath.empty() || linkPath.empty() || (sizeKiB != 32 && sizeKiB != 64)) {
+  if (o.epromPath.empty() || o.linkPath.empty() || (o.sizeKiB != 32 && o.sizeKiB != 64)) {
     std::fputs(usage.c_str(), stderr);
     return 2;
   }
-  std::vector<uint8_t> eprom;
-  if (!ReadFileBytes(epromPath, eprom)) {
-    eprom.assign(static_cast<size_t>(sizeKiB) * 1024, 0xFF);
-    if (!WriteFileBytes(epromPath, eprom)) {
-      std::fprintf(stderr, "%s: cannot create %s: %s\n", me, epromPath.c_str(),
+  if (o.copiesDir.empty()) {
+    const auto slash = o.epromPath.rfind('/');
+    o.copiesDir = slash == std::string::npos ? "." : o.epromPath.substr(0, slash);
+  }
+  return -1;
+}
+
+// The EPROM in the socket, created blank when its file is missing; false (said on standard
+// error) when it cannot be created or does not hold 32 or 64 KiB.
+bool LoadEprom(const Options& o, const char* me, std::vector<uint8_t>& eprom) {
+  if (!ReadFileBytes(o.epromPath, eprom)) {
+    eprom.assign(static_cast<size_t>(o.sizeKiB) * 1024, 0xFF);
+    if (!WriteFileBytes(o.epromPath, eprom)) {
+      std::fprintf(stderr, "%s: cannot create %s: %s\n", me, o.epromPath.c_str(),
                    std::strerror(errno));
-      return 1;
+      return false;
     }
   }
   if (eprom.size() != 0x8000 && eprom.size() != 0x10000) {
     std::fprintf(stderr, "%s: %s holds %zu bytes; an EPROM holds 32768 or 65536\n", me,
-                 epromPath.c_str(), eprom.size());
-    return 1;
+                 o.epromPath.c_str(), eprom.size());
+    return false;
   }
-  if (copiesDir.empty()) {
-    const auto slash = epromPath.rfind('/');
-    copiesDir = slash == std::string::npos ? "." : epromPath.substr(0, slash);
-  }
+  return true;
+}
 
+// Opens the pseudo-terminal, links its slave at `linkPath` and sets the signal handlers;
+// the master, or -1 (said on standard error).
+int OpenLink(const std::string& linkPath, const char* me, std::string& slave) {
   const int master = posix_openpt(O_RDWR | O_NOCTTY);
   if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
     std::fprintf(stderr, "%s: no pseudo-terminal: %s\n", me, std::strerror(errno));
-    return 1;
+    return -1;
   }
-  const std::string slave = ptsname(master);
+  slave = ptsname(master);
   // Keep the slave open (raw) so the master never sees a hang-up between conversations.
   const int keep = open(slave.c_str(), O_RDWR | O_NOCTTY);
   if (keep >= 0) {
@@ -260,7 +298,7 @@ int main(int argc, char** argv) {
   }
   if (linkPath.size() >= sizeof gLinkPath || slave.size() >= sizeof gLinkTarget) {
     std::fprintf(stderr, "%s: the link's name is too long: %s\n", me, linkPath.c_str());
-    return 1;
+    return -1;
   }
   // Taken before the link is made: a signal from here on removes it.
   std::memcpy(gLinkTarget, slave.c_str(), slave.size() + 1);
@@ -276,27 +314,14 @@ int main(int argc, char** argv) {
   unlink(linkPath.c_str());
   if (symlink(slave.c_str(), linkPath.c_str()) != 0) {
     std::fprintf(stderr, "%s: cannot link %s: %s\n", me, linkPath.c_str(), std::strerror(errno));
-    return 1;
+    return -1;
   }
+  return master;
+}
 
-  std::FILE* log = logPath.empty() ? nullptr : std::fopen(logPath.c_str(), "a");
-  tavir::SystemClock clock;
-  PacedPort paced(tavir::PosixSerialPort::Adopt(master), baud);
-  tavir::sim::LatencyPort port(paced, tavir::sim::SteadyClockMs, latencyMs);
-  tavir::sim::Ma1000Device device(eprom, faults, clock);
-  if (log != nullptr)
-    device.SetLog([log](const std::string& line) {
-      std::fprintf(log, "%s\n", line.c_str());
-      std::fflush(log);
-    });
-  device.OnProgrammed([&] {
-    if (!WriteFileBytes(epromPath, eprom))
-      std::fprintf(stderr, "%s: cannot write %s\n", me, epromPath.c_str());
-  });
-  std::printf("%s: %s -> %s, %zu KiB EPROM %s\n", me, linkPath.c_str(), slave.c_str(),
-              eprom.size() / 1024, epromPath.c_str());
-  std::fflush(stdout);
-
+// Serves the host for good; each press of GO (SIGUSR1) writes the copy it made.
+[[noreturn]] void Serve(tavir::sim::Ma1000Device& device, tavir::SerialPort& port,
+                        const std::string& copiesDir) {
   int goneDone = 0;
   for (;;) {
     device.Serve(port);
@@ -312,4 +337,39 @@ int main(int argc, char** argv) {
     }
     port.WaitReadable(50);
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string name = tavir::ProgramName(argc > 0 ? argv[0] : nullptr, "ma1000-sim");
+  const char* const me = name.c_str();
+  const std::string usage = Named(kUsage, name);
+  Options o;
+  if (const int status = TakeOptions(argc, argv, me, usage, o); status >= 0) return status;
+  std::vector<uint8_t> eprom;
+  if (!LoadEprom(o, me, eprom)) return 1;
+  std::string slave;
+  const int master = OpenLink(o.linkPath, me, slave);
+  if (master < 0) return 1;
+
+  std::FILE* log = o.logPath.empty() ? nullptr : std::fopen(o.logPath.c_str(), "a");
+  tavir::SystemClock clock;
+  PacedPort paced(tavir::PosixSerialPort::Adopt(master), o.baud);
+  tavir::sim::LatencyPort port(paced, tavir::sim::SteadyClockMs, o.latencyMs);
+  tavir::sim::Ma1000Device device(eprom, o.faults, clock);
+  if (log != nullptr)
+    device.SetLog([log](const std::string& line) {
+      std::fprintf(log, "%s\n", line.c_str());
+      std::fflush(log);
+    });
+  const std::string& epromPath = o.epromPath;
+  device.OnProgrammed([&] {
+    if (!WriteFileBytes(epromPath, eprom))
+      std::fprintf(stderr, "%s: cannot write %s\n", me, epromPath.c_str());
+  });
+  std::printf("%s: %s -> %s, %zu KiB EPROM %s\n", me, o.linkPath.c_str(), slave.c_str(),
+              eprom.size() / 1024, o.epromPath.c_str());
+  std::fflush(stdout);
+  Serve(device, port, o.copiesDir);
 }

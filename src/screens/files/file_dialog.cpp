@@ -276,6 +276,36 @@ void SaveFileTo(ProgramState& s, Services& sv) {
 // ENTER FILE NAME's field of eight characters.
 constexpr int kNameFieldColumn = 16, kNameFieldRow = 5;
 
+namespace {
+
+enum class NameEdit { None, Typed, Moved };
+
+// A key of the eight-character name field at cursor p (1 to 8): a name character or
+// Backspace changes the name, Left and Right move the cursor; None for any other key.
+NameEdit EditName(int code, bool extended, std::string& buffer, int& p) {
+  if (!extended && IsNameCharacter(code)) {
+    buffer[p - 1] = static_cast<char>(code);
+    p = std::min(p + 1, 8);
+    return NameEdit::Typed;
+  }
+  if (!extended && code == scan::Backspace) {
+    if (p == 8 && buffer[7] != ' ') {
+      buffer[7] = ' ';
+    } else if (p > 1) {
+      buffer[p - 2] = ' ';
+      --p;
+    }
+    return NameEdit::Typed;
+  }
+  if (extended && (code == scan::Left || code == scan::Right)) {
+    p = code == scan::Left ? std::max(p - 1, 1) : std::min(p + 1, 8);
+    return NameEdit::Moved;
+  }
+  return NameEdit::None;
+}
+
+}  // namespace
+
 void EnterFileName(ProgramState& s, Services& sv, std::string& fileName, bool& aborted) {
   Ui& ui = sv.ui;
   const std::string remembered = fileName;
@@ -310,22 +340,8 @@ void EnterFileName(ProgramState& s, Services& sv, std::string& fileName, bool& a
     int code = 0;
     bool extended = false;
     ui.ReadKeyCode(code, extended);
-    if (!extended && IsNameCharacter(code)) {
-      buffer[p - 1] = static_cast<char>(code);
-      showBuffer();
-      p = std::min(p + 1, 8);
-      clearPrompt();
-    } else if (!extended && code == scan::Backspace) {
-      if (p == 8 && buffer[7] != ' ') {
-        buffer[7] = ' ';
-      } else if (p > 1) {
-        buffer[p - 2] = ' ';
-        --p;
-      }
-      showBuffer();
-      clearPrompt();
-    } else if (extended && (code == scan::Left || code == scan::Right)) {
-      p = code == scan::Left ? std::max(p - 1, 1) : std::min(p + 1, 8);
+    if (const NameEdit edit = EditName(code, extended, buffer, p); edit != NameEdit::None) {
+      if (edit == NameEdit::Typed) showBuffer();
       clearPrompt();
     } else if (extended && code == scan::F1) {
       const MenuData help = FileNameHelpMenu();

@@ -1,82 +1,15 @@
-#include "eprom_tool/tool_common.h"
+#include "eprom_tool/tool_files.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
 
-#include "chanfile/channel_file_format.h"
-#include "eprom/image_layout.h"
 #include "platform/drives.h"
 #include "platform/removal_on_signal.h"
-#include "platform/text.h"
 
 namespace tavir::tool {
-
-bool ParseArgs(const std::vector<std::string>& args, const std::set<std::string>& valueOptions,
-               const std::set<std::string>& flagOptions, Args& parsed, std::string& error) {
-  bool options = true;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (!options || a == kStandardInput || a.empty() || a[0] != '-') {
-      parsed.positional.push_back(a);
-      continue;
-    }
-    if (a == "--") {
-      options = false;
-      continue;
-    }
-    if (a == "--help" || a == "-h") {
-      parsed.help = true;
-      continue;
-    }
-    // --option=VALUE as well as --option VALUE.
-    const size_t eq = a.starts_with("--") ? a.find('=') : std::string::npos;
-    const std::string name = a.substr(0, eq);
-    if (valueOptions.count(name) != 0) {
-      if (eq != std::string::npos) {
-        parsed.values[name] = a.substr(eq + 1);
-      } else if (i + 1 >= args.size()) {
-        error = "option " + a + " needs a value";
-        return false;
-      } else {
-        parsed.values[name] = args[++i];
-      }
-    } else if (flagOptions.count(name) != 0) {
-      if (eq != std::string::npos) {
-        error = "option " + name + " takes no value";
-        return false;
-      }
-      parsed.flags.insert(name);
-    } else {
-      error = "unknown option " + name;
-      return false;
-    }
-  }
-  return true;
-}
-
-std::optional<RadioType> ParseModel(const std::string& text) {
-  for (const RadioModel& m : AllModels())
-    if (Upper(text) == m.name) return m.type;
-  return std::nullopt;
-}
-
-std::optional<RadioType> ModelOfChecksum(uint16_t checksum) {
-  for (const RadioModel& m : AllModels())
-    if (m.modelId == checksum) return m.type;
-  return std::nullopt;
-}
-
-FileKind ChannelFileKind() {
-  size_t most = 0;
-  for (const RadioModel& m : AllModels())
-    for (bool optionH : {false, true})
-      most = std::max<size_t>(most, LimitsFor(m.type, optionH).maxChannels);
-  return FileKind{most * kChannelRecordSize, "channel file"};
-}
 
 namespace {
 
@@ -304,134 +237,6 @@ bool CheckWritable(const std::string& path, std::string& error) {
   if (!Stage(OutputFile{path, {}}, temporary, removal, error)) return false;
   std::error_code ec;
   std::filesystem::remove(temporary, ec);
-  return true;
-}
-
-bool ImageOfDataFile(const std::vector<uint8_t>& bytes, EpromImage& image, std::string& error) {
-  if (bytes.size() != static_cast<size_t>(kImageSize) &&
-      bytes.size() != static_cast<size_t>(2 * kImageSize)) {
-    error = "not an EPROM data file of 32 or 64 KiB (" + std::to_string(bytes.size()) + " bytes)";
-    return false;
-  }
-  // A 64 KiB part holds the image in its upper half.
-  const auto from = bytes.end() - kImageSize;
-  image.assign(kImageBufferSize, 0xFF);
-  std::copy(from, bytes.end(), image.begin());
-  return true;
-}
-
-void Examine(const EpromImage& image, std::optional<RadioType> model, ImageReport& report) {
-  report.image = image;
-  report.image.resize(kImageBufferSize, 0xFF);
-  const ImageView view(report.image.data(), kImageSize);
-  const auto byChecksum = ModelOfChecksum(ImageWordSum(view));
-  report.modelFromImage = !model && byChecksum;
-  report.type = model ? *model : byChecksum.value_or(Radio7340);
-  report.verification = VerifyImage(view, ModelIdOf(report.type), report.descriptors,
-                                    report.writePos, report.lastHeaderPos);
-  ChannelList eprom;
-  EpromImage work = report.image;
-  report.decode =
-      DecodeImage(ImageSpan(work.data(), kImageSize), report.type, false,
-                  DecodeTarget{report.channels, eprom, report.configuration, report.epromId});
-  // 7340 and 7340S share their id; the identity record tells a marine set.
-  if (report.modelFromImage && report.type == Radio7340 &&
-      report.decode.info.radioTypeText == "Marine Mobile") {
-    report.type = Radio7340S;
-    report.channels.NewList();
-    eprom.NewList();
-    report.configuration = ConfigurationRecords{};
-    work = report.image;
-    report.decode =
-        DecodeImage(ImageSpan(work.data(), kImageSize), report.type, false,
-                    DecodeTarget{report.channels, eprom, report.configuration, report.epromId});
-  }
-  report.channels.SortList();
-}
-
-bool LoadImageFile(const std::string& path, std::optional<RadioType> model, ImageReport& report,
-                   std::string& error, std::istream* in) {
-  std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, error, kDataFileKind, in)) return false;
-  EpromImage image;
-  if (!ImageOfDataFile(bytes, image, error)) {
-    error = (in != nullptr && path == kStandardInput ? "standard input" : path) + ": " + error;
-    return false;
-  }
-  Examine(image, model, report);
-  return true;
-}
-
-std::optional<RadioType> ModelOfChannelFile(const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
-  const size_t dot = name.find('.');
-  if (dot == std::string::npos) return std::nullopt;
-  const std::string ext = Upper(name.substr(dot + 1));
-  for (const RadioModel& m : AllModels())
-    if (ext == m.extension) return m.type;
-  return std::nullopt;
-}
-
-bool IsChannelFileName(const std::string& path) {
-  return ModelOfChannelFile(path).has_value();
-}
-
-std::string CompanionPath(const std::string& channelPath) {
-  const std::filesystem::path p(channelPath);
-  const auto companion = CompanionName(p.filename().string());
-  if (!companion) return {};
-  return (p.parent_path() / *companion).string();
-}
-
-bool LoadChannelPair(const std::string& path, ChannelPair& pair, std::string& error) {
-  const auto type = ModelOfChannelFile(path);
-  if (!type) {
-    error = path + ": not a channel file (extension .40, .40S, .40B, .70 or .70S)";
-    return false;
-  }
-  pair.type = *type;
-  std::vector<uint8_t> bytes;
-  if (!ReadFileBytes(path, bytes, error, ChannelFileKind())) return false;
-  if (bytes.size() % kChannelRecordSize != 0) {
-    error = path + ": " + std::to_string(bytes.size()) + " bytes are not whole " +
-            std::to_string(kChannelRecordSize) + "-byte channel records";
-    return false;
-  }
-  pair.records.clear();
-  for (size_t pos = 0; pos < bytes.size(); pos += kChannelRecordSize)
-    pair.records.push_back(ChannelRecord::FromBytes(bytes.data() + pos));
-  const std::string companion = CompanionPath(path);
-  // As the programmer's loader, only the companion's head is read.
-  if (!ReadFileHead(companion, kCompanionSize, pair.companion, error)) return false;
-  if (!ApplyCompanion(pair.companion, pair.configuration)) {
-    error = companion + ": shorter than the " + std::to_string(kCompanionReadSize) +
-            " bytes of a companion file";
-    return false;
-  }
-  return true;
-}
-
-std::vector<ChannelRecord> RecordsOf(const ChannelList& list) {
-  std::vector<ChannelRecord> records;
-  for (const ChannelNode* n = list.first(); n != nullptr; n = n->next) records.push_back(n->record);
-  return records;
-}
-
-bool TypedNumberOption(const std::string& option, const std::string& label,
-                       const std::string& given, size_t width, std::string& stored,
-                       std::string& error) {
-  if (given.size() > width) {
-    error = option + " \"" + given + "\": the " + label + " takes at most " +
-            std::to_string(width) + " characters, not " + std::to_string(given.size());
-    return false;
-  }
-  for (char c : given) {
-    if (CanBeTypedInNumber(c)) continue;
-    error = option + " \"" + given + "\": \"" + std::string(1, c) + "\" cannot be typed in the " +
-            label + " (0-9, A-Z, a-z and : ; < = > ? @ [ \\ ] ^ _ ` can)";
-    return false;
-  }
-  stored = Fit(Upper(given), width);
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "operations/encoder.h"
+#include "operations/program_eprom.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <set>
 
 #include "eprom/image_builder.h"
-#include "operations/decoder.h"
+#include "operations/decode_eprom.h"
 #include "operations/verified_image.h"
 #include "operations/verify.h"
 #include "screens/channels/channel_data.h"

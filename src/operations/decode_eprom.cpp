@@ -1,4 +1,4 @@
-#include "operations/decoder.h"
+#include "operations/decode_eprom.h"
 
 #include <string>
 
