@@ -36,7 +36,7 @@
 #include "platform/serial_posix.h"
 #include "platform/xmodem.h"
 #include "screen/ui.h"
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "tests/platform/pty_pair.h"
 #include "tools/mkimage/mkimage.h"
 

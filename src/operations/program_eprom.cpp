@@ -7,7 +7,7 @@
 #include "eprom/programming_plan.h"
 #include "operations/eprom_operations.h"
 #include "screen/overrun_guard.h"
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "screens/eprom/programming.h"
 #include "screens/files/file_dialog.h"
 

@@ -9,7 +9,7 @@
 #include "operations/program_eprom.h"
 #include "operations/verify.h"
 #include "screen/overrun_guard.h"
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "screens/config/configuration_menu.h"
 #include "screens/entry/channel_entry.h"
 #include "screens/eprom/decoding.h"

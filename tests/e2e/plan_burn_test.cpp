@@ -9,7 +9,7 @@
 #include "channels/channel_list.h"
 #include "eprom_tool/tool_fixture.h"
 #include "operations/program_eprom.h"
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "screens/files/channel_file.h"
 #include "shell/shell.h"
 #include "support/fake_serial.h"

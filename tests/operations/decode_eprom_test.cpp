@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "support/eprom_fixtures.h"
 #include "support/harness.h"
 

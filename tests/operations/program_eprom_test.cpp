@@ -9,7 +9,7 @@
 #include "operations/decode_eprom.h"
 #include "operations/verified_image.h"
 #include "operations/verify.h"
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "support/eprom_fixtures.h"
 #include "support/harness.h"
 

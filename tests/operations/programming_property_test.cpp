@@ -9,7 +9,7 @@
 #include "eprom/image_builder.h"
 #include "operations/program_eprom.h"
 #include "operations/verified_image.h"
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "support/eprom_fixtures.h"
 #include "support/harness.h"
 

@@ -11,7 +11,7 @@
 #include "eprom/image_decoder.h"
 #include "operations/eprom_operations.h"
 #include "operations/program_eprom.h"
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "shell/shell.h"
 #include "support/fake_serial.h"
 #include "support/harness.h"

@@ -7,7 +7,7 @@
 #include <random>
 #include <sstream>
 
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 
 namespace tavir::test {
 

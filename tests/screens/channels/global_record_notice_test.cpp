@@ -1,7 +1,7 @@
 // The notice of a record the global configuration file does not hold.
 #include <gtest/gtest.h>
 
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "support/harness.h"
 
 namespace tavir {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "channels/tones.h"
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "support/harness.h"
 
 namespace tavir {

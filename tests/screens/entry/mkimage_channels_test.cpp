@@ -8,7 +8,7 @@
 
 #include "editor_fixture.h"
 #include "eprom/image_decoder.h"
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "tools/mkimage/mkimage.h"
 
 namespace tavir {

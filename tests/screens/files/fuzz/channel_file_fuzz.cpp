@@ -30,7 +30,7 @@
 #include "platform/sound.h"
 #include "screen/services.h"
 #include "screen/ui.h"
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 #include "screens/files/channel_file.h"
 #include "state/program_state.h"
 

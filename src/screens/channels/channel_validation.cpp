@@ -1,4 +1,4 @@
-#include "screens/channels/channel_data.h"
+#include "screens/channels/channel_validation.h"
 
 #include "channels/validation.h"
 
