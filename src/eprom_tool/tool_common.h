@@ -17,6 +17,7 @@
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
 #include "eprom_tool/tool.h"
+#include "link/eprom_types.h"
 
 namespace tavir::tool {
 
@@ -51,7 +52,7 @@ struct FileKind {
   size_t limit;
   const char* name;  // as messages name it
 };
-inline constexpr FileKind kDataFileKind{2 * 32768, "EPROM data file"};  // a whole 27C512
+inline constexpr FileKind kDataFileKind{kWholePartBytes, "EPROM data file"};  // a whole 27C512
 inline constexpr FileKind kCsvKind{1 << 20, "channel table"};  // 1 MiB: far beyond 501 rows
 inline constexpr FileKind kAnyKind{1 << 20, "file eprom-tool reads"};
 // The records of the most channels any model holds.
@@ -89,7 +90,7 @@ bool CheckWritable(const std::string& path, std::string& error);
 // Positions are given as addresses in the part, as the MA1000's messages give them: the
 // address of the image's first byte, which a 64 KiB part holds in its upper half.
 inline int PartBase(RadioType type) {
-  return EpromSizeKiB(type) == 64 ? kImageSize : 0;
+  return static_cast<int>(ImageAddressInPart(type));
 }
 
 // An image and what the cores make of it.

@@ -120,9 +120,19 @@ bool ProgrammerLink::SelectEpromType(bool& linkOk, bool forCopy) {
 }
 
 bool ProgrammerLink::SelectEpromType(bool forCopy) {
-  Ui& ui = sv_.ui;
   Ma1000& device = Device();
   const std::string keptReply = device.Reply();
+  const bool escaped = ChooseEpromType();
+  if (!escaped && !forCopy)
+    if (const auto window = ImageWindowOf(s_.work.radioType)) device.SetWindow(*window);
+  if (escaped) device.Fail();
+  TypeSelectionEnded(keptReply);
+  return escaped;
+}
+
+bool ProgrammerLink::ChooseEpromType() {
+  Ui& ui = sv_.ui;
+  Ma1000& device = Device();
   int16_t choice = 3;
   if (device.Ok()) {
     device.DeviceSignature();
@@ -143,12 +153,13 @@ bool ProgrammerLink::SelectEpromType(bool forCopy) {
       }
     }
   }
-  if (Is64KiBClass(s_.work.radioType) && choice != kMenuEscape && !forCopy)
-    device.SetWindow(kImageWindow);
-  if (choice == kMenuEscape) device.Fail();
-  s_.socket.TypeSelected(device.Ok());
-  device.RestoreReply(keptReply);
   return choice == kMenuEscape;
+}
+
+void ProgrammerLink::TypeSelectionEnded(std::string keptReply) {
+  Ma1000& device = Device();
+  s_.socket.TypeSelected(device.Ok());
+  device.RestoreReply(std::move(keptReply));
 }
 
 }  // namespace tavir
