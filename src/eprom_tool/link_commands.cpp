@@ -231,11 +231,8 @@ bool OpenPort(LinkArgs& link, ToolContext& context, const std::string& command, 
   for (const OpenTrouble& t : c.opened.troubles)
     context.err << "eprom-tool " << command << ": " << link.portName << ": " << t.text << "\n";
   if (!c.opened.port) {
-    const std::string& text = c.opened.troubles.empty() ? "" : c.opened.troubles[0].text;
-    const size_t eq = text.rfind("= ");
-    const int error = eq == std::string::npos ? -1 : std::atoi(text.c_str() + eq + 2);
-    context.err << "eprom-tool " << command << ": " << link.portName << ": " << OpenAdvice(error)
-                << "\n";
+    context.err << "eprom-tool " << command << ": " << link.portName << ": "
+                << OpenAdvice(c.opened.openError) << "\n";
     return false;
   }
   if (verbose)
@@ -264,9 +261,7 @@ std::string NotAcknowledged(const Ma1000& device) {
 void ReportFailedStep(ToolContext& context, const std::string& command, const Ma1000& device,
                       uint32_t took) {
   const Ma1000::StepRecord& last = device.LastStep();
-  std::string text;
-  for (char ch : ErrorTextOf(device.Reply()))
-    if (ch >= 32 && ch < 127) text += ch;
+  const std::string text = ErrorTextOf(device.Reply());
   context.err << "eprom-tool " << command << ": " << last.commands << ": "
               << (!last.acknowledged ? NotAcknowledged(device)
                   : text.empty()     ? "no '+' prompt within " + Seconds(last.timeoutCs)

@@ -12,9 +12,9 @@ ReadRunResult RunRead(Ma1000& device, const ReadRunInput& input, ReadRunHooks& h
     result.acknowledged = device.LastStep().acknowledged;
   };
   hooks.Starting(ReadStep::WakeUp, 0);
-  device.Wake();
-  failed(ReadStep::WakeUp);
-  if (device.Ok()) {
+  if (!device.Wake()) {
+    failed(ReadStep::WakeUp);
+  } else {
     hooks.Starting(ReadStep::DeviceType, 0);
     result.typeLeft = hooks.SelectType(device);
     if (result.typeLeft) device.Fail();
@@ -22,9 +22,10 @@ ReadRunResult RunRead(Ma1000& device, const ReadRunInput& input, ReadRunHooks& h
     // The window's two commands, each announced: a report times the one that fails.
     if (device.Ok() && input.window) {
       hooks.Starting(ReadStep::Window, 0);
-      device.SetFirstAddress(input.window->firstAddress);
-      if (device.Ok()) hooks.Starting(ReadStep::Window, 0);
-      device.SetLastAddress(input.window->lastBlockAddress);
+      if (device.SetFirstAddress(input.window->firstAddress)) {
+        hooks.Starting(ReadStep::Window, 0);
+        device.SetLastAddress(input.window->lastBlockAddress);
+      }
       failed(ReadStep::Window);
     }
   }
@@ -39,10 +40,10 @@ ReadRunResult RunRead(Ma1000& device, const ReadRunInput& input, ReadRunHooks& h
     PartRead read;
     const int number = ++result.reads;
     hooks.Starting(ReadStep::Load, number);
-    device.LoadBuffer(Ma1000::LoadFor::Read);
+    const bool loaded = device.LoadBuffer(Ma1000::LoadFor::Read).Done();
     failed(ReadStep::Load);
     hooks.Starting(ReadStep::Transfer, number);
-    if (device.Ok()) hooks.Receive(device, number);
+    if (loaded) hooks.Receive(device, number);
     failed(ReadStep::Transfer);
     if (device.Ok() && !hooks.TakeBytes(read.bytes)) {
       device.Fail();

@@ -102,12 +102,14 @@ class ReadEpromScreens : public ReadRunHooks {
 class CopySetupScreens : public CopyRunHooks {
  public:
   CopySetupScreens(Ui& ui, ProgrammerLink& link) : ui_(ui), link_(link) {}
-  bool SelectType(Ma1000&) override {
+  bool SelectType(Ma1000& device) override {
     ShowCopyTypeSelection(ui_);
-    // A flag of its own: a failed choice is the menu's business, not the conversation's.
-    // The operator's ESC in the menu ends the copy; an abandoned wait fails the loading.
-    bool typeOk = true;
-    return link_.SelectEpromType(typeOk, true);
+    // A failed choice is the menu's business, not the conversation's: the conversation goes
+    // on to the loading. The operator's ESC in the menu ends the copy; an abandoned wait
+    // fails the loading.
+    const bool escaped = link_.SelectEpromType(true);
+    device.Resume();
+    return escaped;
   }
   void Starting(CopyStep step) override {
     if (step == CopyStep::Load) ShowLoadingToCopy(ui_);

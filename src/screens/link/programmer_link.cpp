@@ -112,10 +112,18 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
 bool ProgrammerLink::SelectEpromType(bool& linkOk, bool forCopy) {
   Ma1000& device = Device();
   const bool own = device.Ok();
-  device.SetOk(linkOk);
+  if (linkOk) {
+    device.Resume();
+  } else {
+    device.Fail();
+  }
   const bool escaped = SelectEpromType(forCopy);
   linkOk = device.Ok();
-  device.SetOk(own);
+  if (own) {
+    device.Resume();
+  } else {
+    device.Fail();
+  }
   return escaped;
 }
 
