@@ -84,7 +84,7 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
   Ui& ui = sv_.ui;
   Ma1000& device = Device();
   const bool ran = device.Ok();
-  const int totalBlocks = 8 * sizeKiB;
+  const int totalBlocks = TransferBlocks(sizeKiB);
   int cells = 0;
   TransferWatch watch;
   watch.afterCommand = afterCommand;
