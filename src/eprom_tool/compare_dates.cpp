@@ -19,7 +19,8 @@ std::string DateOnlyDifference(const std::vector<uint8_t>& file, const std::vect
   }
   if (differing.empty()) return {};
   ImageReport report;
-  Examine(EpromImage(file.end() - kImageSize, file.end()), std::nullopt, report);
+  Examine(EpromImage(file.begin() + static_cast<long>(ImageOffsetInData(file.size())), file.end()),
+          std::nullopt, report);
   if (report.verification.failedStep != 0) return {};
   const BlockDescriptor& history = report.descriptors[DescriptorIndex(BlockHistory)];
   constexpr int kSlotBytes = kDateBytes + 2;  // the date and its compensation word

@@ -14,15 +14,13 @@ std::optional<RadioType> ModelOfChecksum(uint16_t checksum) {
 }
 
 bool ImageOfDataFile(const std::vector<uint8_t>& bytes, EpromImage& image, std::string& error) {
-  if (bytes.size() != static_cast<size_t>(kImageSize) &&
-      bytes.size() != static_cast<size_t>(2 * kImageSize)) {
+  if (!IsPartData(bytes.size())) {
     error = "not an EPROM data file of 32 or 64 KiB (" + std::to_string(bytes.size()) + " bytes)";
     return false;
   }
-  // A 64 KiB part holds the image in its upper half.
-  const auto from = bytes.end() - kImageSize;
+  const auto from = bytes.begin() + static_cast<long>(ImageOffsetInData(bytes.size()));
   image.assign(kImageBufferSize, 0xFF);
-  std::copy(from, bytes.end(), image.begin());
+  std::copy(from, from + kImageSize, image.begin());
   return true;
 }
 

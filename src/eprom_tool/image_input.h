@@ -13,6 +13,7 @@
 #include "eprom/block_descriptor.h"
 #include "eprom/image_check.h"
 #include "eprom/image_decoder.h"
+#include "link/eprom_types.h"
 
 namespace tavir::tool {
 
@@ -22,7 +23,7 @@ std::optional<RadioType> ModelOfChecksum(uint16_t checksum);
 // Positions are given as addresses in the part, as the MA1000's messages give them: the
 // address of the image's first byte, which a 64 KiB part holds in its upper half.
 inline int PartBase(RadioType type) {
-  return EpromSizeKiB(type) == 64 ? kImageSize : 0;
+  return static_cast<int>(ImageAddressInPart(type));
 }
 
 // An image and what the cores make of it.

@@ -16,12 +16,12 @@
 #include "eprom_tool/json_reports.h"
 #include "eprom_tool/part_link.h"
 #include "eprom_tool/progress.h"
-#include "link/agreed_read.h"
 #include "link/copy_run.h"
 #include "link/error_text.h"
 #include "link/line_conversation.h"
 #include "link/ma1000.h"
 #include "link/programming_run.h"
+#include "link/read_run.h"
 #include "link/serial_settings.h"
 #include "platform/drives.h"
 #include "platform/removal_on_signal.h"
@@ -231,11 +231,8 @@ bool OpenPort(LinkArgs& link, ToolContext& context, const std::string& command, 
   for (const OpenTrouble& t : c.opened.troubles)
     context.err << "eprom-tool " << command << ": " << link.portName << ": " << t.text << "\n";
   if (!c.opened.port) {
-    const std::string& text = c.opened.troubles.empty() ? "" : c.opened.troubles[0].text;
-    const size_t eq = text.rfind("= ");
-    const int error = eq == std::string::npos ? -1 : std::atoi(text.c_str() + eq + 2);
-    context.err << "eprom-tool " << command << ": " << link.portName << ": " << OpenAdvice(error)
-                << "\n";
+    context.err << "eprom-tool " << command << ": " << link.portName << ": "
+                << OpenAdvice(c.opened.openError) << "\n";
     return false;
   }
   if (verbose)
@@ -264,9 +261,7 @@ std::string NotAcknowledged(const Ma1000& device) {
 void ReportFailedStep(ToolContext& context, const std::string& command, const Ma1000& device,
                       uint32_t took) {
   const Ma1000::StepRecord& last = device.LastStep();
-  std::string text;
-  for (char ch : ErrorTextOf(device.Reply()))
-    if (ch >= 32 && ch < 127) text += ch;
+  const std::string text = ErrorTextOf(device.Reply());
   context.err << "eprom-tool " << command << ": " << last.commands << ": "
               << (!last.acknowledged ? NotAcknowledged(device)
                   : text.empty()     ? "no '+' prompt within " + Seconds(last.timeoutCs)
@@ -320,115 +315,129 @@ bool Step(Conversation& c, ToolContext& context, const std::string& command,
   return true;
 }
 
-// Where a read's transfer goes: the file part.bin in a private directory of its own, and
-// the blocks it takes.
-struct ReadTransfer {
-  Drives& drives;
-  const std::filesystem::path& dir;
-  int totalBlocks;
+// The read run as eprom-tool shows it: the progress bar, each transfer into a file of a
+// fresh private directory of its own (removed with its files when the read ends or a signal
+// ends the program), the note of a read that needed retries, and the time each step began,
+// for the report of the one that fails.
+class ToolReadHooks : public ReadRunHooks {
+ public:
+  ToolReadHooks(ToolContext& context, const std::string& command, int totalBlocks)
+      : context_(context), command_(command), totalBlocks_(totalBlocks) {}
+  ~ToolReadHooks() override {
+    std::error_code ec;
+    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+  }
+  ToolReadHooks(const ToolReadHooks&) = delete;
+  ToolReadHooks& operator=(const ToolReadHooks&) = delete;
+
+  bool Prepare() override {
+    dir_ = MakePrivateTempDirectory("eprom-tool-", &removal_);
+    if (dir_.empty()) {
+      context_.err << "eprom-tool " << command_
+                   << ": no temporary directory for the transfer: " << std::strerror(errno) << "\n";
+      return false;
+    }
+    std::array<std::string, 10> roots{};
+    roots[2] = dir_.string();
+    drives_.emplace(roots, dir_.string());
+    return true;
+  }
+  void Starting(ReadStep, int) override { startCs = context_.clock.NowCs(); }
+  void Receive(Ma1000& device, int) override {
+    TransferBar bar(totalBlocks_, context_.clock, context_.out, context_.Bar());
+    TransferWatch watch;
+    watch.onBlock = [&bar](int block) { bar.Block(block); };
+    device.Receive(*drives_, "part.bin", watch);
+    if (device.LastStep().acknowledged) bar.Finish(device.Ok());
+  }
+  bool TakeBytes(std::vector<uint8_t>& bytes) override {
+    std::string error;
+    if (ReadFileBytes((dir_ / "part.bin").string(), bytes, error)) return true;
+    context_.err << "eprom-tool " << command_ << ": " << error << "\n";
+    return false;
+  }
+  void Received(int read, const TransferOutcome& outcome) override {
+    if (outcome.retries != 0 && !context_.quiet)
+      context_.err << "eprom-tool " << command_ << ": read " << read << " of the part needed "
+                   << outcome.retries
+                   << " retries: it is taken only when another read agrees with it\n";
+  }
+
+  uint32_t startCs = 0;
+
+ private:
+  ToolContext& context_;
+  const std::string& command_;
+  int totalBlocks_;
+  RemovalOnSignal removal_;
+  std::filesystem::path dir_;
+  std::optional<Drives> drives_;
 };
 
-// One load and transfer of the part (read number `reads`), its trouble on err.
-PartRead ReadOnce(Conversation& c, ToolContext& context, const std::string& command,
-                  const ReadTransfer& to, int reads) {
-  PartRead read;
-  if (!Step(
-          c, context, command, [](Ma1000& d) { d.LoadBuffer(Ma1000::LoadFor::Read); }, false))
-    return read;
-  TransferBar bar(to.totalBlocks, context.clock, context.out, context.Bar());
-  TransferWatch watch;
-  watch.onBlock = [&bar](int block) { bar.Block(block); };
-  Ma1000& device = *c.device;
-  device.Receive(to.drives, "part.bin", watch);
-  if (!device.LastStep().acknowledged) {
-    context.err << "eprom-tool " << command << ": " << device.LastStep().commands << ": "
-                << NotAcknowledged(device) << ": Reset MA1000, check cables and try again\n";
-    return read;
+// Why a read run failed, on err, as each step says it.
+void ReportFailedRead(ToolContext& context, const std::string& command, const LinkArgs& link,
+                      const Ma1000& device, const ReadRunResult& run, uint32_t took) {
+  const std::string who = "eprom-tool " + command + ": ";
+  switch (run.failedAt) {
+    case ReadStep::WakeUp:
+      ReportNoWake(context, command, link.portName, took);
+      return;
+    case ReadStep::DeviceType:
+    case ReadStep::Window:
+    case ReadStep::Load:
+      ReportFailedStep(context, command, device, took);
+      return;
+    case ReadStep::Transfer: {
+      if (!run.acknowledged) {
+        context.err << who << run.failedCommands << ": " << NotAcknowledged(device)
+                    << ": Reset MA1000, check cables and try again\n";
+        return;
+      }
+      // The programmer's own text, never its control characters, for the user's terminal.
+      const std::string text = ProgrammerText(device.Reply());
+      const std::string& trouble = device.LastTransfer().trouble;
+      context.err << who
+                  << (text.empty() ? trouble
+                                   : trouble + ": the programmer answered \"" + text + "\"")
+                  << ": the transfer broke off: Reset MA1000, check cables and try again\n";
+      return;
+    }
+    case ReadStep::Disagreed:
+      context.err << who << run.reads
+                  << " reads of the part disagree, no two alike (the line is noisy): Reset "
+                     "MA1000, check cables and try again\n";
+      return;
+    case ReadStep::Prepare:
+    case ReadStep::Bytes:
+    case ReadStep::None:
+      return;  // said by the hooks
   }
-  const TransferOutcome& outcome = device.LastTransfer();
-  const std::string& reply = device.Reply();
-  const bool received = device.Ok();
-  // The programmer's own text, never its control characters, for the user's terminal.
-  const std::string text = ProgrammerText(reply);
-  const std::string trouble = text.empty()
-                                  ? outcome.trouble
-                                  : outcome.trouble + ": the programmer answered \"" + text + "\"";
-  bar.Finish(received);
-  if (!received) {
-    context.err << "eprom-tool " << command << ": " << trouble
-                << ": the transfer broke off: Reset MA1000, check cables and try again\n";
-    return read;
-  }
-  std::string error;
-  if (!ReadFileBytes((to.dir / "part.bin").string(), read.bytes, error)) {
-    context.err << "eprom-tool " << command << ": " << error << "\n";
-    return read;
-  }
-  read.ok = true;
-  read.clean = outcome.retries == 0;
-  if (!read.clean && !context.quiet)
-    context.err << "eprom-tool " << command << ": read " << reads << " of the part needed "
-                << outcome.retries
-                << " retries: it is taken only when another read agrees with it\n";
-  return read;
 }
 
-// The device signature and, for a model of a 64 KiB part, the window of its image half.
-bool SignatureAndWindow(Conversation& c, ToolContext& context, const std::string& command,
-                        const std::optional<RadioType>& model) {
-  if (!Step(
-          c, context, command, [](Ma1000& d) { d.DeviceSignature(); }, false))
-    return false;
-  if (model && EpromSizeKiB(*model) == 64) {
-    if (!Step(
-            c, context, command, [](Ma1000& d) { d.SetFirstAddress(kImageWindow.firstAddress); },
-            false) ||
-        !Step(
-            c, context, command, [](Ma1000& d) { d.SetLastAddress(kImageWindow.lastBlockAddress); },
-            false))
-      return false;
-  }
-  return true;
-}
-
-// Reads the part on a conversation whose MA1000 is awake: its bytes (32 or 64 KiB as the
-// programmer sends them).
-bool ReadOn(Conversation& c, ToolContext& context, const std::string& command,
+// Reads the part on an open conversation (its device made on the first read): its bytes
+// (32 or 64 KiB as the programmer sends them).
+bool ReadOn(LinkArgs& link, Conversation& c, ToolContext& context, const std::string& command,
             std::vector<uint8_t>& part, const std::optional<RadioType>& model) {
-  if (!SignatureAndWindow(c, context, command, model)) return false;
-  // The transfers go into a file of a fresh private directory of their own.
-  std::error_code ec;
-  RemovalOnSignal removal;  // the directory goes with its files if a signal ends the program
-  const std::filesystem::path dir = MakePrivateTempDirectory("eprom-tool-", &removal);
-  if (dir.empty()) {
-    context.err << "eprom-tool " << command
-                << ": no temporary directory for the transfer: " << std::strerror(errno) << "\n";
+  if (!c.device) MakeDevice(context, command, c);
+  Ma1000& device = *c.device;
+  ReadRunResult run;
+  uint32_t took = 0;
+  {
+    ToolReadHooks hooks(context, command, ReadTransferBlocks(model));
+    const ReadRunInput input{model ? ImageWindowOf(*model) : std::nullopt};
+    run = RunRead(device, input, hooks);
+    took = context.clock.NowCs() - hooks.startCs;
+  }
+  if (!run.ok) {
+    ReportFailedRead(context, command, link, device, run, took);
     return false;
   }
-  std::array<std::string, 10> roots{};
-  roots[2] = dir.string();
-  Drives drives(roots, dir.string());
-  const ReadTransfer to{drives, dir, ReadTransferBlocks(model)};
-  int reads = 0;
-  AgreedRead agreed = ReadUntilAgreed([&]() { return ReadOnce(c, context, command, to, ++reads); });
-  std::filesystem::remove_all(dir, ec);
-  if (agreed.outcome == AgreedOutcome::Failed) return false;
-  if (agreed.outcome == AgreedOutcome::Disagreed) {
-    context.err << "eprom-tool " << command << ": " << agreed.reads
-                << " reads of the part disagree, no two alike (the line is noisy): Reset "
-                   "MA1000, check cables and try again\n";
-    return false;
-  }
-  std::vector<uint8_t> bytes = std::move(agreed.bytes);
-  // XMODEM pads the last block; the part is 32 or 64 KiB.
-  const size_t size = bytes.size() > static_cast<size_t>(kImageSize) ? 2 * kImageSize : kImageSize;
-  if (bytes.size() < size) {
-    context.err << "eprom-tool " << command << ": the programmer sent " << bytes.size()
+  if (run.part.empty()) {
+    context.err << "eprom-tool " << command << ": the programmer sent " << run.received
                 << " bytes, not a whole part\n";
     return false;
   }
-  bytes.resize(size);
-  part = std::move(bytes);
+  part = std::move(run.part);
   return true;
 }
 
@@ -439,8 +448,8 @@ bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
   std::string error;
   if (!ParseLinkArgs(a, context, link, error)) return false;
   Conversation c;
-  if (!OpenAndWake(link, context, command, c, false)) return false;
-  return ReadOn(c, context, command, part, model);
+  if (!OpenPort(link, context, command, c, false)) return false;
+  return ReadOn(link, c, context, command, part, model);
 }
 
 std::optional<RadioType> ModelArg(const Args& a, bool& bad) {
@@ -531,8 +540,7 @@ bool PartLink::Read(std::vector<uint8_t>& part, std::optional<RadioType> model) 
     held_ = std::move(held);
   }
   if (held_->c.device) held_->c.device->Resume();
-  return WakeUp(held_->link, context_, command_, held_->c, false) &&
-         ReadOn(held_->c, context_, command_, part, model);
+  return ReadOn(held_->link, held_->c, context_, command_, part, model);
 }
 
 Ma1000* PartLink::Device() {
@@ -610,10 +618,10 @@ int ReadCommand(const std::vector<std::string>& args, ToolContext& context) {
   if (!error.empty()) context.err << "eprom-tool read: archive: " << error << "\n";
   // What was written, as the programmer sent it: a whole 27C512, or 32 KiB of a 27C256 or of
   // the image window of a 27C512 (an MA1000 may send only the window it was given).
-  const char* what = part.size() == static_cast<size_t>(2 * kImageSize)
+  const char* what = part.size() == kWholePartBytes
                          ? "the whole 64 KiB part as the MA1000 sent it (the image in its upper "
                            "half)"
-                     : EpromSizeKiB(examined.type) == 64
+                     : PartBytes(examined.type) == kWholePartBytes
                          ? "the 32 KiB window 8000-FFFF of the 64 KiB part as the MA1000 sent it "
                            "(the image)"
                          : "the whole 32 KiB part as the MA1000 sent it";
@@ -633,8 +641,7 @@ std::optional<int> ReadCompared(const Args& a, ToolContext& context, std::vector
     context.err << "eprom-tool compare: " << error << "\n";
     return kExitTrouble;
   }
-  if (wanted.size() != static_cast<size_t>(kImageSize) &&
-      wanted.size() != static_cast<size_t>(2 * kImageSize)) {
+  if (!IsPartData(wanted.size())) {
     context.err << "eprom-tool compare: " << a.positional[0]
                 << ": not an EPROM data file of 32 or 64 KiB (" << wanted.size() << " bytes)\n";
     return kExitTrouble;

@@ -105,7 +105,8 @@ struct ProgramOutcome {
 // The part as read with the image at its place (the upper half of a 64 KiB part).
 std::vector<uint8_t> WithImage(const std::vector<uint8_t>& part, const EpromImage& image) {
   std::vector<uint8_t> out = part;
-  std::copy(image.begin(), image.begin() + kImageSize, out.end() - kImageSize);
+  std::copy(image.begin(), image.begin() + kImageSize,
+            out.begin() + static_cast<long>(ImageOffsetInData(out.size())));
   return out;
 }
 
@@ -166,21 +167,23 @@ ImageCheck CheckImage(const std::string& name, const ImageFile& image,
     return ImageCheck::Refused;
   };
   const bool partBlank = IsBlank(part);
-  const bool part64 = part.size() == static_cast<size_t>(2 * kImageSize);
-  if (part64 && EpromSizeKiB(burn.type) != 64)
+  const bool part64 = part.size() == kWholePartBytes;
+  if (part64 && PartBytes(burn.type) != kWholePartBytes)
     return refuse("a " + std::string(ModelName(burn.type)) +
                   " image, but the part is a 64 KiB EPROM");
   if (!part64 && file.size() > part.size())
     return refuse("64 KiB, but the programmer sent " + std::to_string(part.size()) + " bytes");
   if (!partBlank) {
-    const EpromImage partImage(part.end() - kImageSize, part.end());
+    const EpromImage partImage(part.begin() + static_cast<long>(ImageOffsetInData(part.size())),
+                               part.end());
     const uint16_t sum = ImageWordSum(ImageView(partImage.data(), kImageSize));
     if (sum != ModelIdOf(burn.type))
       return refuse("a " + std::string(ModelName(burn.type)) +
                     " image, but the part's checksum is " + Hex4(sum) + ", not that of a " +
                     ModelName(burn.type) + " EPROM");
   }
-  if (EpromSizeKiB(burn.type) == 64 && partBlank && file.size() == static_cast<size_t>(kImageSize))
+  if (PartBytes(burn.type) == kWholePartBytes && partBlank &&
+      file.size() == static_cast<size_t>(kImageSize))
     return refuse(
         "A blank 64k EPROM needs the whole device: the file holds only the image half (give "
         "a 64 KiB image)");
@@ -200,7 +203,7 @@ ImageCheck CheckImage(const std::string& name, const ImageFile& image,
   }
   // Only the image half is programmed on a used part: the rest must be the part's already.
   if (part64 && file.size() == part.size() && !partBlank && changed > 0 &&
-      first < static_cast<size_t>(kImageSize))
+      first < ImageOffsetInData(part.size()))
     return refuse("its lower half differs from the part's at " + Hex4(first) +
                   ", and only the image half of a used part is programmed");
   burn.image = fileReport.image;
@@ -559,7 +562,7 @@ int Program(const Args& a, const TypedNumbers& numbers, ToolContext& context,
   if (const auto status = SendsNothing(check, dryRun, context, outcome)) return *status;
   burn.expected = WithImage(part, burn.image);
   // A 64 KiB part read whole gives the whole device for a blank part in the socket.
-  if (burn.whole.empty() && part.size() == static_cast<size_t>(2 * kImageSize) && !IsBlank(part))
+  if (burn.whole.empty() && part.size() == kWholePartBytes && !IsBlank(part))
     burn.whole = burn.expected;
   if (ask && !AgreedToProgram(context, outcome)) return kExitFailed;
   return BurnAndReadBack(a, link, context, burn, outcome);

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string>
 
+#include "link/eprom_types.h"
+
 namespace tavir::tool {
 namespace {
 
@@ -21,7 +23,7 @@ std::string MinutesSeconds(uint64_t cs) {
 }  // namespace
 
 int ReadTransferBlocks(std::optional<RadioType> model) {
-  return 8 * (model ? EpromSizeKiB(*model) : 64);
+  return TransferBlocks(model ? EpromSizeKiB(*model) : 64);
 }
 
 TransferBar::TransferBar(int totalBlocks, Clock& clock, std::ostream& out, bool terminal)

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "link/eprom_types.h"
+
 namespace tavir::tool {
 
 // The file name that stands for standard input where one file is read, and for standard
@@ -21,7 +23,7 @@ struct FileKind {
   size_t limit;
   const char* name;  // as messages name it
 };
-inline constexpr FileKind kDataFileKind{2 * 32768, "EPROM data file"};  // a whole 27C512
+inline constexpr FileKind kDataFileKind{kWholePartBytes, "EPROM data file"};  // a whole 27C512
 inline constexpr FileKind kCsvKind{1 << 20, "channel table"};  // 1 MiB: far beyond 501 rows
 inline constexpr FileKind kAnyKind{1 << 20, "file eprom-tool reads"};
 // Reads a whole regular file (a FIFO, a device or a directory is refused without waiting

@@ -9,10 +9,14 @@ constexpr size_t kNoiseBeforeText = 8;  // bytes before an error text that are k
 
 std::string ErrorTextOf(const std::string& reply) {
   const size_t open = reply.find(static_cast<char>(kErrorTextMark));
-  if (open == std::string::npos) return reply;
+  if (open == std::string::npos) return {};
   const size_t close = reply.find(static_cast<char>(kErrorTextMark), open + 1);
-  return close == std::string::npos ? reply.substr(open + 1)
-                                    : reply.substr(open + 1, close - open - 1);
+  const std::string inner = close == std::string::npos ? reply.substr(open + 1)
+                                                       : reply.substr(open + 1, close - open - 1);
+  std::string text;
+  for (const char ch : inner)
+    if (ch >= 32 && ch < 127) text += ch;
+  return text;
 }
 
 bool ErrorTextReader::Take(uint8_t byte) {

@@ -20,9 +20,11 @@ inline bool IsErrorTextMark(uint8_t byte) {
   return byte == kErrorTextMark;
 }
 
-// The text of the error message in a reply: from its first apostrophe to the next one (or to
-// the end when the line left the text open), without them; the whole reply when it holds no
-// apostrophe.
+// The programmer's own text in a reply, the one reading of it for every front end: what
+// stands from its first apostrophe to the next one (or to the end when the line left the
+// text open), without them, printable characters only (an ESC sequence would act on the
+// user's terminal, a BEL ring it); empty when the reply holds no apostrophe, for a reply
+// without one is no error text of the programmer's.
 std::string ErrorTextOf(const std::string& reply);
 
 // The copy monitor's reading of one message: the opening apostrophe is kept as '~', the

@@ -54,7 +54,8 @@ OpenedPort OpenProgrammerPort(SerialKit& kit, int comPort, long baudRate) {
   int error = 0;
   opened.port = kit.Open(comPort, kQueueSize, kQueueSize, error);
   if (!opened.port) {
-    opened.troubles.push_back({"Error in OpenA2 = " + std::to_string(error != 0 ? error : -1)});
+    opened.openError = error != 0 ? error : -1;
+    opened.troubles.push_back({"Error in OpenA2 = " + std::to_string(opened.openError)});
     return opened;
   }
   SerialPort& port = *opened.port;
@@ -73,27 +74,33 @@ OpenedPort OpenProgrammerPort(SerialKit& kit, int comPort, long baudRate) {
   return opened;
 }
 
-void WakeProgrammerOn(LineSession& line, bool& linkOk) {
+LineResult WakeProgrammerOn(LineSession& line, bool& linkOk) {
   if (!line.port) {
     linkOk = false;
-    return;
+    return LineResult::Port;
   }
   // A fast machine would make all its attempts before a real programmer can answer, so each
   // attempt gives the line 10 ms: together they span at least a second.
   for (int attempt = 0; attempt < kWakeAttempts; ++attempt) {
-    if (line.port->Write(&kEsc, 1) != 0) break;
+    if (line.port->Write(&kEsc, 1) != 0) {
+      linkOk = false;
+      return LineResult::Port;
+    }
     line.clock.Pause(kWakeAttemptMs);
     uint8_t byte = 0;
-    if (line.port->ReadByte(byte) && byte == '+') return;
+    if (line.port->ReadByte(byte) && byte == '+') return LineResult::Done;
   }
   linkOk = false;
+  return LineResult::NoPrompt;
 }
 
-void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk, std::string& reply) {
-  if (!linkOk || Stopped(line, linkOk)) return;
+LineResult SendCommandOn(LineSession& line, const std::string& text, bool& linkOk,
+                         std::string& reply) {
+  if (!linkOk) return LineResult::Skipped;
+  if (Stopped(line, linkOk)) return LineResult::Stopped;
   if (!line.port) {
     linkOk = false;
-    return;
+    return LineResult::Port;
   }
   SerialPort& port = *line.port;
   FlushInputNoticed(line);
@@ -106,13 +113,13 @@ void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk, std
       if (port.Write(&c, 1) != 0) {
         // The port itself refuses to send: no echo or prompt can ever come.
         linkOk = false;
-        return;
+        return LineResult::Port;
       }
       for (int poll = 0; poll < kEchoPolls && !echoed; ++poll) {
         line.clock.Pause(kEchoPollMs);
         uint8_t byte = 0;
         echoed = port.ReadByte(byte) && byte == c;
-        if (Stopped(line, linkOk)) return;
+        if (Stopped(line, linkOk)) return LineResult::Stopped;
       }
     }
     // A character that never echoed is given up; the acknowledgement decides.
@@ -121,7 +128,7 @@ void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk, std
   static const uint8_t kCrLf[] = {0x0D, 0x0A};
   if (port.Write(kCrLf, sizeof kCrLf) != 0) {
     linkOk = false;
-    return;
+    return LineResult::Port;
   }
   // An error text or the '+' prompt instead of the acknowledgement: the programmer has
   // answered the command without confirming it, and no acknowledgement will come.
@@ -134,26 +141,28 @@ void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk, std
       last = byte;
       if (answer.size() < kReplyLimit) answer.push_back(static_cast<char>(byte));
     }
-    if (last == '.' || last == '=') return;
+    if (last == '.' || last == '=') return LineResult::Done;
     if (IsErrorTextMark(last) || last == '+') {
       if (last != '+') CollectToPromptOn(line, answer);
       reply = answer;
       linkOk = false;
-      return;
+      return last == '+' ? LineResult::NoAcknowledgement : LineResult::DeviceError;
     }
-    if (Stopped(line, linkOk)) return;
+    if (Stopped(line, linkOk)) return LineResult::Stopped;
     if (poll > kAckPolls) break;
   }
   linkOk = false;
+  return LineResult::NoAcknowledgement;
 }
 
-void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk) {
+LineResult SendCommandOn(LineSession& line, const std::string& text, bool& linkOk) {
   std::string answer;
-  SendCommandOn(line, text, linkOk, answer);
+  return SendCommandOn(line, text, linkOk, answer);
 }
 
-void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs) {
-  if (!linkOk || Stopped(line, linkOk)) return;
+LineResult WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs) {
+  if (!linkOk) return LineResult::Skipped;
+  if (Stopped(line, linkOk)) return LineResult::Stopped;
   reply.clear();
   linkOk = false;
   bool errorMark = false;
@@ -171,12 +180,15 @@ void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t t
     // Unsigned difference of a monotonic count: never negative, also across a wrap.
     elapsed = line.clock.NowCs() - start;
     if (last == '+' || elapsed > timeoutCs) break;
-    if (Stopped(line, linkOk)) return;
+    if (Stopped(line, linkOk)) return LineResult::Stopped;
   }
-  if (!errorMark && last == '+' && elapsed < timeoutCs) {
+  if (errorMark) return LineResult::DeviceError;
+  if (last == '+' && elapsed < timeoutCs) {
     reply.clear();
     linkOk = true;
+    return LineResult::Done;
   }
+  return LineResult::NoPrompt;
 }
 
 bool ProgressCellDue(int blockNumber, int totalBlocks, int cellsDrawn) {

@@ -30,6 +30,7 @@ struct OpenTrouble {
 struct OpenedPort {
   std::unique_ptr<SerialPort> port;  // null when the kit could not open it
   std::vector<OpenTrouble> troubles;
+  int openError = 0;  // with no port: the kit's error number (-1 when it gave none)
 };
 // Opens the port at baudRate, 8N1 without flow control, and flushes both queues.
 OpenedPort OpenProgrammerPort(SerialKit& kit, int comPort, long baudRate);
@@ -45,19 +46,35 @@ struct LineSession {
   std::function<bool()> stopped;
 };
 
+// How a step on the line ended: done, skipped (linkOk was false on entry), stopped by the
+// operator, the port (not open, or it refuses to send), no acknowledgement (nor an answer in
+// its place) in its time, no '+' prompt in its time, the device's error text, or the
+// XMODEM transfer that broke off.
+enum class LineResult {
+  Done,
+  Skipped,
+  Stopped,
+  Port,
+  NoAcknowledgement,
+  NoPrompt,
+  DeviceError,
+  Transfer,
+};
+
 // ESC until the '+' prompt answers, at most 100 attempts of at least 10 ms each.
-void WakeProgrammerOn(LineSession& line, bool& linkOk);
+LineResult WakeProgrammerOn(LineSession& line, bool& linkOk);
 // One command line with its echo check, then the acknowledgement. Nothing with linkOk false.
 // The acknowledgement wait ends on '.' or '=' (linkOk stays true), or after about 1000 s of
 // a line that sends neither; an error text or the '+' prompt in their place is the
 // programmer's answer to a command it did not confirm: the wait fails at once and reply
 // takes that answer (the error text up to its '+'). reply is left as it was otherwise.
-void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk, std::string& reply);
+LineResult SendCommandOn(LineSession& line, const std::string& text, bool& linkOk,
+                         std::string& reply);
 // The same where the answer is not shown.
-void SendCommandOn(LineSession& line, const std::string& text, bool& linkOk);
+LineResult SendCommandOn(LineSession& line, const std::string& text, bool& linkOk);
 // Waits for the '+' prompt; an apostrophe (an error text) or the time-out fails the wait
 // and leaves what arrived in reply.
-void WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs);
+LineResult WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs);
 
 // Progress bar: whether the transfer's block number earns the next cell. The bar has 60
 // cells for totalBlocks blocks; the first is due at block 1, the last at 252 of 256 or 504

@@ -14,47 +14,59 @@ std::string Address(uint16_t address) {
 
 }  // namespace
 
-void Ma1000::Group(const std::vector<std::string>& commands, uint32_t timeoutCs) {
-  if (!ok_) return;
+StepResult Ma1000::Answer(LineResult how) {
+  StepResult result{how, {}};
+  if (how != LineResult::Done) ok_ = false;
+  if (how == LineResult::DeviceError) result.text = ErrorTextOf(reply_);
+  return result;
+}
+
+StepResult Ma1000::Group(const std::vector<std::string>& commands, uint32_t timeoutCs) {
+  if (!ok_) return StepResult{LineResult::Skipped, {}};
   last_ = StepRecord{};
+  LineResult how = LineResult::Done;
   for (const std::string& c : commands) {
     last_.commands += (last_.commands.empty() ? "" : " ") + c;
-    SendCommandOn(line_, c, ok_, reply_);
+    const LineResult sent = SendCommandOn(line_, c, ok_, reply_);
+    if (how == LineResult::Done) how = sent;
   }
   last_.acknowledged = ok_;
   last_.timeoutCs = timeoutCs;
-  WaitReplyOn(line_, ok_, reply_, timeoutCs);
+  if (how != LineResult::Done) return Answer(how);
+  return Answer(WaitReplyOn(line_, ok_, reply_, timeoutCs));
 }
 
-void Ma1000::Wake() {
-  WakeProgrammerOn(line_, ok_);
+StepResult Ma1000::Wake() {
+  return Answer(WakeProgrammerOn(line_, ok_));
 }
 
-void Ma1000::DeviceSignature() {
-  Group({"DS"}, reply_timeout::kDeviceSignature);
+StepResult Ma1000::DeviceSignature() {
+  return Group({"DS"}, reply_timeout::kDeviceSignature);
 }
 
-void Ma1000::SelectType(const EpromTypeRow& row) {
-  Group(row.first, row.firstTimeout);
-  if (!row.second.empty()) Group(row.second, row.secondTimeout);
+StepResult Ma1000::SelectType(const EpromTypeRow& row) {
+  const StepResult first = Group(row.first, row.firstTimeout);
+  if (!first || row.second.empty()) return first;
+  return Group(row.second, row.secondTimeout);
 }
 
-void Ma1000::SetFirstAddress(uint16_t address) {
-  Group({"I2", Address(address)}, reply_timeout::kWindow);
+StepResult Ma1000::SetFirstAddress(uint16_t address) {
+  return Group({"I2", Address(address)}, reply_timeout::kWindow);
 }
 
-void Ma1000::SetLastAddress(uint16_t address) {
-  Group({"I5", Address(address)}, reply_timeout::kWindow);
+StepResult Ma1000::SetLastAddress(uint16_t address) {
+  return Group({"I5", Address(address)}, reply_timeout::kWindow);
 }
 
-void Ma1000::SetWindow(uint16_t firstAddress, uint16_t lastBlockAddress) {
-  SetFirstAddress(firstAddress);
-  SetLastAddress(lastBlockAddress);
+StepResult Ma1000::SetWindow(uint16_t firstAddress, uint16_t lastBlockAddress) {
+  const StepResult first = SetFirstAddress(firstAddress);
+  if (!first) return first;
+  return SetLastAddress(lastBlockAddress);
 }
 
-void Ma1000::LoadBuffer(LoadFor purpose) {
-  Group({"LB"},
-        purpose == LoadFor::Read ? reply_timeout::kLoadForRead : reply_timeout::kLoadForCopy);
+StepResult Ma1000::LoadBuffer(LoadFor purpose) {
+  return Group(
+      {"LB"}, purpose == LoadFor::Read ? reply_timeout::kLoadForRead : reply_timeout::kLoadForCopy);
 }
 
 bool Ma1000::BlankTest() {
@@ -74,38 +86,44 @@ bool Ma1000::BlankTest() {
   return blank;
 }
 
-void Ma1000::Transfer(XferDirection direction, const std::string& command, Drives& drives,
-                      const std::string& fileName, const TransferWatch& watch) {
+StepResult Ma1000::Transfer(XferDirection direction, const std::string& command, Drives& drives,
+                            const std::string& fileName, const TransferWatch& watch) {
+  LineResult how = LineResult::Skipped;
   if (ok_) {
     last_ = StepRecord{command, 0, true};
     transfer_ = TransferOutcome{{}, 0, -1};
-    SendCommandOn(line_, command, ok_, reply_);
+    how = SendCommandOn(line_, command, ok_, reply_);
     last_.acknowledged = ok_;
   }
   if (watch.afterCommand) watch.afterCommand();
-  if (!ok_) return;
-  // An incomplete file is never taken for the EPROM's contents, nor programmed.
-  if (!TransferOn(line_, {direction, drives, fileName, watch}, transfer_, reply_)) ok_ = false;
+  if (how != LineResult::Done)
+    return how == LineResult::Skipped ? StepResult{how, {}} : Answer(how);
+  // An incomplete file is never taken for the EPROM's contents, nor programmed. A programmer
+  // that answered with its error text instead of starting refused the command.
+  if (TransferOn(line_, {direction, drives, fileName, watch}, transfer_, reply_)) return StepResult{};
+  const bool refused = reply_.find(static_cast<char>(kErrorTextMark)) != std::string::npos;
+  return Answer(refused ? LineResult::DeviceError : LineResult::Transfer);
 }
 
-void Ma1000::Receive(Drives& drives, const std::string& fileName, const TransferWatch& watch) {
-  Transfer(XferDirection::Receive, "R", drives, fileName, watch);
+StepResult Ma1000::Receive(Drives& drives, const std::string& fileName,
+                           const TransferWatch& watch) {
+  return Transfer(XferDirection::Receive, "R", drives, fileName, watch);
 }
 
-void Ma1000::Send(Drives& drives, const std::string& fileName, const TransferWatch& watch) {
-  Transfer(XferDirection::Send, "W", drives, fileName, watch);
+StepResult Ma1000::Send(Drives& drives, const std::string& fileName, const TransferWatch& watch) {
+  return Transfer(XferDirection::Send, "W", drives, fileName, watch);
 }
 
-void Ma1000::Fill() {
-  Group({"I9", "N"}, reply_timeout::kWindow);
+StepResult Ma1000::Fill() {
+  return Group({"I9", "N"}, reply_timeout::kWindow);
 }
 
-void Ma1000::Program() {
-  Group({"PB"}, reply_timeout::kProgram);
+StepResult Ma1000::Program() {
+  return Group({"PB"}, reply_timeout::kProgram);
 }
 
-void Ma1000::CopySetting() {
-  Group({"Y96,F5"}, reply_timeout::kCopySetting);
+StepResult Ma1000::CopySetting() {
+  return Group({"Y96,F5"}, reply_timeout::kCopySetting);
 }
 
 bool Ma1000::ReadMessage(std::string& text) {

@@ -1,11 +1,12 @@
 // The MA1000's vocabulary: one conversation with the programmer on an open port, one named
 // step for each of its commands, each with its own reply time-out.
 //
-// The conversation owns its flag: a step that fails clears it, and every later step does
-// nothing (the wake-up aside, which runs whatever the flag), so an operation is a plain
-// sequence of steps that looks at Ok() where it must decide. The reply text is the one the
-// link error screen shows: the programmer's answer to the last wait that failed, its error
-// text between apostrophes included; a wait that succeeds empties it.
+// Each step answers for itself: it returns its StepResult (done, or how it failed), and a
+// sequence stops at the first failure. The conversation also keeps the operation's outcome
+// so far, set from the results: a step that fails clears it, and every later step does
+// nothing and answers Skipped (the wake-up aside, which runs whatever the flag). The reply text is
+// the one the link error screen shows: the programmer's answer to the last wait that failed, its
+// error text between apostrophes included; a wait that succeeds empties it.
 //
 // A null port is a link that never opened: every step fails.
 #pragma once
@@ -22,6 +23,15 @@ namespace tavir {
 // How long the copy monitor waits for the closing apostrophe of a message.
 inline constexpr uint32_t kCopyMessageLimitCs = 500;
 
+// What one step of the conversation came to: done, or how it failed (LineResult), with the
+// device's error text (between its apostrophes, printable only) when it answered with one.
+struct StepResult {
+  LineResult how = LineResult::Done;
+  std::string text;
+  bool Done() const { return how == LineResult::Done; }
+  explicit operator bool() const { return Done(); }
+};
+
 class Ma1000 {
  public:
   explicit Ma1000(LineSession line) : line_(std::move(line)) {}
@@ -31,28 +41,29 @@ class Ma1000 {
   void Fail() { ok_ = false; }
   // The conversation goes on whatever the steps before did.
   void Resume() { ok_ = true; }
-  void SetOk(bool ok) { ok_ = ok; }
   const std::string& Reply() const { return reply_; }
   // Puts back a reply text kept before steps whose texts are never shown.
   void RestoreReply(std::string reply) { reply_ = std::move(reply); }
 
   // ESC until the '+' prompt answers; runs whatever the flag.
-  void Wake();
+  StepResult Wake();
   // "DS": the device type from the EPROM's signature.
-  void DeviceSignature();
+  StepResult DeviceSignature();
   // One row of the SELECT EPROM TYPE menu: its commands ("I1" and a device name), then,
   // only when their wait succeeded, the second ones ("IA" and an algorithm).
-  void SelectType(const EpromTypeRow& row);
+  StepResult SelectType(const EpromTypeRow& row);
   // "I2" and the first device address, "I5" and the last block address, each with its wait:
   // SetWindow(0x8000, 0x7FFF) is the upper 32 KiB of a 27C512, SetWindow(0x0000, 0xFFFF)
   // the whole device.
-  void SetFirstAddress(uint16_t address);
-  void SetLastAddress(uint16_t address);
-  void SetWindow(uint16_t firstAddress, uint16_t lastBlockAddress);
-  void SetWindow(AddressWindow window) { SetWindow(window.firstAddress, window.lastBlockAddress); }
+  StepResult SetFirstAddress(uint16_t address);
+  StepResult SetLastAddress(uint16_t address);
+  StepResult SetWindow(uint16_t firstAddress, uint16_t lastBlockAddress);
+  StepResult SetWindow(AddressWindow window) {
+    return SetWindow(window.firstAddress, window.lastBlockAddress);
+  }
   // "LB": the inserted EPROM into the programmer's buffer, for a read or before copying.
   enum class LoadFor { Read, Copy };
-  void LoadBuffer(LoadFor purpose);
+  StepResult LoadBuffer(LoadFor purpose);
   // "DB" on the conversation's flag, then its wait on a flag of its own, whatever the command
   // did: whether the part is blank. The wait's text is never shown, and the conversation's
   // reply is left as it was. A DB answered in place of its acknowledgement is no blank part,
@@ -60,15 +71,15 @@ class Ma1000 {
   bool BlankTest();
   // "R", then the XMODEM receive of fileName on drives. The watch's afterCommand runs between the
   // two (also when the conversation had failed before).
-  void Receive(Drives& drives, const std::string& fileName, const TransferWatch& watch);
+  StepResult Receive(Drives& drives, const std::string& fileName, const TransferWatch& watch);
   // "W", then the XMODEM send of fileName.
-  void Send(Drives& drives, const std::string& fileName, const TransferWatch& watch);
+  StepResult Send(Drives& drives, const std::string& fileName, const TransferWatch& watch);
   // "I9" and "N": the setting before programming.
-  void Fill();
+  StepResult Fill();
   // "PB": programs the part from the buffer.
-  void Program();
+  StepResult Program();
   // "Y96,F5": stand-alone copying with the programmer's GO button.
-  void CopySetting();
+  StepResult CopySetting();
 
   // The copy monitor's look at the line: reads what the programmer sent and, when it was an
   // error message, its text (without apostrophes) into text. The wait for the closing
@@ -93,9 +104,11 @@ class Ma1000 {
 
  private:
   // Commands and the wait behind them, on the conversation's flag and reply.
-  void Group(const std::vector<std::string>& commands, uint32_t timeoutCs);
-  void Transfer(XferDirection direction, const std::string& command, Drives& drives,
-                const std::string& fileName, const TransferWatch& watch);
+  StepResult Group(const std::vector<std::string>& commands, uint32_t timeoutCs);
+  // The result of a line step, its text from the reply; a failure clears the flag.
+  StepResult Answer(LineResult how);
+  StepResult Transfer(XferDirection direction, const std::string& command, Drives& drives,
+                      const std::string& fileName, const TransferWatch& watch);
 
   LineSession line_;
   bool ok_ = true;

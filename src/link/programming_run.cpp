@@ -74,15 +74,7 @@ ProgrammingRunResult RunProgramming(Ma1000& device, Drives& drives,
 }
 
 std::string ProgrammerText(const std::string& reply) {
-  const size_t open = reply.find('\'');
-  if (open == std::string::npos) return {};
-  const size_t close = reply.find('\'', open + 1);
-  const std::string inner = close == std::string::npos ? reply.substr(open + 1)
-                                                       : reply.substr(open + 1, close - open - 1);
-  std::string text;
-  for (const char ch : inner)
-    if (ch >= 32 && ch < 127) text += ch;
-  return text;
+  return ErrorTextOf(reply);
 }
 
 }  // namespace tavir

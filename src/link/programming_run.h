@@ -95,8 +95,8 @@ struct ProgrammingRunResult {
 ProgrammingRunResult RunProgramming(Ma1000& device, Drives& drives,
                                     const ProgrammingRunInput& input, ProgrammingRunHooks& hooks);
 
-// The programmer's own text of a reply: what stands between its apostrophes, printable
-// characters only; empty when the reply holds none.
+// The programmer's own text of a reply, as error_text.h's one reader (ErrorTextOf) reads it:
+// what stands between its apostrophes, printable characters only; empty when it holds none.
 std::string ProgrammerText(const std::string& reply);
 
 }  // namespace tavir

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "eprom/block_descriptor.h"
+#include "link/eprom_types.h"
 #include "screens/files/file_notices.h"
 
 namespace tavir {
@@ -129,7 +130,9 @@ bool LoadImageFromDataFile(ProgramState& s, Services& sv) {
   if (!Check(sv, name, file.OpenForRead(name))) return false;
   long records = 0;
   bool ok = Check(sv, name, file.SizeInRecords(records));
-  if (ok && records > kImageRecords) ok = Check(sv, name, file.SeekRecord(kImageRecords));
+  const long imageRecord = static_cast<long>(
+      ImageOffsetInData(static_cast<size_t>(records) * kRecordSize) / kRecordSize);
+  if (ok && imageRecord != 0) ok = Check(sv, name, file.SeekRecord(imageRecord));
   // Only a whole image is taken: a short file would leave the tail of an earlier EPROM in
   // the image, to be verified and programmed as if it were this one.
   if (ok) ok = Check(sv, name, file.Read(loaded.data(), kImageRecords));
@@ -213,8 +216,7 @@ bool TakeReceivedDataFile(ProgramState& s, Services& sv) {
     RecordFile file(sv.drives);
     int code = file.OpenForRead(received);
     if (code == 0) code = file.SizeInRecords(records);
-    if (code == 0 &&
-        (records < kImageRecords || (records > kImageRecords && records < 2 * kImageRecords)))
+    if (code == 0 && PartSizeOfTransfer(static_cast<size_t>(records) * kRecordSize) == 0)
       code = 100;
     if (code == 0) code = file.Close();
     if (!Check(sv, name, code)) {

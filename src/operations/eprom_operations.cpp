@@ -4,9 +4,9 @@
 #include <cstring>
 
 #include "eprom/image_archive.h"
-#include "link/agreed_read.h"
 #include "link/copy_run.h"
 #include "link/programming_run.h"
+#include "link/read_run.h"
 #include "operations/data_file.h"
 #include "screens/files/file_notices.h"
 #include "screens/link/link_screens.h"
@@ -22,7 +22,7 @@ namespace {
 bool DataFileIsWholeDevice(StartupState& s, Services& sv) {
   uint64_t size = 0;
   return sv.drives.FileSize(s.epromDataFileName, size) == 0 &&
-         size / kRecordSize > static_cast<uint64_t>(kImageRecords);
+         ImageOffsetInData(static_cast<size_t>(size / kRecordSize) * kRecordSize) != 0;
 }
 
 // The screens of a programming run around the device steps it shares with eprom-tool.
@@ -64,16 +64,52 @@ class ProgramDeviceScreens : public ProgrammingRunHooks {
   ProgrammerLink& link_;
 };
 
+// The screens of READ EPROM around the read run it shares with eprom-tool: the type menu,
+// the loading and downloading screens and the progress bar; each transfer goes into the
+// received data file, and the data file of the last read stays whole until a read is taken.
+class ReadEpromScreens : public ReadRunHooks {
+ public:
+  ReadEpromScreens(ProgramState& s, Services& sv, ProgrammerLink& link)
+      : s_(s), sv_(sv), link_(link) {}
+  bool SelectType(Ma1000& device) override {
+    keptReply_ = device.Reply();
+    return link_.ChooseEpromType();
+  }
+  void TypeSettled(Ma1000&, bool) override {
+    if (selecting_) link_.TypeSelectionEnded(keptReply_);
+  }
+  void Starting(ReadStep step, int) override {
+    if (step == ReadStep::DeviceType) selecting_ = true;
+    if (step == ReadStep::Load) ShowLoadingEprom(sv_.ui);
+    if (step == ReadStep::Transfer) ShowDownloading(sv_.ui);
+  }
+  void Receive(Ma1000&, int) override {
+    link_.Receive(ReceivedDataFileName(s_.startup.epromDataFileName), 32);
+  }
+  bool TakeBytes(std::vector<uint8_t>& bytes) override {
+    return ReadReceivedDataFile(s_, sv_, bytes);
+  }
+
+ private:
+  ProgramState& s_;
+  Services& sv_;
+  ProgrammerLink& link_;
+  std::string keptReply_;
+  bool selecting_ = false;  // the type selection ran (after a wake-up that answered)
+};
+
 // The screens of COPY EPROM around the device steps it shares with eprom-tool copy.
 class CopySetupScreens : public CopyRunHooks {
  public:
   CopySetupScreens(Ui& ui, ProgrammerLink& link) : ui_(ui), link_(link) {}
-  bool SelectType(Ma1000&) override {
+  bool SelectType(Ma1000& device) override {
     ShowCopyTypeSelection(ui_);
-    // A flag of its own: a failed choice is the menu's business, not the conversation's.
-    // The operator's ESC in the menu ends the copy; an abandoned wait fails the loading.
-    bool typeOk = true;
-    return link_.SelectEpromType(typeOk, true);
+    // A failed choice is the menu's business, not the conversation's: the conversation goes
+    // on to the loading. The operator's ESC in the menu ends the copy; an abandoned wait
+    // fails the loading.
+    const bool escaped = link_.SelectEpromType(true);
+    device.Resume();
+    return escaped;
   }
   void Starting(CopyStep step) override {
     if (step == CopyStep::Load) ShowLoadingToCopy(ui_);
@@ -97,33 +133,13 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
     ProgrammerLink link(s, sv);
     link.OpenLink();
     Ma1000& device = link.Device();
-    device.Wake();
-    if (device.Ok()) link.SelectEpromType(false);
-    bool fileNoticeShown = false;
-    // One load and transfer of the part; the data file of the last read stays whole until
-    // a read has been taken.
-    auto readOnce = [&]() {
-      PartRead read;
-      ShowLoadingEprom(ui);
-      device.LoadBuffer(Ma1000::LoadFor::Read);
-      ShowDownloading(ui);
-      link.Receive(ReceivedDataFileName(s.startup.epromDataFileName), 32);
-      read.clean = link.LastTransferClean();
-      if (device.Ok() && !ReadReceivedDataFile(s, sv, read.bytes)) {
-        fileNoticeShown = true;
-        device.Fail();
-      }
-      read.ok = device.Ok();
-      return read;
-    };
-    // A transfer that had to try again may hold a block whose check passed wrongly: it is
-    // taken only when another read agrees with it.
-    const AgreedRead agreed = ReadUntilAgreed(readOnce);
-    s.link.linkOk = device.Ok();
-    if (agreed.outcome == AgreedOutcome::Disagreed) {
-      s.link.linkOk = false;
+    ReadEpromScreens screens(s, sv, link);
+    const ReadRunResult run =
+        RunRead(device, ReadRunInput{ImageWindowOf(s.work.radioType)}, screens);
+    s.link.linkOk = run.ok;
+    if (run.failedAt == ReadStep::Disagreed) {
       ShowLinkError(ui, "", link.OpenReport());
-    } else if (!s.link.linkOk && !fileNoticeShown) {
+    } else if (!s.link.linkOk && run.failedAt != ReadStep::Bytes) {
       // A disk that refused the data is reported as such, not as trouble with the cable.
       if (link.FileError() != 0)
         ShowFileError(ui, s.startup.epromDataFileName, link.FileError());
@@ -163,8 +179,8 @@ void ProgramDevice(ProgramState& s, Services& sv) {
   link.OpenLink();
   ProgramDeviceScreens screens(s, sv, link);
   const ProgrammingRunInput input{
-      Is64KiBClass(s.work.radioType) ? 64 : 32, kWindowImageFile,
-      Is64KiBClass(s.work.radioType) && DataFileIsWholeDevice(s.startup, sv)
+      EpromSizeKiB(s.work.radioType), kWindowImageFile,
+      PartBytes(s.work.radioType) == kWholePartBytes && DataFileIsWholeDevice(s.startup, sv)
           ? s.startup.epromDataFileName
           : "",
       s.socket.epromTypeSet()};

@@ -241,7 +241,7 @@ TEST(Ma1000Conversation, ParameterLinesAreCheckedAndRefusedWithAnErrorText) {
 
 TEST(Ma1000DeviceNames, EveryRowOfTheTypeMenusFitsItsSocketAndNoOther) {
   for (RadioType type : {Radio7340, Radio7340S, Radio7340B, Radio7370, Radio7370S}) {
-    const size_t size = Is64KiBClass(type) ? k64 : k32;
+    const size_t size = PartBytes(type) == kWholePartBytes ? k64 : k32;
     const size_t other = size == k64 ? k32 : k64;
     for (const EpromTypeRow& row : EpromTypeRows(type)) {
       SCOPED_TRACE(std::string(ModelName(type)) + " " + row.first.back());

@@ -64,7 +64,7 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
   Ui& ui = sv_.ui;
   Ma1000& device = Device();
   const bool ran = device.Ok();
-  const int totalBlocks = 8 * sizeKiB;
+  const int totalBlocks = TransferBlocks(sizeKiB);
   int cells = 0;
   TransferWatch watch;
   watch.afterCommand = afterCommand;
@@ -92,17 +92,35 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
 bool ProgrammerLink::SelectEpromType(bool& linkOk, bool forCopy) {
   Ma1000& device = Device();
   const bool own = device.Ok();
-  device.SetOk(linkOk);
+  if (linkOk) {
+    device.Resume();
+  } else {
+    device.Fail();
+  }
   const bool escaped = SelectEpromType(forCopy);
   linkOk = device.Ok();
-  device.SetOk(own);
+  if (own) {
+    device.Resume();
+  } else {
+    device.Fail();
+  }
   return escaped;
 }
 
 bool ProgrammerLink::SelectEpromType(bool forCopy) {
-  Ui& ui = sv_.ui;
   Ma1000& device = Device();
   const std::string keptReply = device.Reply();
+  const bool escaped = ChooseEpromType();
+  if (!escaped && !forCopy)
+    if (const auto window = ImageWindowOf(s_.work.radioType)) device.SetWindow(*window);
+  if (escaped) device.Fail();
+  TypeSelectionEnded(keptReply);
+  return escaped;
+}
+
+bool ProgrammerLink::ChooseEpromType() {
+  Ui& ui = sv_.ui;
+  Ma1000& device = Device();
   MenuAnswer answer{3, false};
   if (device.Ok()) {
     device.DeviceSignature();
@@ -124,12 +142,13 @@ bool ProgrammerLink::SelectEpromType(bool forCopy) {
       }
     }
   }
-  if (Is64KiBClass(s_.work.radioType) && !answer.escaped && !forCopy)
-    device.SetWindow(kImageWindow);
-  if (answer.escaped) device.Fail();
-  s_.socket.TypeSelected(device.Ok());
-  device.RestoreReply(keptReply);
   return answer.escaped;
+}
+
+void ProgrammerLink::TypeSelectionEnded(std::string keptReply) {
+  Ma1000& device = Device();
+  s_.socket.TypeSelected(device.Ok());
+  device.RestoreReply(std::move(keptReply));
 }
 
 }  // namespace tavir
