@@ -442,7 +442,7 @@ bool ReadOn(LinkArgs& link, Conversation& c, ToolContext& context, const std::st
 }
 
 // Reads the part on a port of its own, closed afterwards.
-bool ReadPart(const Args& a, ToolContext& context, const std::string& command,
+bool ReadPartOnItsOwnPort(const Args& a, ToolContext& context, const std::string& command,
               std::vector<uint8_t>& part, std::optional<RadioType>& model) {
   LinkArgs link;
   std::string error;
@@ -604,7 +604,7 @@ int ReadCommand(const std::vector<std::string>& args, ToolContext& context) {
   }
   if (toOutput) context.outIsTerminal = false;
   std::vector<uint8_t> part;
-  if (!ReadPart(a, context, "read", part, model)) return kExitTrouble;
+  if (!ReadPartOnItsOwnPort(a, context, "read", part, model)) return kExitTrouble;
   if (!WriteOutputFile(*file, part, context.out, error)) {
     context.err << "eprom-tool read: " << error << "\n";
     return kExitTrouble;
@@ -735,7 +735,7 @@ int CompareCommand(const std::vector<std::string>& args, ToolContext& context) {
   // No progress bar in the way of the JSON object.
   const bool terminal = context.outIsTerminal;
   if (a.Has("--json")) context.outIsTerminal = false;
-  const bool read = ReadPart(a, context, "compare", part, model);
+  const bool read = ReadPartOnItsOwnPort(a, context, "compare", part, model);
   context.outIsTerminal = terminal;
   if (!read) return kExitTrouble;
   const size_t base = BaseOfPartSent(part, wanted, model);

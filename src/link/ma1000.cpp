@@ -21,7 +21,7 @@ StepResult Ma1000::Answer(LineResult how) {
   return result;
 }
 
-StepResult Ma1000::Group(const std::vector<std::string>& commands, uint32_t timeoutCs) {
+StepResult Ma1000::Exchange(const std::vector<std::string>& commands, uint32_t timeoutCs) {
   if (!ok_) return StepResult{LineResult::Skipped, {}};
   last_ = StepRecord{};
   LineResult how = LineResult::Done;
@@ -41,21 +41,21 @@ StepResult Ma1000::Wake() {
 }
 
 StepResult Ma1000::DeviceSignature() {
-  return Group({"DS"}, reply_timeout::kDeviceSignature);
+  return Exchange({"DS"}, reply_timeout::kDeviceSignature);
 }
 
 StepResult Ma1000::SelectType(const EpromTypeRow& row) {
-  const StepResult first = Group(row.first, row.firstTimeout);
+  const StepResult first = Exchange(row.first, row.firstTimeout);
   if (!first || row.second.empty()) return first;
-  return Group(row.second, row.secondTimeout);
+  return Exchange(row.second, row.secondTimeout);
 }
 
 StepResult Ma1000::SetFirstAddress(uint16_t address) {
-  return Group({"I2", Address(address)}, reply_timeout::kWindow);
+  return Exchange({"I2", Address(address)}, reply_timeout::kWindow);
 }
 
 StepResult Ma1000::SetLastAddress(uint16_t address) {
-  return Group({"I5", Address(address)}, reply_timeout::kWindow);
+  return Exchange({"I5", Address(address)}, reply_timeout::kWindow);
 }
 
 StepResult Ma1000::SetWindow(uint16_t firstAddress, uint16_t lastBlockAddress) {
@@ -65,7 +65,7 @@ StepResult Ma1000::SetWindow(uint16_t firstAddress, uint16_t lastBlockAddress) {
 }
 
 StepResult Ma1000::LoadBuffer(LoadFor purpose) {
-  return Group(
+  return Exchange(
       {"LB"}, purpose == LoadFor::Read ? reply_timeout::kLoadForRead : reply_timeout::kLoadForCopy);
 }
 
@@ -114,16 +114,16 @@ StepResult Ma1000::Send(Drives& drives, const std::string& fileName, const Trans
   return Transfer(XferDirection::Send, "W", drives, fileName, watch);
 }
 
-StepResult Ma1000::Fill() {
-  return Group({"I9", "N"}, reply_timeout::kWindow);
+StepResult Ma1000::SettingBeforeProgramming() {
+  return Exchange({"I9", "N"}, reply_timeout::kWindow);
 }
 
 StepResult Ma1000::Program() {
-  return Group({"PB"}, reply_timeout::kProgram);
+  return Exchange({"PB"}, reply_timeout::kProgram);
 }
 
 StepResult Ma1000::CopySetting() {
-  return Group({"Y96,F5"}, reply_timeout::kCopySetting);
+  return Exchange({"Y96,F5"}, reply_timeout::kCopySetting);
 }
 
 bool Ma1000::ReadMessage(std::string& text) {

@@ -74,8 +74,8 @@ class Ma1000 {
   StepResult Receive(Drives& drives, const std::string& fileName, const TransferWatch& watch);
   // "W", then the XMODEM send of fileName.
   StepResult Send(Drives& drives, const std::string& fileName, const TransferWatch& watch);
-  // "I9" and "N": the setting before programming.
-  StepResult Fill();
+  // "I9" and "N": the setting the programmer takes before PB.
+  StepResult SettingBeforeProgramming();
   // "PB": programs the part from the buffer.
   StepResult Program();
   // "Y96,F5": stand-alone copying with the programmer's GO button.
@@ -103,8 +103,9 @@ class Ma1000 {
   void PortClosed() { line_.port = nullptr; }
 
  private:
-  // Commands and the wait behind them, on the conversation's flag and reply.
-  StepResult Group(const std::vector<std::string>& commands, uint32_t timeoutCs);
+  // One exchange: the command lines, each echoed and acknowledged, and the reply wait behind
+  // them, on the conversation's flag and reply.
+  StepResult Exchange(const std::vector<std::string>& commands, uint32_t timeoutCs);
   // The result of a line step, its text from the reply; a failure clears the flag.
   StepResult Answer(LineResult how);
   StepResult Transfer(XferDirection direction, const std::string& command, Drives& drives,

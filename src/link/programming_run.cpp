@@ -59,7 +59,7 @@ ProgrammingRunResult RunProgramming(Ma1000& device, Drives& drives,
       sent();
     }
     hooks.AfterSend();
-    device.Fill();
+    device.SettingBeforeProgramming();
     failed(RunStep::Setting);
     if (device.Ok()) {
       hooks.BeforeProgram();

@@ -69,7 +69,7 @@ TEST(Ma1000Steps, EachStepSendsItsCommandsAndWaitsItsOwnTimeOut) {
       {"blank test", [](Ma1000& d) { return d.BlankTest(); }, "DB", "DB", 30000},
       {"fill",
        [](Ma1000& d) {
-         d.Fill();
+         d.SettingBeforeProgramming();
          return d.Ok();
        },
        "I9 N", "N", 800},
@@ -113,7 +113,7 @@ TEST(Ma1000Steps, AFailedStepSkipsEveryLaterOneAndKeepsTheProgrammersText) {
   Ma1000& d = link.device;
   d.LoadBuffer(Ma1000::LoadFor::Read);
   d.CopySetting();
-  d.Fill();
+  d.SettingBeforeProgramming();
   EXPECT_FALSE(d.Ok());
   EXPECT_EQ(peer.CommandTrail(), "LB");
   EXPECT_EQ(ErrorTextOf(d.Reply()), "NO DEVICE");
