@@ -18,7 +18,10 @@ void ResetConfiguration(ConfigurationRecords& c) {
 std::string EpromIdSuffix(const ConfigurationRecords& c) {
   int digit = 0;
   if (!c.variantFlag) {
-    digit = (c.variantCode == VariantA ? 0 : c.variantCode == VariantB ? 1 : 2) + (c.optionH ? 3 : 0);
+    digit = (c.variantCode == VariantA   ? 0
+             : c.variantCode == VariantB ? 1
+                                         : 2) +
+            (c.optionH ? 3 : 0);
   } else {
     digit = (c.variantCode == VariantB ? 6 : 7) + (c.optionH ? 2 : 0);
   }

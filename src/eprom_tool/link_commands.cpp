@@ -443,7 +443,7 @@ bool ReadOn(LinkArgs& link, Conversation& c, ToolContext& context, const std::st
 
 // Reads the part on a port of its own, closed afterwards.
 bool ReadPartOnItsOwnPort(const Args& a, ToolContext& context, const std::string& command,
-              std::vector<uint8_t>& part, std::optional<RadioType>& model) {
+                          std::vector<uint8_t>& part, std::optional<RadioType>& model) {
   LinkArgs link;
   std::string error;
   if (!ParseLinkArgs(a, context, link, error)) return false;

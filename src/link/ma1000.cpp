@@ -100,7 +100,8 @@ StepResult Ma1000::Transfer(XferDirection direction, const std::string& command,
     return how == LineResult::Skipped ? StepResult{how, {}} : Answer(how);
   // An incomplete file is never taken for the EPROM's contents, nor programmed. A programmer
   // that answered with its error text instead of starting refused the command.
-  if (TransferOn(line_, {direction, drives, fileName, watch}, transfer_, reply_)) return StepResult{};
+  if (TransferOn(line_, {direction, drives, fileName, watch}, transfer_, reply_))
+    return StepResult{};
   const bool refused = reply_.find(static_cast<char>(kErrorTextMark)) != std::string::npos;
   return Answer(refused ? LineResult::DeviceError : LineResult::Transfer);
 }

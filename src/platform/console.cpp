@@ -4,7 +4,9 @@
 
 namespace tavir {
 
-Console::Console() { cells_.fill(Cell{' ', 0x0F}); }
+Console::Console() {
+  cells_.fill(Cell{' ', 0x0F});
+}
 
 void Console::SetWindow(int left, int top, int right, int bottom) {
   left = std::clamp(left, 1, kScreenCols);
@@ -106,7 +108,9 @@ std::string Console::RowText(int row) const {
   return s;
 }
 
-std::string Console::WindowRowText(int row) const { return WindowText(1, row, WindowWidth()); }
+std::string Console::WindowRowText(int row) const {
+  return WindowText(1, row, WindowWidth());
+}
 
 std::string Console::WindowText(int col, int row, int len) const {
   std::string s;
@@ -116,21 +120,22 @@ std::string Console::WindowText(int col, int row, int len) const {
   return s;
 }
 
-uint8_t Console::WindowAttr(int col, int row) const { return WinCell(col, row).attr; }
+uint8_t Console::WindowAttr(int col, int row) const {
+  return WinCell(col, row).attr;
+}
 
 const char* Cp437ToUtf8(uint8_t code) {
-  static const char* const kLow[32] = {
-      " ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙", "♂", "♀", "♪", "♫", "☼",
-      "►", "◄", "↕", "‼", "¶", "§", "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
+  static const char* const kLow[32] = {" ", "☺", "☻", "♥", "♦", "♣", "♠", "•", "◘", "○", "◙",
+                                       "♂", "♀", "♪", "♫", "☼", "►", "◄", "↕", "‼", "¶", "§",
+                                       "▬", "↨", "↑", "↓", "→", "←", "∟", "↔", "▲", "▼"};
   static const char* const kHigh[128] = {
-      "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
-      "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
-      "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
-      "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
-      "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
-      "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
-      "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
-      "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " "};
+      "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å", "É", "æ", "Æ",
+      "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ", "á", "í", "ó", "ú", "ñ", "Ñ",
+      "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»", "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕",
+      "╣", "║", "╗", "╝", "╜", "╛", "┐", "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦",
+      "╠", "═", "╬", "╧", "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐",
+      "▀", "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩", "≡", "±",
+      "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", " "};
   static const std::array<std::string, 96> kAscii = [] {
     std::array<std::string, 96> a;
     for (int i = 0; i < 95; ++i) a[i] = std::string(1, static_cast<char>(32 + i));

@@ -52,8 +52,8 @@ class Console {
   // Writes bytes as glyphs only: control codes are drawn, never acted upon.
   void WriteGlyphs(std::string_view text);
 
-  void ClrScr();  // clear the window, cursor to 1,1
-  void ClrEol();  // clear from the cursor to the end of its window row
+  void ClrScr();   // clear the window, cursor to 1,1
+  void ClrEol();   // clear from the cursor to the end of its window row
   void InsLine();  // insert a blank row at the cursor row; rows below move down
   void DelLine();  // delete the cursor row; rows below move up
 

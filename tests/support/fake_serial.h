@@ -195,9 +195,9 @@ class FakeMa1000 {
   std::map<std::string, std::deque<PeerReply>> once_;
   std::deque<Pending> queue_;
   std::string line_;
-  std::string pending_;  // the command whose parameter line comes next
+  std::string pending_;                      // the command whose parameter line comes next
   std::optional<sim::DeviceMemory> memory_;  // on eprom
-  std::vector<uint8_t> outgoing_;  // what the "R" under way sends
+  std::vector<uint8_t> outgoing_;            // what the "R" under way sends
   Mode mode_ = Mode::Command;
   bool crc_ = false;
   int block_ = 0;  // block being sent (1-based)
