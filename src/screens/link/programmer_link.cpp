@@ -89,24 +89,6 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
     ui.Write(device.LastTransfer().trouble);
 }
 
-bool ProgrammerLink::SelectEpromType(bool& linkOk, bool forCopy) {
-  Ma1000& device = Device();
-  const bool own = device.Ok();
-  if (linkOk) {
-    device.Resume();
-  } else {
-    device.Fail();
-  }
-  const bool escaped = SelectEpromType(forCopy);
-  linkOk = device.Ok();
-  if (own) {
-    device.Resume();
-  } else {
-    device.Fail();
-  }
-  return escaped;
-}
-
 bool ProgrammerLink::SelectEpromType(bool forCopy) {
   Ma1000& device = Device();
   const std::string keptReply = device.Reply();

@@ -87,9 +87,6 @@ class ProgrammerLink {
   // leave the device's reply text as it was. With the flag false on entry nothing is sent and
   // no menu is shown. Returns true when the operator left the menu with ESC.
   bool SelectEpromType(bool forCopy);
-  // The same on a flag of the caller's, the conversation's own left as it was (the tests'
-  // way in, beside WakeProgrammer and SendCommand; the operations use the device's flag).
-  bool SelectEpromType(bool& linkOk, bool forCopy);
   // The two halves of SelectEpromType around the window, for a run that sets the window
   // itself (link/read_run.h): the device type from the signature, else the operator's
   // choice in the menu (true when the menu was left with ESC); then, whatever became of the

@@ -98,8 +98,10 @@ class TypeSelection : public Conversation {
  protected:
   bool Select(bool forCopy, bool linkOk = true) {
     link.OpenLink();
-    selectOk = linkOk;
-    escaped = link.SelectEpromType(selectOk, forCopy);
+    // A conversation that failed before sends nothing and shows no menu.
+    if (!linkOk) link.Device().Fail();
+    escaped = link.SelectEpromType(forCopy);
+    selectOk = link.Device().Ok();
     return selectOk;
   }
   bool selectOk = false;
@@ -126,9 +128,9 @@ TEST_F(TypeSelection, ASignatureTheProgrammerReadsNeedsNoMenu) {
     hh.PrepareState(c.type);
     ProgrammerLink l(hh.state, hh.sv());
     l.OpenLink();
-    bool ok = true;
-    EXPECT_FALSE(l.SelectEpromType(ok, c.forCopy));
-    EXPECT_TRUE(ok) << ModelName(c.type);
+    ASSERT_TRUE(l.Device().Ok());
+    EXPECT_FALSE(l.SelectEpromType(c.forCopy));
+    EXPECT_TRUE(l.Device().Ok()) << ModelName(c.type);
     EXPECT_TRUE(hh.state.socket.epromTypeSet());
     EXPECT_EQ(p.CommandTrail(), c.trail) << ModelName(c.type);
     EXPECT_FALSE(hh.ScreenHas("SELECT EPROM TYPE")) << hh.Dump();
@@ -180,9 +182,9 @@ TEST_F(TypeSelection, EveryRowSendsItsCommands) {
     for (int k : c.keys) hh.keys.Key(k);
     ProgrammerLink l(hh.state, hh.sv());
     l.OpenLink();
-    bool ok = true;
-    l.SelectEpromType(ok, false);
-    EXPECT_TRUE(ok) << c.trail;
+    ASSERT_TRUE(l.Device().Ok());
+    l.SelectEpromType(false);
+    EXPECT_TRUE(l.Device().Ok()) << c.trail;
     EXPECT_TRUE(hh.state.socket.epromTypeSet());
     EXPECT_EQ(p.CommandTrail(1), c.trail);
   }
