@@ -24,15 +24,7 @@ ChannelRecord Ch(RadioType type, uint16_t number, uint16_t rx, uint8_t rxTen = 0
   return r;
 }
 
-ChannelRecord OlderCh(uint16_t number, uint16_t rx, uint8_t rxTen, uint16_t tx, uint8_t txTen) {
-  ChannelRecord r = ChannelRecord::Default(Radio7340);
-  r.channelNumber = number;
-  r.rxKHz = rx;
-  r.rxTenHz = rxTen;
-  r.txKHz = tx;
-  r.txTenHz = txTen;
-  return r;
-}
+using test::OlderCh;
 
 // A factory image with one channel whose record bytes a test writes by hand.
 struct OneRecord {

@@ -15,15 +15,7 @@ namespace {
 using test::FactoryOf;
 using test::Numbers;
 
-ChannelRecord OlderCh(uint16_t number, uint16_t rx, uint8_t rxTen, uint16_t tx, uint8_t txTen) {
-  ChannelRecord r = ChannelRecord::Default(Radio7340);
-  r.channelNumber = number;
-  r.rxKHz = rx;
-  r.rxTenHz = rxTen;
-  r.txKHz = tx;
-  r.txTenHz = txTen;
-  return r;
-}
+using test::OlderCh;
 
 class DecodeScreen : public ::testing::Test {
  protected:

@@ -105,4 +105,16 @@ inline std::string Hex(const uint8_t* bytes, size_t n) {
   return s;
 }
 
+// A channel record as an EPROM of the older layout (a 7340 before Issue 3.0) holds it.
+inline ChannelRecord OlderCh(uint16_t number, uint16_t rx, uint8_t rxTen, uint16_t tx,
+                             uint8_t txTen) {
+  ChannelRecord r = ChannelRecord::Default(Radio7340);
+  r.channelNumber = number;
+  r.rxKHz = rx;
+  r.rxTenHz = rxTen;
+  r.txKHz = tx;
+  r.txTenHz = txTen;
+  return r;
+}
+
 }  // namespace tavir::test
