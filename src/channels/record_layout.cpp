@@ -55,6 +55,12 @@ uint8_t Value(const OptionField& f, uint8_t code) {
   return code;
 }
 
+// How the field is kept on models with one-byte (7340, 7340S) or two-byte channel numbers;
+// the model's question asked once per record, not once per field.
+Kept KeptOn(const OptionField& f, bool oneByteNumbers) {
+  return oneByteNumbers ? f.keptWithOneByteNumbers : f.kept;
+}
+
 }  // namespace
 
 RecordPlaces PlacesOf(RadioType type) {
@@ -67,7 +73,7 @@ std::span<const OptionField> OptionFields() {
 }
 
 Kept KeptBy(const OptionField& f, RadioType type) {
-  return HasShortChannelNumbers(type) ? f.keptWithOneByteNumbers : f.kept;
+  return KeptOn(f, HasShortChannelNumbers(type));
 }
 
 std::array<uint8_t, 3> OptionBase(RadioType type) {
@@ -76,16 +82,18 @@ std::array<uint8_t, 3> OptionBase(RadioType type) {
 
 std::array<uint8_t, 3> EncodeOptions(const ChannelRecord& r, RadioType type) {
   std::array<uint8_t, 3> o = OptionBase(type);
+  const bool oneByte = HasShortChannelNumbers(type);
   for (const OptionField& f : kOptionFields) {
-    if (KeptBy(f, type) == Kept::ModelBits) continue;
+    if (KeptOn(f, oneByte) == Kept::ModelBits) continue;
     o[f.optionByte] = static_cast<uint8_t>(o[f.optionByte] | Code(f, r.*f.field) << f.bit);
   }
   return o;
 }
 
 void DecodeOptions(const uint8_t* options, RadioType type, ChannelRecord& r) {
+  const bool oneByte = HasShortChannelNumbers(type);
   for (const OptionField& f : kOptionFields) {
-    if (KeptBy(f, type) == Kept::WrittenOnly) continue;
+    if (KeptOn(f, oneByte) == Kept::WrittenOnly) continue;
     r.*f.field = Value(f, static_cast<uint8_t>((options[f.optionByte] >> f.bit) & Mask(f)));
   }
 }
@@ -106,8 +114,9 @@ bool SameInPart(const ChannelRecord& a, const ChannelRecord& b, RadioType type) 
   if (a.channelNumber != b.channelNumber || a.rxKHz != b.rxKHz || a.rxTenHz != b.rxTenHz ||
       a.txKHz != b.txKHz || a.txTenHz != b.txTenHz)
     return false;
+  const bool oneByte = HasShortChannelNumbers(type);
   for (const OptionField& f : kOptionFields) {
-    if (KeptBy(f, type) != Kept::Both) continue;
+    if (KeptOn(f, oneByte) != Kept::Both) continue;
     if (Code(f, a.*f.field) != Code(f, b.*f.field)) return false;
   }
   return true;
