@@ -283,9 +283,9 @@ bool WakeUp(LinkArgs& link, ToolContext& context, const std::string& command, Co
             bool verbose) {
   if (!c.device) MakeDevice(context, command, c);
   const uint32_t t1 = context.clock.NowCs();
-  c.device->Wake();
+  const StepResult woke = c.device->Wake();
   const uint32_t waited = context.clock.NowCs() - t1;
-  if (!c.device->Ok()) {
+  if (!woke) {
     ReportNoWake(context, command, link.portName, waited);
     return false;
   }
@@ -301,13 +301,13 @@ bool OpenAndWake(LinkArgs& link, ToolContext& context, const std::string& comman
 
 // One step of the device and its reply; the programmer's text or the failure on err.
 bool Step(Conversation& c, ToolContext& context, const std::string& command,
-          const std::function<void(Ma1000&)>& step, bool verbose) {
+          const std::function<StepResult(Ma1000&)>& step, bool verbose) {
   Ma1000& device = *c.device;
   const uint32_t t0 = context.clock.NowCs();
-  step(device);
+  const StepResult result = step(device);
   const uint32_t took = context.clock.NowCs() - t0;
   const Ma1000::StepRecord& last = device.LastStep();
-  if (!device.Ok()) {
+  if (!result) {
     ReportFailedStep(context, command, device, took);
     return false;
   }
@@ -343,12 +343,13 @@ class ToolReadHooks : public ReadRunHooks {
     return true;
   }
   void Starting(ReadStep, int) override { startCs = context_.clock.NowCs(); }
-  void Receive(Ma1000& device, int) override {
+  StepResult Receive(Ma1000& device, int) override {
     TransferBar bar(totalBlocks_, context_.clock, context_.out, context_.Bar());
     TransferWatch watch;
     watch.onBlock = [&bar](int block) { bar.Block(block); };
-    device.Receive(*drives_, "part.bin", watch);
-    if (device.LastStep().acknowledged) bar.Finish(device.Ok());
+    const StepResult result = device.Receive(*drives_, "part.bin", watch);
+    if (device.LastStep().acknowledged) bar.Finish(result.Done());
+    return result;
   }
   bool TakeBytes(std::vector<uint8_t>& bytes) override {
     std::string error;
@@ -490,12 +491,8 @@ std::string Stamp(const DateTime& d) {
 class ToolCopyHooks : public CopyRunHooks {
  public:
   ToolCopyHooks(ToolContext& context, const EpromTypeRow* row) : context_(context), row_(row) {}
-  bool SelectType(Ma1000& device) override {
-    if (row_ != nullptr)
-      device.SelectType(*row_);
-    else
-      device.DeviceSignature();
-    return false;
+  TypeChoice SelectType(Ma1000& device) override {
+    return {row_ != nullptr ? device.SelectType(*row_) : device.DeviceSignature()};
   }
   void Starting(CopyStep step) override {
     startCs = context_.clock.NowCs();
@@ -539,7 +536,6 @@ bool PartLink::Read(std::vector<uint8_t>& part, std::optional<RadioType> model) 
       return false;
     held_ = std::move(held);
   }
-  if (held_->c.device) held_->c.device->Resume();
   return ReadOn(held_->link, held_->c, context_, command_, part, model);
 }
 
@@ -568,9 +564,10 @@ int ProbeCommand(const std::vector<std::string>& args, ToolContext& context) {
   const bool asJson = a.Has("--json");
   const uint32_t t0 = context.clock.NowCs();
   const bool verbose = !asJson && !context.quiet;
-  const bool answers = OpenAndWake(link, context, "probe", c, verbose) &&
-                       Step(
-                           c, context, "probe", [](Ma1000& d) { d.DeviceSignature(); }, verbose);
+  const bool answers =
+      OpenAndWake(link, context, "probe", c, verbose) &&
+      Step(
+          c, context, "probe", [](Ma1000& d) { return d.DeviceSignature(); }, verbose);
   if (asJson) ProbeJson(context.out, link.portName, link.baud, answers, context.clock.NowCs() - t0);
   if (!answers) return kExitTrouble;
   if (!asJson) context.out << "the MA1000 answers on " << link.portName << "\n";

@@ -253,10 +253,12 @@ class ToolRunHooks : public ProgrammingRunHooks {
     watch.onBlock = [this](int block) { bar_->Block(block); };
     return watch;
   }
-  void Send(Ma1000& device, Drives& drives, const std::string& fileName, int sizeKiB,
-            const std::function<void()>& afterCommand) override {
-    ProgrammingRunHooks::Send(device, drives, fileName, sizeKiB, afterCommand);
-    if (bar_) bar_->Finish(device.Ok());
+  StepResult Send(Ma1000& device, Drives& drives, const std::string& fileName, int sizeKiB,
+                  const std::function<void()>& afterCommand) override {
+    const StepResult result =
+        ProgrammingRunHooks::Send(device, drives, fileName, sizeKiB, afterCommand);
+    if (bar_) bar_->Finish(result.Done());
+    return result;
   }
   void BeforeProgram() override { context_.Notes() << "programming the EPROM...\n" << std::flush; }
 

@@ -4,29 +4,31 @@ namespace tavir {
 
 CopyRunResult PrepareCopies(Ma1000& device, CopyRunHooks& hooks) {
   CopyRunResult result;
-  // Notes the step at which the conversation failed, once.
-  auto failed = [&device, &result](CopyStep step) {
-    if (device.Ok() || result.failedAt != CopyStep::None) return;
-    result.failedAt = step;
-    result.failedCommands = device.LastStep().commands;
-    result.acknowledged = device.LastStep().acknowledged;
+  bool ok = true;
+  // Takes a step's outcome into the run's, noting the first step that failed: false once
+  // the run has failed.
+  auto took = [&](CopyStep step, bool done) {
+    if (!done && ok) {
+      result.failedAt = step;
+      result.failedCommands = device.LastStep().commands;
+      result.acknowledged = device.LastStep().acknowledged;
+    }
+    ok = ok && done;
+    return ok;
   };
   hooks.Starting(CopyStep::WakeUp);
-  device.Wake();
-  failed(CopyStep::WakeUp);
-  if (device.Ok()) {
+  if (took(CopyStep::WakeUp, device.Wake().Done())) {
     hooks.Starting(CopyStep::DeviceType);
-    result.typeLeft = hooks.SelectType(device);
-    failed(CopyStep::DeviceType);
+    const TypeChoice choice = hooks.SelectType(device);
+    result.typeLeft = choice.left;
+    took(CopyStep::DeviceType, choice.Set());
     if (result.typeLeft) return result;
   }
   hooks.Starting(CopyStep::Load);
-  device.LoadBuffer(Ma1000::LoadFor::Copy);
-  failed(CopyStep::Load);
-  if (device.Ok()) hooks.Starting(CopyStep::Setting);
-  device.CopySetting();
-  failed(CopyStep::Setting);
-  result.ok = device.Ok();
+  if (ok) took(CopyStep::Load, device.LoadBuffer(Ma1000::LoadFor::Copy).Done());
+  if (ok) hooks.Starting(CopyStep::Setting);
+  if (ok) took(CopyStep::Setting, device.CopySetting().Done());
+  result.ok = ok;
   return result;
 }
 

@@ -20,13 +20,10 @@ enum class CopyStep { None, WakeUp, DeviceType, Load, Setting };
 class CopyRunHooks {
  public:
   virtual ~CopyRunHooks() = default;
-  // The device type for copies, after a wake-up that answered; true when the operator left
-  // the choice (the run ends there, no fault of the link). The default reads the device
-  // signature (DS).
-  virtual bool SelectType(Ma1000& device) {
-    device.DeviceSignature();
-    return false;
-  }
+  // The device type for copies, after a wake-up that answered; when the operator left the
+  // choice the run ends there, no fault of the link. The default reads the device signature
+  // (DS).
+  virtual TypeChoice SelectType(Ma1000& device) { return {device.DeviceSignature()}; }
   // Each step is about to be given (the device type only after a wake-up that answered).
   virtual void Starting(CopyStep /*step*/) {}
 };
@@ -41,8 +38,9 @@ struct CopyRunResult {
   bool acknowledged = false;
 };
 
-// Runs the steps on the device's conversation (its port opened by the caller). The
-// device's flag and reply text tell the caller what the link error screen shows.
+// Runs the steps on the device's conversation (its port opened by the caller), up to the
+// first that fails. The device's reply text tells the caller what the link error screen
+// shows.
 CopyRunResult PrepareCopies(Ma1000& device, CopyRunHooks& hooks);
 
 }  // namespace tavir

@@ -15,11 +15,9 @@ constexpr int kAckPolls = 10000;
 constexpr int kReplyPollMs = 10;
 constexpr int kPromptPolls = 100;  // after an error text: at most a second for the '+'
 
-// True (and linkOk false) once the operator has abandoned the conversation.
-bool Stopped(LineSession& line, bool& linkOk) {
-  if (!line.stopped || !line.stopped()) return false;
-  linkOk = false;
-  return true;
+// True once the operator has abandoned the conversation.
+bool Stopped(LineSession& line) {
+  return line.stopped && line.stopped();
 }
 
 void FlushInputNoticed(LineSession& line) {
@@ -74,34 +72,22 @@ OpenedPort OpenProgrammerPort(SerialKit& kit, int comPort, long baudRate) {
   return opened;
 }
 
-LineResult WakeProgrammerOn(LineSession& line, bool& linkOk) {
-  if (!line.port) {
-    linkOk = false;
-    return LineResult::Port;
-  }
+LineResult WakeProgrammerOn(LineSession& line) {
+  if (!line.port) return LineResult::Port;
   // A fast machine would make all its attempts before a real programmer can answer, so each
   // attempt gives the line 10 ms: together they span at least a second.
   for (int attempt = 0; attempt < kWakeAttempts; ++attempt) {
-    if (line.port->Write(&kEsc, 1) != 0) {
-      linkOk = false;
-      return LineResult::Port;
-    }
+    if (line.port->Write(&kEsc, 1) != 0) return LineResult::Port;
     line.clock.Pause(kWakeAttemptMs);
     uint8_t byte = 0;
     if (line.port->ReadByte(byte) && byte == '+') return LineResult::Done;
   }
-  linkOk = false;
   return LineResult::NoPrompt;
 }
 
-LineResult SendCommandOn(LineSession& line, const std::string& text, bool& linkOk,
-                         std::string& reply) {
-  if (!linkOk) return LineResult::Skipped;
-  if (Stopped(line, linkOk)) return LineResult::Stopped;
-  if (!line.port) {
-    linkOk = false;
-    return LineResult::Port;
-  }
+LineResult SendCommandOn(LineSession& line, const std::string& text, std::string& reply) {
+  if (Stopped(line)) return LineResult::Stopped;
+  if (!line.port) return LineResult::Port;
   SerialPort& port = *line.port;
   FlushInputNoticed(line);
   line.clock.Pause(10);
@@ -110,26 +96,20 @@ LineResult SendCommandOn(LineSession& line, const std::string& text, bool& linkO
     const uint8_t c = static_cast<uint8_t>(ch);
     bool echoed = false;
     for (int send = 0; send < kEchoSends && !echoed; ++send) {
-      if (port.Write(&c, 1) != 0) {
-        // The port itself refuses to send: no echo or prompt can ever come.
-        linkOk = false;
-        return LineResult::Port;
-      }
+      // The port itself refuses to send: no echo or prompt can ever come.
+      if (port.Write(&c, 1) != 0) return LineResult::Port;
       for (int poll = 0; poll < kEchoPolls && !echoed; ++poll) {
         line.clock.Pause(kEchoPollMs);
         uint8_t byte = 0;
         echoed = port.ReadByte(byte) && byte == c;
-        if (Stopped(line, linkOk)) return LineResult::Stopped;
+        if (Stopped(line)) return LineResult::Stopped;
       }
     }
     // A character that never echoed is given up; the acknowledgement decides.
   }
   line.clock.Pause(100);
   static const uint8_t kCrLf[] = {0x0D, 0x0A};
-  if (port.Write(kCrLf, sizeof kCrLf) != 0) {
-    linkOk = false;
-    return LineResult::Port;
-  }
+  if (port.Write(kCrLf, sizeof kCrLf) != 0) return LineResult::Port;
   // An error text or the '+' prompt instead of the acknowledgement: the programmer has
   // answered the command without confirming it, and no acknowledgement will come.
   uint8_t last = 0;
@@ -145,26 +125,22 @@ LineResult SendCommandOn(LineSession& line, const std::string& text, bool& linkO
     if (IsErrorTextMark(last) || last == '+') {
       if (last != '+') CollectToPromptOn(line, answer);
       reply = answer;
-      linkOk = false;
       return last == '+' ? LineResult::NoAcknowledgement : LineResult::DeviceError;
     }
-    if (Stopped(line, linkOk)) return LineResult::Stopped;
+    if (Stopped(line)) return LineResult::Stopped;
     if (poll > kAckPolls) break;
   }
-  linkOk = false;
   return LineResult::NoAcknowledgement;
 }
 
-LineResult SendCommandOn(LineSession& line, const std::string& text, bool& linkOk) {
+LineResult SendCommandOn(LineSession& line, const std::string& text) {
   std::string answer;
-  return SendCommandOn(line, text, linkOk, answer);
+  return SendCommandOn(line, text, answer);
 }
 
-LineResult WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs) {
-  if (!linkOk) return LineResult::Skipped;
-  if (Stopped(line, linkOk)) return LineResult::Stopped;
+LineResult WaitReplyOn(LineSession& line, std::string& reply, uint32_t timeoutCs) {
+  if (Stopped(line)) return LineResult::Stopped;
   reply.clear();
-  linkOk = false;
   bool errorMark = false;
   const uint32_t start = line.clock.NowCs();
   uint8_t last = 0;
@@ -180,12 +156,11 @@ LineResult WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint
     // Unsigned difference of a monotonic count: never negative, also across a wrap.
     elapsed = line.clock.NowCs() - start;
     if (last == '+' || elapsed > timeoutCs) break;
-    if (Stopped(line, linkOk)) return LineResult::Stopped;
+    if (Stopped(line)) return LineResult::Stopped;
   }
   if (errorMark) return LineResult::DeviceError;
   if (last == '+' && elapsed < timeoutCs) {
     reply.clear();
-    linkOk = true;
     return LineResult::Done;
   }
   return LineResult::NoPrompt;
@@ -203,8 +178,7 @@ bool TransferOn(LineSession& line, const LineTransfer& transfer, TransferOutcome
   const XferDirection direction = transfer.direction;
   const TransferWatch& watch = transfer.watch;
   outcome = TransferOutcome{};
-  bool linkOk = true;
-  if (Stopped(line, linkOk)) return false;
+  if (Stopped(line)) return false;
   if (!line.port) return false;
   int error = 0;
   ErrorTextWatch refusal;
@@ -227,7 +201,7 @@ bool TransferOn(LineSession& line, const LineTransfer& transfer, TransferOutcome
       if (watch.onBlock) watch.onBlock(block);
       lastBlock = block;
     }
-    if (state == XferState::Running && Stopped(line, linkOk)) {
+    if (state == XferState::Running && Stopped(line)) {
       ft->Cancel();
       state = ft->State();
     }

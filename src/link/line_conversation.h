@@ -46,13 +46,12 @@ struct LineSession {
   std::function<bool()> stopped;
 };
 
-// How a step on the line ended: done, skipped (linkOk was false on entry), stopped by the
-// operator, the port (not open, or it refuses to send), no acknowledgement (nor an answer in
-// its place) in its time, no '+' prompt in its time, the device's error text, or the
-// XMODEM transfer that broke off.
+// How a step on the line ended: done, stopped by the operator, the port (not open, or it
+// refuses to send), no acknowledgement (nor an answer in its place) in its time, no '+'
+// prompt in its time, the device's error text, or the XMODEM transfer that broke off. Each
+// step answers for itself: none looks at what became of the steps before it.
 enum class LineResult {
   Done,
-  Skipped,
   Stopped,
   Port,
   NoAcknowledgement,
@@ -62,19 +61,18 @@ enum class LineResult {
 };
 
 // ESC until the '+' prompt answers, at most 100 attempts of at least 10 ms each.
-LineResult WakeProgrammerOn(LineSession& line, bool& linkOk);
-// One command line with its echo check, then the acknowledgement. Nothing with linkOk false.
-// The acknowledgement wait ends on '.' or '=' (linkOk stays true), or after about 1000 s of
-// a line that sends neither; an error text or the '+' prompt in their place is the
-// programmer's answer to a command it did not confirm: the wait fails at once and reply
-// takes that answer (the error text up to its '+'). reply is left as it was otherwise.
-LineResult SendCommandOn(LineSession& line, const std::string& text, bool& linkOk,
-                         std::string& reply);
+LineResult WakeProgrammerOn(LineSession& line);
+// One command line with its echo check, then the acknowledgement. The acknowledgement wait
+// ends on '.' or '=', or after about 1000 s of a line that sends neither; an error text or
+// the '+' prompt in their place is the programmer's answer to a command it did not confirm:
+// the wait fails at once and reply takes that answer (the error text up to its '+'). reply
+// is left as it was otherwise.
+LineResult SendCommandOn(LineSession& line, const std::string& text, std::string& reply);
 // The same where the answer is not shown.
-LineResult SendCommandOn(LineSession& line, const std::string& text, bool& linkOk);
+LineResult SendCommandOn(LineSession& line, const std::string& text);
 // Waits for the '+' prompt; an apostrophe (an error text) or the time-out fails the wait
-// and leaves what arrived in reply.
-LineResult WaitReplyOn(LineSession& line, bool& linkOk, std::string& reply, uint32_t timeoutCs);
+// and leaves what arrived in reply, a prompt in time empties it.
+LineResult WaitReplyOn(LineSession& line, std::string& reply, uint32_t timeoutCs);
 
 // Progress bar: whether the transfer's block number earns the next cell. The bar has 60
 // cells for totalBlocks blocks; the first is due at block 1, the last at 252 of 256 or 504

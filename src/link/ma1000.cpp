@@ -14,30 +14,28 @@ std::string Address(uint16_t address) {
 
 }  // namespace
 
-StepResult Ma1000::Answer(LineResult how) {
+StepResult Ma1000::Answer(LineResult how) const {
   StepResult result{how, {}};
-  if (how != LineResult::Done) ok_ = false;
   if (how == LineResult::DeviceError) result.text = ErrorTextOf(reply_);
   return result;
 }
 
 StepResult Ma1000::Exchange(const std::vector<std::string>& commands, uint32_t timeoutCs) {
-  if (!ok_) return StepResult{LineResult::Skipped, {}};
   last_ = StepRecord{};
   LineResult how = LineResult::Done;
+  // The record names the whole group, also the lines after one that failed.
   for (const std::string& c : commands) {
     last_.commands += (last_.commands.empty() ? "" : " ") + c;
-    const LineResult sent = SendCommandOn(line_, c, ok_, reply_);
-    if (how == LineResult::Done) how = sent;
+    if (how == LineResult::Done) how = SendCommandOn(line_, c, reply_);
   }
-  last_.acknowledged = ok_;
+  last_.acknowledged = how == LineResult::Done;
   last_.timeoutCs = timeoutCs;
   if (how != LineResult::Done) return Answer(how);
-  return Answer(WaitReplyOn(line_, ok_, reply_, timeoutCs));
+  return Answer(WaitReplyOn(line_, reply_, timeoutCs));
 }
 
 StepResult Ma1000::Wake() {
-  return Answer(WakeProgrammerOn(line_, ok_));
+  return Answer(WakeProgrammerOn(line_));
 }
 
 StepResult Ma1000::DeviceSignature() {
@@ -69,35 +67,26 @@ StepResult Ma1000::LoadBuffer(LoadFor purpose) {
       {"LB"}, purpose == LoadFor::Read ? reply_timeout::kLoadForRead : reply_timeout::kLoadForCopy);
 }
 
-bool Ma1000::BlankTest() {
-  const bool ran = ok_;
-  if (ran) {
-    last_ = StepRecord{"DB", reply_timeout::kBlankTest, true};
-    std::string answer;
-    SendCommandOn(line_, "DB", ok_, answer);
-    last_.acknowledged = ok_;
-    // Answered in place of its acknowledgement: the test was not confirmed, and its answer
-    // has come already.
-    if (!answer.empty()) return false;
-  }
-  bool blank = true;
-  std::string blankReply;
-  WaitReplyOn(line_, blank, blankReply, reply_timeout::kBlankTest);
-  return blank;
+StepResult Ma1000::BlankTest() {
+  last_ = StepRecord{"DB", reply_timeout::kBlankTest, true};
+  std::string answer;
+  const LineResult sent = SendCommandOn(line_, "DB", answer);
+  last_.acknowledged = sent == LineResult::Done;
+  // Answered in place of its acknowledgement: the test was not confirmed, and its answer
+  // has come already.
+  if (!answer.empty()) return StepResult{sent, ErrorTextOf(answer)};
+  const LineResult how = WaitReplyOn(line_, answer, reply_timeout::kBlankTest);
+  return StepResult{how, how == LineResult::DeviceError ? ErrorTextOf(answer) : std::string()};
 }
 
 StepResult Ma1000::Transfer(XferDirection direction, const std::string& command, Drives& drives,
                             const std::string& fileName, const TransferWatch& watch) {
-  LineResult how = LineResult::Skipped;
-  if (ok_) {
-    last_ = StepRecord{command, 0, true};
-    transfer_ = TransferOutcome{{}, 0, -1};
-    how = SendCommandOn(line_, command, ok_, reply_);
-    last_.acknowledged = ok_;
-  }
+  last_ = StepRecord{command, 0, true};
+  transfer_ = TransferOutcome{{}, 0, -1};
+  const LineResult how = SendCommandOn(line_, command, reply_);
+  last_.acknowledged = how == LineResult::Done;
   if (watch.afterCommand) watch.afterCommand();
-  if (how != LineResult::Done)
-    return how == LineResult::Skipped ? StepResult{how, {}} : Answer(how);
+  if (how != LineResult::Done) return Answer(how);
   // An incomplete file is never taken for the EPROM's contents, nor programmed. A programmer
   // that answered with its error text instead of starting refused the command.
   if (TransferOn(line_, {direction, drives, fileName, watch}, transfer_, reply_))

@@ -1,12 +1,12 @@
 // The MA1000's vocabulary: one conversation with the programmer on an open port, one named
 // step for each of its commands, each with its own reply time-out.
 //
-// Each step answers for itself: it returns its StepResult (done, or how it failed), and a
-// sequence stops at the first failure. The conversation also keeps the operation's outcome
-// so far, set from the results: a step that fails clears it, and every later step does
-// nothing and answers Skipped (the wake-up aside, which runs whatever the flag). The reply text is
-// the one the link error screen shows: the programmer's answer to the last wait that failed, its
-// error text between apostrophes included; a wait that succeeds empties it.
+// Each step answers for itself: it returns its StepResult (done, or how it failed), and
+// looks at nothing the steps before it did; a sequence of steps (link/read_run.h,
+// link/programming_run.h, link/copy_run.h) stops at the first failure and keeps the
+// operation's outcome. The reply text is the one the link error screen shows: the
+// programmer's answer to the last wait that failed, its error text between apostrophes
+// included; a wait that succeeds empties it.
 //
 // A null port is a link that never opened: every step fails.
 #pragma once
@@ -32,20 +32,21 @@ struct StepResult {
   explicit operator bool() const { return Done(); }
 };
 
+// The device type made known to the programmer: the step that set it (or the one that
+// failed), and whether the operator left the choice, which is no fault of the link.
+struct TypeChoice {
+  StepResult result;
+  bool left = false;
+  bool Set() const { return result.Done() && !left; }
+};
+
 class Ma1000 {
  public:
   explicit Ma1000(LineSession line) : line_(std::move(line)) {}
 
-  bool Ok() const { return ok_; }
-  // The operation's own verdict on the conversation: a step of its own that failed.
-  void Fail() { ok_ = false; }
-  // The conversation goes on whatever the steps before did.
-  void Resume() { ok_ = true; }
   const std::string& Reply() const { return reply_; }
-  // Puts back a reply text kept before steps whose texts are never shown.
-  void RestoreReply(std::string reply) { reply_ = std::move(reply); }
 
-  // ESC until the '+' prompt answers; runs whatever the flag.
+  // ESC until the '+' prompt answers.
   StepResult Wake();
   // "DS": the device type from the EPROM's signature.
   StepResult DeviceSignature();
@@ -64,13 +65,12 @@ class Ma1000 {
   // "LB": the inserted EPROM into the programmer's buffer, for a read or before copying.
   enum class LoadFor { Read, Copy };
   StepResult LoadBuffer(LoadFor purpose);
-  // "DB" on the conversation's flag, then its wait on a flag of its own, whatever the command
-  // did: whether the part is blank. The wait's text is never shown, and the conversation's
-  // reply is left as it was. A DB answered in place of its acknowledgement is no blank part,
-  // without the wait.
-  bool BlankTest();
-  // "R", then the XMODEM receive of fileName on drives. The watch's afterCommand runs between the
-  // two (also when the conversation had failed before).
+  // "DB", then its wait whatever the command did: done when the part is blank. The wait's
+  // text is never shown, and the conversation's reply is left as it was. A DB answered in
+  // place of its acknowledgement is no blank part, without the wait.
+  StepResult BlankTest();
+  // "R", then the XMODEM receive of fileName on drives. The watch's afterCommand runs between
+  // the two, whatever became of the command.
   StepResult Receive(Drives& drives, const std::string& fileName, const TransferWatch& watch);
   // "W", then the XMODEM send of fileName.
   StepResult Send(Drives& drives, const std::string& fileName, const TransferWatch& watch);
@@ -103,16 +103,15 @@ class Ma1000 {
   void PortClosed() { line_.port = nullptr; }
 
  private:
-  // One exchange: the command lines, each echoed and acknowledged, and the reply wait behind
-  // them, on the conversation's flag and reply.
+  // One exchange: the command lines, each echoed and acknowledged, up to the first that
+  // fails, and the reply wait behind them.
   StepResult Exchange(const std::vector<std::string>& commands, uint32_t timeoutCs);
-  // The result of a line step, its text from the reply; a failure clears the flag.
-  StepResult Answer(LineResult how);
+  // The result of a line step, its text from the reply.
+  StepResult Answer(LineResult how) const;
   StepResult Transfer(XferDirection direction, const std::string& command, Drives& drives,
                       const std::string& fileName, const TransferWatch& watch);
 
   LineSession line_;
-  bool ok_ = true;
   std::string reply_;
   StepRecord last_;
   TransferOutcome transfer_{{}, 0, -1};

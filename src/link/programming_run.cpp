@@ -4,72 +4,78 @@
 
 namespace tavir {
 
-void ProgrammingRunHooks::Send(Ma1000& device, Drives& drives, const std::string& fileName,
-                               int sizeKiB, const std::function<void()>& afterCommand) {
+StepResult ProgrammingRunHooks::Send(Ma1000& device, Drives& drives, const std::string& fileName,
+                                     int sizeKiB, const std::function<void()>& afterCommand) {
   TransferWatch watch = Progress(sizeKiB);
   watch.afterCommand = afterCommand;
-  device.Send(drives, fileName, watch);
+  return device.Send(drives, fileName, watch);
 }
 
 ProgrammingRunResult RunProgramming(Ma1000& device, Drives& drives,
                                     const ProgrammingRunInput& input, ProgrammingRunHooks& hooks) {
   ProgrammingRunResult result;
-  // Notes the step at which the conversation failed, once.
-  auto failed = [&device, &result](RunStep step) {
-    if (device.Ok() || result.failedAt != RunStep::None) return;
-    result.failedAt = step;
-    result.failedCommands = device.LastStep().commands;
-    result.acknowledged = device.LastStep().acknowledged;
+  bool ok = true;
+  // The type selection's replies are its own: a run that fails there shows the reply the
+  // conversation had before it.
+  const std::string replyBefore = device.Reply();
+  // Takes a step's outcome into the run's, noting the first step that failed: false once
+  // the run has failed.
+  auto took = [&](RunStep step, bool done) {
+    if (!done && ok) {
+      result.failedAt = step;
+      result.failedCommands = device.LastStep().commands;
+      result.acknowledged = device.LastStep().acknowledged;
+    }
+    ok = ok && done;
+    return ok;
   };
-  auto sent = [&device, &failed] {
-    const bool writeRefused =
-        !device.Ok() && device.LastStep().commands == "W" && !device.LastStep().acknowledged;
-    failed(writeRefused ? RunStep::Write : RunStep::Transfer);
+  // The write command and its transfer, or, on a run that failed before, only what follows
+  // the command.
+  auto send = [&](const std::string& file, int sizeKiB, const std::function<void()>& after) {
+    if (!ok) {
+      if (after) after();
+      return;
+    }
+    const StepResult sent = hooks.Send(device, drives, file, sizeKiB, after);
+    const bool writeRefused = device.LastStep().commands == "W" && !device.LastStep().acknowledged;
+    took(writeRefused ? RunStep::Write : RunStep::Transfer, sent.Done());
   };
-  device.Wake();
-  failed(RunStep::WakeUp);
-  if (device.Ok() && !input.typeSet) {
-    result.typeLeft = hooks.SelectType(device);
-    failed(RunStep::DeviceType);
+  took(RunStep::WakeUp, device.Wake().Done());
+  if (ok && !input.typeSet) {
+    const TypeChoice choice = hooks.SelectType(device);
+    result.typeLeft = choice.left;
+    took(RunStep::DeviceType, choice.Set());
   }
   hooks.TypeSettled();
-  if (device.Ok()) {
+  if (ok) {
     // The blank test has a reply of its own, never shown; a failure of its command only
     // means the part is taken as used.
-    result.blank = device.BlankTest();
-    device.Resume();
+    result.blank = device.BlankTest().Done();
     const bool whole = result.blank && input.partKiB == 64;
     if (whole && input.wholeDeviceFile.empty()) {
       result.wholeDeviceNeeded = true;
-      device.Fail();
+      ok = false;
       hooks.WholeDeviceNeeded();
     } else if (whole) {
       result.wholeDevice = true;
-      device.SetWindow(kWholeDevice);
-      failed(RunStep::Window);
-      if (device.Ok() && !hooks.BeforeWrite(true)) device.Fail();
-      failed(RunStep::Prepare);
-      hooks.Send(device, drives, input.wholeDeviceFile, 64, [&hooks] { hooks.Sending(true); });
-      sent();
+      if (took(RunStep::Window, device.SetWindow(kWholeDevice).Done()) && !hooks.BeforeWrite(true))
+        took(RunStep::Prepare, false);
+      send(input.wholeDeviceFile, 64, [&hooks] { hooks.Sending(true); });
     } else {
       hooks.Sending(false);
-      if (!hooks.BeforeWrite(false)) device.Fail();
-      failed(RunStep::Prepare);
-      hooks.Send(device, drives, input.imageFile, 32, nullptr);
-      sent();
+      if (!hooks.BeforeWrite(false)) took(RunStep::Prepare, false);
+      send(input.imageFile, 32, nullptr);
     }
     hooks.AfterSend();
-    device.SettingBeforeProgramming();
-    failed(RunStep::Setting);
-    if (device.Ok()) {
+    if (ok) took(RunStep::Setting, device.SettingBeforeProgramming().Done());
+    if (ok) {
       hooks.BeforeProgram();
       result.partReached = true;
-      device.Program();
-      failed(RunStep::Program);
+      took(RunStep::Program, device.Program().Done());
     }
   }
-  result.ok = device.Ok();
-  result.reply = device.Reply();
+  result.ok = ok;
+  result.reply = result.failedAt == RunStep::DeviceType ? replyBefore : device.Reply();
   return result;
 }
 

@@ -47,12 +47,10 @@ enum class RunStep {
 class ProgrammingRunHooks {
  public:
   virtual ~ProgrammingRunHooks() = default;
-  // The device type when the programmer does not know it yet; true when the operator left
-  // the choice (a failure that is no fault of the link). Without a choice to offer: false,
-  // and the conversation failed.
-  virtual bool SelectType(Ma1000& device) {
-    device.Fail();
-    return false;
+  // The device type when the programmer does not know it yet. Without a choice to offer:
+  // none is set, and the run fails there.
+  virtual TypeChoice SelectType(Ma1000& /*device*/) {
+    return {StepResult{LineResult::NoPrompt, {}}};
   }
   // After the wake-up and the type, whatever became of them.
   virtual void TypeSettled() {}
@@ -62,10 +60,11 @@ class ProgrammingRunHooks {
   virtual bool BeforeWrite(bool /*wholeDevice*/) { return true; }
   // The data is about to go (on the whole device: after the write command).
   virtual void Sending(bool /*wholeDevice*/) {}
-  // The write command and the XMODEM send of fileName, afterCommand between the two. The
-  // default sends on the device with Progress() watching.
-  virtual void Send(Ma1000& device, Drives& drives, const std::string& fileName, int sizeKiB,
-                    const std::function<void()>& afterCommand);
+  // The write command and the XMODEM send of fileName, afterCommand between the two, on a
+  // run that went well so far (else the run calls afterCommand alone). The default sends
+  // on the device with Progress() watching.
+  virtual StepResult Send(Ma1000& device, Drives& drives, const std::string& fileName, int sizeKiB,
+                          const std::function<void()>& afterCommand);
   virtual TransferWatch Progress(int /*sizeKiB*/) { return {}; }
   // After the send (or where it would have been).
   virtual void AfterSend() {}
@@ -90,8 +89,8 @@ struct ProgrammingRunResult {
 };
 
 // Runs the steps on the device's conversation (its port opened by the caller) with the files
-// on drives. The device's flag and reply text tell the caller what the link error screen
-// shows; the result repeats the reply.
+// on drives, up to the first that fails; the result's reply is what the link error screen
+// shows.
 ProgrammingRunResult RunProgramming(Ma1000& device, Drives& drives,
                                     const ProgrammingRunInput& input, ProgrammingRunHooks& hooks);
 

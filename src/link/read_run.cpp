@@ -4,35 +4,35 @@ namespace tavir {
 
 ReadRunResult RunRead(Ma1000& device, const ReadRunInput& input, ReadRunHooks& hooks) {
   ReadRunResult result;
-  // Notes the step at which the conversation failed, once.
-  auto failed = [&device, &result](ReadStep step) {
-    if (device.Ok() || result.failedAt != ReadStep::None) return;
-    result.failedAt = step;
-    result.failedCommands = device.LastStep().commands;
-    result.acknowledged = device.LastStep().acknowledged;
+  bool ok = true;
+  // Takes a step's outcome into the run's, noting the first step that failed: false once
+  // the run has failed.
+  auto took = [&](ReadStep step, bool done) {
+    if (!done && ok) {
+      result.failedAt = step;
+      result.failedCommands = device.LastStep().commands;
+      result.acknowledged = device.LastStep().acknowledged;
+    }
+    ok = ok && done;
+    return ok;
   };
   hooks.Starting(ReadStep::WakeUp, 0);
-  if (!device.Wake()) {
-    failed(ReadStep::WakeUp);
-  } else {
+  if (took(ReadStep::WakeUp, device.Wake().Done())) {
     hooks.Starting(ReadStep::DeviceType, 0);
-    result.typeLeft = hooks.SelectType(device);
-    if (result.typeLeft) device.Fail();
-    failed(ReadStep::DeviceType);
+    const TypeChoice choice = hooks.SelectType(device);
+    result.typeLeft = choice.left;
     // The window's two commands, each announced: a report times the one that fails.
-    if (device.Ok() && input.window) {
+    if (took(ReadStep::DeviceType, choice.Set()) && input.window) {
       hooks.Starting(ReadStep::Window, 0);
-      if (device.SetFirstAddress(input.window->firstAddress)) {
+      if (took(ReadStep::Window, device.SetFirstAddress(input.window->firstAddress).Done())) {
         hooks.Starting(ReadStep::Window, 0);
-        device.SetLastAddress(input.window->lastBlockAddress);
+        took(ReadStep::Window, device.SetLastAddress(input.window->lastBlockAddress).Done());
       }
-      failed(ReadStep::Window);
     }
   }
-  hooks.TypeSettled(device, result.typeLeft);
-  if (device.Ok() && !hooks.Prepare()) {
-    device.Fail();
-    failed(ReadStep::Prepare);
+  hooks.TypeSettled(ok);
+  if (ok && !hooks.Prepare()) {
+    took(ReadStep::Prepare, false);
     return result;
   }
   // One load and transfer of the part; the agreed-read rule stops at the first that fails.
@@ -40,16 +40,11 @@ ReadRunResult RunRead(Ma1000& device, const ReadRunInput& input, ReadRunHooks& h
     PartRead read;
     const int number = ++result.reads;
     hooks.Starting(ReadStep::Load, number);
-    const bool loaded = device.LoadBuffer(Ma1000::LoadFor::Read).Done();
-    failed(ReadStep::Load);
+    const bool loaded = ok && took(ReadStep::Load, device.LoadBuffer(Ma1000::LoadFor::Read).Done());
     hooks.Starting(ReadStep::Transfer, number);
-    if (loaded) hooks.Receive(device, number);
-    failed(ReadStep::Transfer);
-    if (device.Ok() && !hooks.TakeBytes(read.bytes)) {
-      device.Fail();
-      failed(ReadStep::Bytes);
-    }
-    read.ok = device.Ok();
+    if (loaded) took(ReadStep::Transfer, hooks.Receive(device, number).Done());
+    if (ok && !hooks.TakeBytes(read.bytes)) took(ReadStep::Bytes, false);
+    read.ok = ok;
     read.clean = device.LastTransfer().retries == 0;
     if (read.ok) hooks.Received(number, device.LastTransfer());
     return read;

@@ -45,13 +45,11 @@ class ReadRunHooks {
  public:
   virtual ~ReadRunHooks() = default;
   // The device type after a wake-up that answered: the device signature (DS) by default.
-  // True when the operator left the choice: the run goes no further on the device.
-  virtual bool SelectType(Ma1000& device) {
-    device.DeviceSignature();
-    return false;
-  }
-  // After the wake-up, the type and the window, whatever became of them.
-  virtual void TypeSettled(Ma1000& /*device*/, bool /*typeLeft*/) {}
+  // Unless it is set, the run goes no further on the device.
+  virtual TypeChoice SelectType(Ma1000& device) { return {device.DeviceSignature()}; }
+  // After the wake-up, the type and the window, whatever became of them: typeSet when all
+  // three went well.
+  virtual void TypeSettled(bool /*typeSet*/) {}
   // Once before the first load, on a conversation that went well so far: false stops the
   // run (no place for the transfers; the hook has said why).
   virtual bool Prepare() { return true; }
@@ -60,8 +58,8 @@ class ReadRunHooks {
   // whatever became of the steps before them, as READ EPROM's screens show them.
   virtual void Starting(ReadStep /*step*/, int /*read*/) {}
   // The read command and the XMODEM receive into the caller's file (on a conversation that
-  // went well so far).
-  virtual void Receive(Ma1000& device, int read) = 0;
+  // went well so far), and how they ended.
+  virtual StepResult Receive(Ma1000& device, int read) = 0;
   // The bytes the transfer of read brought, from the caller's file: false stops the run
   // (the hook has said why).
   virtual bool TakeBytes(std::vector<uint8_t>& bytes) = 0;
@@ -85,8 +83,9 @@ struct ReadRunResult {
   std::vector<uint8_t> part;
 };
 
-// Runs the steps on the device's conversation (its port opened by the caller). The
-// device's flag and reply text tell the caller what the link error screen shows.
+// Runs the steps on the device's conversation (its port opened by the caller), up to the
+// first that fails. The device's reply text tells the caller what the link error screen
+// shows.
 ReadRunResult RunRead(Ma1000& device, const ReadRunInput& input, ReadRunHooks& hooks);
 
 }  // namespace tavir

@@ -30,7 +30,7 @@ class ProgramDeviceScreens : public ProgrammingRunHooks {
  public:
   ProgramDeviceScreens(ProgramState& s, Services& sv, ProgrammerLink& link)
       : s_(s), sv_(sv), link_(link) {}
-  bool SelectType(Ma1000&) override { return link_.SelectEpromType(false); }
+  TypeChoice SelectType(Ma1000&) override { return link_.SelectEpromType(false); }
   void TypeSettled() override { ShowLinkPleaseWait(sv_.ui); }
   void WholeDeviceNeeded() override { ShowWholeDeviceNeeded(sv_.ui); }
   bool BeforeWrite(bool wholeDevice) override {
@@ -43,9 +43,9 @@ class ProgramDeviceScreens : public ProgrammingRunHooks {
     return true;
   }
   void Sending(bool wholeDevice) override { ShowSendingData(sv_.ui, wholeDevice ? 64 : 32); }
-  void Send(Ma1000&, Drives&, const std::string& fileName, int sizeKiB,
-            const std::function<void()>& afterCommand) override {
-    link_.Send(fileName, sizeKiB, afterCommand);
+  StepResult Send(Ma1000&, Drives&, const std::string& fileName, int sizeKiB,
+                  const std::function<void()>& afterCommand) override {
+    return link_.Send(fileName, sizeKiB, afterCommand);
   }
   void AfterSend() override { EndLinkScreen(sv_.ui); }
   void BeforeProgram() override {
@@ -71,20 +71,17 @@ class ReadEpromScreens : public ReadRunHooks {
  public:
   ReadEpromScreens(ProgramState& s, Services& sv, ProgrammerLink& link)
       : s_(s), sv_(sv), link_(link) {}
-  bool SelectType(Ma1000& device) override {
-    keptReply_ = device.Reply();
-    return link_.ChooseEpromType();
-  }
-  void TypeSettled(Ma1000&, bool) override {
-    if (selecting_) link_.TypeSelectionEnded(keptReply_);
+  TypeChoice SelectType(Ma1000&) override { return link_.ChooseEpromType(); }
+  void TypeSettled(bool typeSet) override {
+    if (selecting_) link_.TypeSelectionEnded(typeSet);
   }
   void Starting(ReadStep step, int) override {
     if (step == ReadStep::DeviceType) selecting_ = true;
     if (step == ReadStep::Load) ShowLoadingEprom(sv_.ui);
     if (step == ReadStep::Transfer) ShowDownloading(sv_.ui);
   }
-  void Receive(Ma1000&, int) override {
-    link_.Receive(ReceivedDataFileName(s_.startup.epromDataFileName), 32);
+  StepResult Receive(Ma1000&, int) override {
+    return link_.Receive(ReceivedDataFileName(s_.startup.epromDataFileName), 32);
   }
   bool TakeBytes(std::vector<uint8_t>& bytes) override {
     return ReadReceivedDataFile(s_, sv_, bytes);
@@ -94,7 +91,6 @@ class ReadEpromScreens : public ReadRunHooks {
   ProgramState& s_;
   Services& sv_;
   ProgrammerLink& link_;
-  std::string keptReply_;
   bool selecting_ = false;  // the type selection ran (after a wake-up that answered)
 };
 
@@ -102,14 +98,12 @@ class ReadEpromScreens : public ReadRunHooks {
 class CopySetupScreens : public CopyRunHooks {
  public:
   CopySetupScreens(Ui& ui, ProgrammerLink& link) : ui_(ui), link_(link) {}
-  bool SelectType(Ma1000& device) override {
+  TypeChoice SelectType(Ma1000&) override {
     ShowCopyTypeSelection(ui_);
     // A failed choice is the menu's business, not the conversation's: the conversation goes
     // on to the loading. The operator's ESC in the menu ends the copy; an abandoned wait
     // fails the loading.
-    const bool escaped = link_.SelectEpromType(true);
-    device.Resume();
-    return escaped;
+    return TypeChoice{StepResult{}, link_.SelectEpromType(true).left};
   }
   void Starting(CopyStep step) override {
     if (step == CopyStep::Load) ShowLoadingToCopy(ui_);
@@ -137,6 +131,9 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
     const ReadRunResult run =
         RunRead(device, ReadRunInput{ImageWindowOf(s.work.radioType)}, screens);
     s.link.linkOk = run.ok;
+    // The replies of the type selection are its own: none of them is shown.
+    const bool inSelection =
+        run.failedAt == ReadStep::DeviceType || run.failedAt == ReadStep::Window;
     if (run.failedAt == ReadStep::Disagreed) {
       ShowLinkError(ui, "", link.OpenReport());
     } else if (!s.link.linkOk && run.failedAt != ReadStep::Bytes) {
@@ -144,7 +141,7 @@ void ReadEprom(ProgramState& s, Services& sv, bool force) {
       if (link.FileError() != 0)
         ShowFileError(ui, s.startup.epromDataFileName, link.FileError());
       else
-        ShowLinkError(ui, device.Reply(), link.OpenReport());
+        ShowLinkError(ui, inSelection ? std::string() : device.Reply(), link.OpenReport());
     }
     link.CloseLink();
     EndLinkScreen(ui);
@@ -204,6 +201,9 @@ void CopyEprom(ProgramState& s, Services& sv) {
   Ma1000& device = link.Device();
   CopySetupScreens screens(ui, link);
   const CopyRunResult run = PrepareCopies(device, screens);
+  bool linkOk = run.ok;
+  // The reply the link error screen shows; a type selection's replies are its own.
+  std::string reply = device.Reply();
   if (!run.typeLeft) {
     if (run.ok) {
       ShowCopyInstructions(ui);
@@ -216,13 +216,17 @@ void CopyEprom(ProgramState& s, Services& sv) {
           key = *pressed;
         if (std::toupper(key) == 'C') {
           key = '~';
-          link.SelectEpromType(true);
+          // Once a selection has failed, the conversation asks nothing more of the programmer.
+          if (linkOk && !link.SelectEpromType(true).Set()) {
+            linkOk = false;
+            reply.clear();
+          }
           ShowCopyInstructions(ui);
         }
         if (std::string message; device.ReadMessage(message)) ShowCopyMessage(ui, message);
       }
     }
-    if (!device.Ok()) ShowLinkError(ui, device.Reply(), link.OpenReport());
+    if (!linkOk) ShowLinkError(ui, reply, link.OpenReport());
   }
   link.CloseLink();
   // The master and the copies have been through the socket, and the programmer was set for

@@ -29,21 +29,22 @@ class PeerLine {
  public:
   explicit PeerLine(test::Harness& h) : h_(h) {}
   void OpenLink() { opened_ = link_test::OpenPeerPort(h_); }
-  void WakeProgrammer(bool& linkOk) {
+  // Each true when its step was done.
+  bool WakeProgrammer() {
     LineSession line = Session();
-    WakeProgrammerOn(line, linkOk);
+    return WakeProgrammerOn(line) == LineResult::Done;
   }
-  void SendCommand(const std::string& text, bool& linkOk) {
+  bool SendCommand(const std::string& text) {
     LineSession line = Session();
-    SendCommandOn(line, text, linkOk);
+    return SendCommandOn(line, text) == LineResult::Done;
   }
-  void SendCommand(const std::string& text, bool& linkOk, std::string& reply) {
+  bool SendCommand(const std::string& text, std::string& reply) {
     LineSession line = Session();
-    SendCommandOn(line, text, linkOk, reply);
+    return SendCommandOn(line, text, reply) == LineResult::Done;
   }
-  void WaitReply(bool& linkOk, std::string& reply, uint32_t timeoutCs) {
+  bool WaitReply(std::string& reply, uint32_t timeoutCs) {
     LineSession line = Session();
-    WaitReplyOn(line, linkOk, reply, timeoutCs);
+    return WaitReplyOn(line, reply, timeoutCs) == LineResult::Done;
   }
   SerialPort* port() { return opened_.port.get(); }
 
@@ -100,9 +101,8 @@ TEST_F(Conversation, WakeUp) {
     }
     PeerLine l(hh);
     l.OpenLink();
-    bool linkOk = true;
-    l.WakeProgrammer(linkOk);
-    EXPECT_EQ(linkOk, c.expected) << c.what;
+    bool done = l.WakeProgrammer();
+    EXPECT_EQ(done, c.expected) << c.what;
     if (c.escapes != 0) {
       EXPECT_EQ(p.CountWritten(0x1B), c.escapes) << c.what;
     }
@@ -111,22 +111,13 @@ TEST_F(Conversation, WakeUp) {
   }
 }
 
-TEST_F(Conversation, TheWakeUpRunsAlsoAfterAFailedStep) {
-  Opened();
-  bool linkOk = false;
-  link.WakeProgrammer(linkOk);
-  EXPECT_EQ(peer.CountWritten(0x1B), 1u);
-  EXPECT_FALSE(linkOk) << "a wake-up clears the flag, it never sets it";
-}
-
 TEST_F(Conversation, ACommandIsEchoedCharacterByCharacterAndAcknowledged) {
   Opened();
   for (char ack : {'.', '='}) {
     peer.On("I1", PeerReply{true, ack, "+", 20});
     peer.written.clear();
-    bool linkOk = true;
-    link.SendCommand("I1", linkOk);
-    EXPECT_TRUE(linkOk) << ack;
+    bool done = link.SendCommand("I1");
+    EXPECT_TRUE(done) << ack;
     EXPECT_EQ(peer.written, "I1\r\n") << ack;
   }
   EXPECT_EQ(peer.CommandTrail(), "I1 I1");
@@ -156,9 +147,8 @@ TEST_F(Conversation, EachCharacterWaitsElevenPollsForItsOwnEcho) {
     p.garbledEchoes = c.garbled;
     PeerLine l(hh);
     l.OpenLink();
-    bool linkOk = true;
-    l.SendCommand("LB", linkOk);
-    EXPECT_TRUE(linkOk) << c.what;
+    bool done = l.SendCommand("LB");
+    EXPECT_TRUE(done) << c.what;
     EXPECT_EQ(p.written, c.written) << c.what;
   }
 }
@@ -167,9 +157,8 @@ TEST_F(Conversation, APeerThatEchoesNothingGetsEveryCharacterElevenTimes) {
   peer.echo = false;
   peer.reply = NoAcknowledge();
   Opened();
-  bool linkOk = true;
-  link.SendCommand("LB", linkOk);
-  EXPECT_FALSE(linkOk);
+  bool done = link.SendCommand("LB");
+  EXPECT_FALSE(done);
   EXPECT_EQ(peer.written, std::string(11, 'L') + std::string(11, 'B') + "\r\n");
   // 2 x 11 x 11 echo polls of 10 ms, 100 ms before CR LF, then 10001 polls of 100 ms.
   EXPECT_GE(Ms(), 1000000u);
@@ -181,11 +170,9 @@ TEST_F(Conversation, APortThatRefusesToSendFailsAtOnce) {
   // acknowledge, so the step fails without the long waits of a silent programmer.
   Opened();
   peer.writeError = 5;
-  bool linkOk = true;
-  link.SendCommand("LB", linkOk);
-  EXPECT_FALSE(linkOk);
-  bool woke = true;
-  link.WakeProgrammer(woke);
+  bool done = link.SendCommand("LB");
+  EXPECT_FALSE(done);
+  bool woke = link.WakeProgrammer();
   EXPECT_FALSE(woke);
   EXPECT_LT(Ms(), 1000u);
 }
@@ -193,9 +180,8 @@ TEST_F(Conversation, APortThatRefusesToSendFailsAtOnce) {
 TEST_F(Conversation, AMissingEchoIsNoErrorWhenTheAcknowledgementComes) {
   peer.echo = false;
   Opened();
-  bool linkOk = true;
-  link.SendCommand("DB", linkOk);
-  EXPECT_TRUE(linkOk);
+  bool done = link.SendCommand("DB");
+  EXPECT_TRUE(done);
   EXPECT_EQ(peer.CountWritten('D'), 11u);
 }
 
@@ -221,9 +207,8 @@ TEST_F(Conversation, AnAcknowledgementCountsOnlyWhenItArrives) {
     };
     PeerLine l(hh);
     l.OpenLink();
-    bool linkOk = true;
-    l.SendCommand(c.command, linkOk);
-    EXPECT_TRUE(linkOk) << c.noise;
+    bool done = l.SendCommand(c.command);
+    EXPECT_TRUE(done) << c.noise;
     const uint64_t polls = (c.noise.size() + 1) * 100;
     EXPECT_GE(hh.clock.NowMs() - lineEndMs, polls) << c.noise;
     EXPECT_LT(hh.clock.NowMs() - lineEndMs, polls + 50) << c.noise;
@@ -260,10 +245,10 @@ TEST_F(Conversation, AnAnswerInPlaceOfTheAcknowledgementEndsTheWaitAtOnce) {
     p.onCommand = [&](const std::string&) { lineEndMs = hh.clock.NowMs(); };
     PeerLine l(hh);
     l.OpenLink();
-    bool linkOk = true;
+    bool done = true;
     std::string reply = "old";
-    l.SendCommand("LB", linkOk, reply);
-    EXPECT_FALSE(linkOk);
+    done = l.SendCommand("LB", reply);
+    EXPECT_FALSE(done);
     EXPECT_EQ(reply, c.reply);
     EXPECT_GE(hh.clock.NowMs() - lineEndMs, c.minimumMs);
     EXPECT_LE(hh.clock.NowMs() - lineEndMs, c.maximumMs);
@@ -281,18 +266,17 @@ TEST_F(Conversation, AStoppedConversationEndsTheWaitAtOnce) {
                      ++asked;
                      return stop;
                    }};
-  bool linkOk = true;
+  bool done = true;
   std::string reply;
   peer.onCommand = [&](const std::string&) { stop = true; };
-  SendCommandOn(line, "LB", linkOk, reply);
-  EXPECT_FALSE(linkOk);
+  done = SendCommandOn(line, "LB", reply) == LineResult::Done;
+  EXPECT_FALSE(done);
   EXPECT_GT(asked, 0);
   EXPECT_LT(Ms(), 2000u) << "not the 1000 s of an acknowledgement that never comes";
   EXPECT_EQ(peer.CommandTrail(), "LB");
   const uint64_t before = Ms();
-  linkOk = true;
-  WaitReplyOn(line, linkOk, reply, 27000);
-  EXPECT_FALSE(linkOk);
+  done = WaitReplyOn(line, reply, 27000) == LineResult::Done;
+  EXPECT_FALSE(done);
   EXPECT_LT(Ms() - before, 100u);
 }
 
@@ -323,21 +307,8 @@ TEST(OpenProgrammerPortOn, TheLineSettingsOrTheKitsError) {
   EXPECT_TRUE(refused.troubles[0].reported);
   EXPECT_NE(refused.troubles[0].text.find("13"), std::string::npos) << refused.troubles[0].text;
   LineSession line = link_test::SessionOn(h, refused);
-  bool linkOk = true;
-  WakeProgrammerOn(line, linkOk);
-  EXPECT_FALSE(linkOk) << "a link that never opened fails every step";
-}
-
-TEST_F(Conversation, NothingIsSentWhileTheLinkHasFailed) {
-  Opened();
-  bool linkOk = false;
-  std::string reply = "kept";
-  link.SendCommand("PB", linkOk);
-  link.WaitReply(linkOk, reply, 500);
-  EXPECT_FALSE(linkOk);
-  EXPECT_EQ(reply, "kept");
-  EXPECT_TRUE(peer.written.empty());
-  EXPECT_EQ(Ms(), 0u);
+  bool done = WakeProgrammerOn(line) == LineResult::Done;
+  EXPECT_FALSE(done) << "a link that never opened fails every step";
 }
 
 TEST_F(Conversation, Replies) {
@@ -369,14 +340,13 @@ TEST_F(Conversation, Replies) {
     p.reply = c.answer;
     PeerLine l(hh);
     l.OpenLink();
-    bool linkOk = true;
-    l.SendCommand("DS", linkOk);
-    ASSERT_TRUE(linkOk) << c.what;
+    bool done = l.SendCommand("DS");
+    ASSERT_TRUE(done) << c.what;
     const uint64_t start = hh.clock.NowMs();
     std::string reply = "old";
-    l.WaitReply(linkOk, reply, c.timeoutCs);
+    done = l.WaitReply(reply, c.timeoutCs);
     const uint64_t took = hh.clock.NowMs() - start;
-    EXPECT_EQ(linkOk, c.expected) << c.what;
+    EXPECT_EQ(done, c.expected) << c.what;
     EXPECT_EQ(reply, c.reply) << c.what;
     EXPECT_GE(took, c.minimumMs) << c.what;
     EXPECT_LE(took, c.maximumMs) << c.what;
@@ -391,18 +361,17 @@ TEST_F(Conversation, AReplyWaitThatSpansTheWrapOfTheClockStillEnds) {
   h.clock.Advance(static_cast<int>(wrapMs - 1000 - h.clock.NowMs()));
   Opened();
   peer.reply = Prompt(3000);
-  bool linkOk = true;
-  link.SendCommand("LB", linkOk);
+  bool done = link.SendCommand("LB");
   std::string reply;
-  link.WaitReply(linkOk, reply, 1000);
-  EXPECT_TRUE(linkOk) << "the prompt came after the wrap, inside the time-out";
+  done = link.WaitReply(reply, 1000);
+  EXPECT_TRUE(done) << "the prompt came after the wrap, inside the time-out";
   EXPECT_GT(h.clock.NowMs(), wrapMs);
 
   peer.reply = NoPrompt();
-  link.SendCommand("LB", linkOk);
+  done = link.SendCommand("LB");
   const uint64_t start = h.clock.NowMs();
-  link.WaitReply(linkOk, reply, 500);
-  EXPECT_FALSE(linkOk);
+  done = link.WaitReply(reply, 500);
+  EXPECT_FALSE(done);
   EXPECT_LE(h.clock.NowMs() - start, 5100u);
 }
 
@@ -433,10 +402,9 @@ TEST(PosixSerial, AWaitOnAHungUpLineLetsItsTimePassAsleep) {
   } counting;
   port->SetDeadLineClock(counting);
   LineSession line{port.get(), counting, nullptr, nullptr};
-  bool linkOk = true;
   std::string reply;
-  WaitReplyOn(line, linkOk, reply, 27000);
-  EXPECT_FALSE(linkOk);
+  bool done = WaitReplyOn(line, reply, 27000) == LineResult::Done;
+  EXPECT_FALSE(done);
   EXPECT_GE(counting.NowMs(), 270000u);
   EXPECT_LE(counting.NowMs(), 270100u);
   EXPECT_LE(counting.pauses, 27010);

@@ -30,61 +30,21 @@ struct StepCase {
 TEST(Ma1000Steps, EachStepSendsItsCommandsAndWaitsItsOwnTimeOut) {
   const auto& rows = EpromTypeRows(EpromPart::Eprom27C512);
   const StepCase cases[] = {
-      {"device signature",
-       [](Ma1000& d) {
-         d.DeviceSignature();
-         return d.Ok();
-       },
-       "DS", "DS", 500},
-      {"device type",
-       [&rows](Ma1000& d) {
-         d.SelectType(rows[1]);
-         return d.Ok();
-       },
-       "I1 27512 IA QP", "QP", 600},
-      {"image window",
-       [](Ma1000& d) {
-         d.SetWindow(kImageWindow);
-         return d.Ok();
-       },
+      {"device signature", [](Ma1000& d) { return d.DeviceSignature().Done(); }, "DS", "DS", 500},
+      {"device type", [&rows](Ma1000& d) { return d.SelectType(rows[1]).Done(); }, "I1 27512 IA QP",
+       "QP", 600},
+      {"image window", [](Ma1000& d) { return d.SetWindow(kImageWindow).Done(); },
        "I2 8000 I5 7FFF", "7FFF", 800},
-      {"whole device",
-       [](Ma1000& d) {
-         d.SetWindow(kWholeDevice);
-         return d.Ok();
-       },
+      {"whole device", [](Ma1000& d) { return d.SetWindow(kWholeDevice).Done(); },
        "I2 0000 I5 FFFF", "FFFF", 800},
-      {"load for a read",
-       [](Ma1000& d) {
-         d.LoadBuffer(Ma1000::LoadFor::Read);
-         return d.Ok();
-       },
+      {"load for a read", [](Ma1000& d) { return d.LoadBuffer(Ma1000::LoadFor::Read).Done(); },
        "LB", "LB", 1000},
-      {"load for copying",
-       [](Ma1000& d) {
-         d.LoadBuffer(Ma1000::LoadFor::Copy);
-         return d.Ok();
-       },
+      {"load for copying", [](Ma1000& d) { return d.LoadBuffer(Ma1000::LoadFor::Copy).Done(); },
        "LB", "LB", 6000},
-      {"blank test", [](Ma1000& d) { return d.BlankTest(); }, "DB", "DB", 30000},
-      {"fill",
-       [](Ma1000& d) {
-         d.SettingBeforeProgramming();
-         return d.Ok();
-       },
-       "I9 N", "N", 800},
-      {"program",
-       [](Ma1000& d) {
-         d.Program();
-         return d.Ok();
-       },
-       "PB", "PB", 27000},
-      {"copy setting",
-       [](Ma1000& d) {
-         d.CopySetting();
-         return d.Ok();
-       },
-       "Y96,F5", "Y96,F5", 600},
+      {"blank test", [](Ma1000& d) { return d.BlankTest().Done(); }, "DB", "DB", 30000},
+      {"fill", [](Ma1000& d) { return d.SettingBeforeProgramming().Done(); }, "I9 N", "N", 800},
+      {"program", [](Ma1000& d) { return d.Program().Done(); }, "PB", "PB", 27000},
+      {"copy setting", [](Ma1000& d) { return d.CopySetting().Done(); }, "Y96,F5", "Y96,F5", 600},
   };
   for (const auto& c : cases) {
     // The prompt half a second inside the time-out, then half a second behind it.
@@ -103,7 +63,9 @@ TEST(Ma1000Steps, EachStepSendsItsCommandsAndWaitsItsOwnTimeOut) {
   }
 }
 
-TEST(Ma1000Steps, AFailedStepSkipsEveryLaterOneAndKeepsTheProgrammersText) {
+// Each step answers for itself: the one that failed says how, with the programmer's text,
+// which the conversation keeps for the link error screen until a later wait succeeds.
+TEST(Ma1000Steps, AFailedStepSaysHowAndTheNextAnswersForItself) {
   test::Harness h;
   FakeMa1000 peer{h.clock};
   peer.Install(h.serial);
@@ -111,14 +73,16 @@ TEST(Ma1000Steps, AFailedStepSkipsEveryLaterOneAndKeepsTheProgrammersText) {
   peer.On("LB", test::ErrorText("NO DEVICE"));
   link_test::PeerDevice link(h);
   Ma1000& d = link.device;
-  d.LoadBuffer(Ma1000::LoadFor::Read);
-  d.CopySetting();
-  d.SettingBeforeProgramming();
-  EXPECT_FALSE(d.Ok());
-  EXPECT_EQ(peer.CommandTrail(), "LB");
+  const StepResult load = d.LoadBuffer(Ma1000::LoadFor::Read);
+  EXPECT_EQ(load.how, LineResult::DeviceError);
+  EXPECT_EQ(load.text, "NO DEVICE");
   EXPECT_EQ(ErrorTextOf(d.Reply()), "NO DEVICE");
   EXPECT_EQ(d.LastStep().commands, "LB");
   EXPECT_TRUE(d.LastStep().acknowledged);
+  EXPECT_TRUE(d.SettingBeforeProgramming().Done());
+  EXPECT_EQ(peer.CommandTrail(), "LB I9 N");
+  EXPECT_EQ(d.LastStep().commands, "I9 N");
+  EXPECT_EQ(d.Reply(), "") << "a wait that succeeds empties the reply";
 }
 
 // The blank test answered in place of its acknowledgement: the part is not taken for blank,
@@ -145,7 +109,7 @@ TEST(Ma1000Steps, ABlankTestAnsweredInPlaceOfItsAcknowledgementIsNoBlankPart) {
     uint64_t atCommandMs = 0;
     peer.onCommand = [&](const std::string&) { atCommandMs = h.clock.NowMs(); };
     link_test::PeerDevice link(h);
-    EXPECT_EQ(link.device.BlankTest(), c.blank);
+    EXPECT_EQ(link.device.BlankTest().Done(), c.blank);
     EXPECT_LE(h.clock.NowMs() - atCommandMs, c.maximumMs);
   }
 }
@@ -220,8 +184,7 @@ TEST(Ma1000Steps, AStepIsAcknowledgedOnlyWhenEachOfItsCommandsWas) {
     c.setup(peer);
     link_test::PeerDevice link(h);
     Ma1000& d = link.device;
-    d.DeviceSignature();
-    EXPECT_EQ(d.Ok(), c.ok);
+    EXPECT_EQ(d.DeviceSignature().Done(), c.ok);
     EXPECT_EQ(d.LastStep().commands, "DS");
     EXPECT_EQ(d.LastStep().acknowledged, c.acknowledged);
   }

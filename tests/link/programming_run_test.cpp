@@ -42,7 +42,7 @@ std::vector<uint8_t> Burnt(std::vector<uint8_t> bytes, size_t from) {
 struct Recorder : ProgrammingRunHooks {
   explicit Recorder(FakeMa1000& p) : peer(p) {}
   void Note(const std::string& what) { calls.push_back(what + " [" + peer.CommandTrail() + "]"); }
-  bool SelectType(Ma1000& device) override {
+  TypeChoice SelectType(Ma1000& device) override {
     Note("SelectType");
     return choose ? choose(device) : ProgrammingRunHooks::SelectType(device);
   }
@@ -59,7 +59,7 @@ struct Recorder : ProgrammingRunHooks {
   FakeMa1000& peer;
   std::vector<std::string> calls;
   bool fileMade = true;
-  std::function<bool(Ma1000&)> choose;  // the operator's type choice; unset: none to offer
+  std::function<TypeChoice(Ma1000&)> choose;  // the operator's type choice; unset: none to offer
 };
 
 class ProgrammingRun : public ::testing::Test {
@@ -136,6 +136,48 @@ TEST_F(ProgrammingRun, ABlankWholePartTakesTheWholeDeviceUnderItsWholeWindow) {
   EXPECT_EQ(peer.Part(), whole);
 }
 
+// The whole device's window refused, or its files not made: nothing is written, and the
+// screens that follow the write command still come in their order.
+TEST_F(ProgrammingRun, ABlankWholePartWhoseRunFailsBeforeTheWriteStillEndsItsScreens) {
+  struct Case {
+    const char* what;
+    bool refuseWindow;
+    RunStep failedAt;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"the window refused",
+       true,
+       RunStep::Window,
+       {"TypeSettled []", "Sending whole [DB I2 0000]", "AfterSend [DB I2 0000]"}},
+      {"the files not made",
+       false,
+       RunStep::Prepare,
+       {"TypeSettled []", "BeforeWrite whole [DB I2 0000 I5 FFFF]",
+        "Sending whole [DB I2 0000 I5 FFFF]", "AfterSend [DB I2 0000 I5 FFFF]"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::Harness hh;
+    hh.PrepareState(Radio7370S);
+    FakeMa1000 p{hh.clock};
+    p.Install(hh.serial);
+    p.InsertPart(std::vector<uint8_t>(k64, 0xFF));
+    if (c.refuseWindow) p.On("0000", ErrorText("BAD ADDRESS"));
+    test::WriteFile(hh.DriveRoot('C') / "tempy", Burnt(UsedPart(k32), 0x1000));
+    test::WriteFile(hh.DriveRoot('C') / "eprom.dat", std::vector<uint8_t>(k64, 0x55));
+    Recorder r{p};
+    r.fileMade = c.refuseWindow;
+    link_test::PeerDevice link(hh);
+    const ProgrammingRunResult run =
+        RunProgramming(link.device, *hh.drives, {64, "tempy", "eprom.dat", true}, r);
+    EXPECT_FALSE(run.ok);
+    EXPECT_EQ(run.failedAt, c.failedAt);
+    EXPECT_EQ(r.calls, c.calls);
+    EXPECT_EQ(p.Part(), std::vector<uint8_t>(k64, 0xFF));
+  }
+}
+
 TEST_F(ProgrammingRun, ATypeNotKnownIsChosenFirstAndItsWindowServesTheImage) {
   h.PrepareState(Radio7370S);
   const std::vector<uint8_t> part = UsedPart(k64);
@@ -144,9 +186,8 @@ TEST_F(ProgrammingRun, ATypeNotKnownIsChosenFirstAndItsWindowServesTheImage) {
   peer.InsertPart(part);
   File("tempy", upper);
   hooks.choose = [](Ma1000& device) {
-    device.SelectType(EpromTypeRows(EpromPart::Eprom27C512)[1]);
-    device.SetWindow(kImageWindow);
-    return false;
+    const StepResult type = device.SelectType(EpromTypeRows(EpromPart::Eprom27C512)[1]);
+    return TypeChoice{type ? device.SetWindow(kImageWindow) : type};
   };
   const ProgrammingRunResult run = Run({64, "tempy", "", false});
   EXPECT_TRUE(run.ok);
@@ -206,7 +247,6 @@ TEST_F(ProgrammingRun, EachFailureStopsTheRunAtItsStep) {
     const ProgrammingRunResult run =
         RunProgramming(link.device, *hh.drives, {32, "tempy", "", c.typeSet}, r);
     EXPECT_FALSE(run.ok);
-    EXPECT_FALSE(link.device.Ok()) << "the conversation failed with the run";
     EXPECT_EQ(run.failedAt, c.failedAt);
     EXPECT_EQ(p.CommandTrail(), c.trail);
     EXPECT_EQ(run.failedCommands, c.failedCommands);

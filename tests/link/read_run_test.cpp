@@ -21,11 +21,11 @@ using test::FakeMa1000;
 class Recorder : public ReadRunHooks {
  public:
   explicit Recorder(Drives& drives) : drives_(drives) {}
-  bool SelectType(Ma1000& device) override {
-    if (leaveType) return true;
+  TypeChoice SelectType(Ma1000& device) override {
+    if (leaveType) return TypeChoice{StepResult{}, true};
     return ReadRunHooks::SelectType(device);
   }
-  void TypeSettled(Ma1000&, bool) override { moments += "settled "; }
+  void TypeSettled(bool) override { moments += "settled "; }
   bool Prepare() override {
     moments += "prepare ";
     return prepares;
@@ -34,7 +34,9 @@ class Recorder : public ReadRunHooks {
     if (step == ReadStep::Load) moments += "load" + std::to_string(read) + " ";
     if (step == ReadStep::Transfer) moments += "transfer" + std::to_string(read) + " ";
   }
-  void Receive(Ma1000& device, int) override { device.Receive(drives_, "PART.BIN", {}); }
+  StepResult Receive(Ma1000& device, int) override {
+    return device.Receive(drives_, "PART.BIN", {});
+  }
   bool TakeBytes(std::vector<uint8_t>& bytes) override {
     bytes.clear();
     return drives_.ReadAll("PART.BIN", bytes) == 0;
@@ -141,7 +143,6 @@ TEST(RunRead, AFailedStepEndsTheRunAndSaysWhere) {
     c.fault(rig);
     const ReadRunResult run = rig.Run(Radio7370);
     EXPECT_FALSE(run.ok);
-    EXPECT_FALSE(rig.device->Ok());
     EXPECT_EQ(run.failedAt, c.at);
     EXPECT_EQ(run.failedCommands, c.commands);
     EXPECT_EQ(run.acknowledged, c.acknowledged);

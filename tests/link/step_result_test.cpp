@@ -64,24 +64,30 @@ TEST(StepResult, EachStepSaysHowItEnded) {
     EXPECT_EQ(r.how, c.how);
     EXPECT_EQ(r.text, c.text);
     EXPECT_EQ(static_cast<bool>(r), c.how == LineResult::Done);
-    // The operation's outcome is set from the result.
-    EXPECT_EQ(device.Ok(), c.how == LineResult::Done);
   }
 }
 
-// A sequence stops at the first failure: a later step sends nothing and says it was skipped.
-TEST(StepResult, AStepAfterAFailureIsSkippedAndSendsNothing) {
+// A step of two command groups stops at the first that fails: the window's last address
+// is not sent after its first was refused, and the lines of a group after one that was not
+// acknowledged are not sent either. A later step answers for itself.
+TEST(StepResult, AStepStopsAtItsFirstFailureAndTheNextAnswersForItself) {
   Line line;
   line.peer.On("8000", test::ErrorText("BAD ADDRESS"));
   Ma1000& device = line.Open();
   const StepResult window = device.SetWindow(kImageWindow);
   EXPECT_EQ(window.how, LineResult::DeviceError);
   EXPECT_EQ(window.text, "BAD ADDRESS");
-  const size_t written = line.peer.written.size();
-  EXPECT_EQ(device.LoadBuffer(Ma1000::LoadFor::Read).how, LineResult::Skipped);
-  EXPECT_EQ(device.Program().how, LineResult::Skipped);
-  EXPECT_EQ(line.peer.written.size(), written);
   EXPECT_EQ(line.peer.CommandTrail(), "I2 8000");
+  EXPECT_TRUE(device.LoadBuffer(Ma1000::LoadFor::Read).Done());
+  EXPECT_EQ(line.peer.CommandTrail(), "I2 8000 LB");
+
+  Line unacknowledged;
+  unacknowledged.peer.On("I2", test::NoAcknowledge());
+  Ma1000& other = unacknowledged.Open();
+  EXPECT_EQ(other.SetWindow(kImageWindow).how, LineResult::NoAcknowledgement);
+  EXPECT_EQ(unacknowledged.peer.CommandTrail(), "I2");
+  EXPECT_EQ(other.LastStep().commands, "I2 8000") << "the group is named whole";
+  EXPECT_FALSE(other.LastStep().acknowledged);
 }
 
 TEST(StepResult, TheWakeUpAndTheTransfersSayHowTheyEnded) {
@@ -119,7 +125,6 @@ TEST(StepResult, TheWakeUpAndTheTransfersSayHowTheyEnded) {
     const StepResult r = c.step(device, *line.h.drives);
     EXPECT_EQ(r.how, c.how);
     EXPECT_EQ(r.text, c.text);
-    EXPECT_EQ(device.Ok(), c.how == LineResult::Done);
   }
 }
 
@@ -136,7 +141,7 @@ TEST(StepResult, APortThatDoesNotOpenIsToldByItsNumber) {
     ASSERT_EQ(line.opened.troubles.size(), 1u);
     EXPECT_EQ(line.opened.troubles[0].text, "Error in OpenA2 = " + std::to_string(error));
     EXPECT_EQ(device.Wake().how, LineResult::Port);
-    EXPECT_EQ(device.DeviceSignature().how, LineResult::Skipped);
+    EXPECT_EQ(device.DeviceSignature().how, LineResult::Port);
   }
   Line opens;
   opens.Open();

@@ -50,20 +50,19 @@ bool ProgrammerLink::Stopped() {
   return abandoned_;
 }
 
-void ProgrammerLink::Receive(const std::string& fileName, int sizeKiB) {
-  Transfer(XferDirection::Receive, fileName, sizeKiB, {});
+StepResult ProgrammerLink::Receive(const std::string& fileName, int sizeKiB) {
+  return Transfer(XferDirection::Receive, fileName, sizeKiB, {});
 }
 
-void ProgrammerLink::Send(const std::string& fileName, int sizeKiB,
-                          const std::function<void()>& afterCommand) {
-  Transfer(XferDirection::Send, fileName, sizeKiB, afterCommand);
+StepResult ProgrammerLink::Send(const std::string& fileName, int sizeKiB,
+                                const std::function<void()>& afterCommand) {
+  return Transfer(XferDirection::Send, fileName, sizeKiB, afterCommand);
 }
 
-void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileName, int sizeKiB,
-                              const std::function<void()>& afterCommand) {
+StepResult ProgrammerLink::Transfer(XferDirection direction, const std::string& fileName,
+                                    int sizeKiB, const std::function<void()>& afterCommand) {
   Ui& ui = sv_.ui;
   Ma1000& device = Device();
-  const bool ran = device.Ok();
   const int totalBlocks = TransferBlocks(sizeKiB);
   int cells = 0;
   TransferWatch watch;
@@ -80,57 +79,48 @@ void ProgrammerLink::Transfer(XferDirection direction, const std::string& fileNa
       ++cells;
     }
   };
-  if (direction == XferDirection::Receive) {
-    device.Receive(sv_.drives, fileName, watch);
-  } else {
-    device.Send(sv_.drives, fileName, watch);
-  }
-  if (ran && !device.Ok() && !device.LastTransfer().trouble.empty())
-    ui.Write(device.LastTransfer().trouble);
+  const StepResult result = direction == XferDirection::Receive
+                                ? device.Receive(sv_.drives, fileName, watch)
+                                : device.Send(sv_.drives, fileName, watch);
+  if (!result && !device.LastTransfer().trouble.empty()) ui.Write(device.LastTransfer().trouble);
+  return result;
 }
 
-bool ProgrammerLink::SelectEpromType(bool forCopy) {
-  Ma1000& device = Device();
-  const std::string keptReply = device.Reply();
-  const bool escaped = ChooseEpromType();
-  if (!escaped && !forCopy)
-    if (const auto window = ImageWindowOf(s_.work.radioType)) device.SetWindow(*window);
-  if (escaped) device.Fail();
-  TypeSelectionEnded(keptReply);
-  return escaped;
+TypeChoice ProgrammerLink::SelectEpromType(bool forCopy) {
+  TypeChoice choice = ChooseEpromType();
+  if (choice.Set() && !forCopy)
+    if (const auto window = ImageWindowOf(s_.work.radioType))
+      choice.result = Device().SetWindow(*window);
+  TypeSelectionEnded(choice.Set());
+  return choice;
 }
 
-bool ProgrammerLink::ChooseEpromType() {
+TypeChoice ProgrammerLink::ChooseEpromType() {
   Ui& ui = sv_.ui;
   Ma1000& device = Device();
+  TypeChoice choice{device.DeviceSignature()};
+  if (choice.result) return choice;
+  const auto& rows = EpromTypeRows(s_.work.radioType);
+  const MenuData menu = EpromTypeMenu(s_.work.radioType);
   MenuAnswer answer{3, false};
-  if (device.Ok()) {
-    device.DeviceSignature();
-    if (!device.Ok()) {
-      const auto& rows = EpromTypeRows(s_.work.radioType);
-      const MenuData menu = EpromTypeMenu(s_.work.radioType);
-      while (!device.Ok() && !answer.escaped && !abandoned_) {
-        answer = RunMenu(ui, answer.item, menu, s_.work.radioType, s_.work.workingList);
-        ui.ShowPleaseWait();
-        const int choice = answer.item;
-        if (answer.escaped || choice < 1 || choice > static_cast<int>(rows.size())) continue;
-        device.Resume();
-        device.SelectType(rows[choice - 1]);
-        if (choice == 1 && !device.Ok()) {
-          ui.ShowAt("   Not able to recognise EPROM type.   ", 12, 10, true);
-          ui.ShowAt("       press a key to continue...      ", 12, 11, true);
-          ui.WaitKey();
-        }
-      }
+  while (!choice.result && !answer.escaped && !abandoned_) {
+    answer = RunMenu(ui, answer.item, menu, s_.work.radioType, s_.work.workingList);
+    ui.ShowPleaseWait();
+    const int item = answer.item;
+    if (answer.escaped || item < 1 || item > static_cast<int>(rows.size())) continue;
+    choice.result = device.SelectType(rows[item - 1]);
+    if (item == 1 && !choice.result) {
+      ui.ShowAt("   Not able to recognise EPROM type.   ", 12, 10, true);
+      ui.ShowAt("       press a key to continue...      ", 12, 11, true);
+      ui.WaitKey();
     }
   }
-  return answer.escaped;
+  choice.left = answer.escaped;
+  return choice;
 }
 
-void ProgrammerLink::TypeSelectionEnded(std::string keptReply) {
-  Ma1000& device = Device();
-  s_.socket.TypeSelected(device.Ok());
-  device.RestoreReply(std::move(keptReply));
+void ProgrammerLink::TypeSelectionEnded(bool typeSet) {
+  s_.socket.TypeSelected(typeSet);
 }
 
 }  // namespace tavir

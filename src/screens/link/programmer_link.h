@@ -3,8 +3,8 @@
 // The programmer is driven as a remote terminal: each command line is sent character by
 // character and every character's echo is awaited, then CR LF; the programmer acknowledges
 // with '.' or '=' and later shows its '+' prompt, or an error text between apostrophes.
-// EPROM contents move by XMODEM. One conversation shares one linkOk flag: a failed step
-// clears it, and every later step of the conversation (link/ma1000.h) does nothing.
+// EPROM contents move by XMODEM. Each step answers for itself (link/ma1000.h); the
+// operation stops at the first that fails, and its outcome is the state's linkOk.
 //
 // Time-outs are counts of hundredths of a second on the program's monotonic clock; every
 // wait for the line goes through SerialPort::WaitReadable, so a test peer on the virtual
@@ -55,20 +55,19 @@ class ProgrammerLink {
   const std::string& OpenReport() const { return openReport_; }
 
   // The conversation on the port opened last (a link that never opened fails every step).
-  // It outlives CloseLink, for its flag and its reply text.
+  // It outlives CloseLink, for its reply text.
   Ma1000& Device() { return *device_; }
 
   // The device's receive (its read command and the XMODEM receive of a DOS file) and send
   // (its write command and the XMODEM send), on the device's conversation, with the progress
   // bar scaled for sizeKiB. A transfer that cannot be made or that ends aborted writes its
-  // trouble at the cursor and fails the conversation. When the programmer answers with an
-  // error text instead of starting, the transfer ends at once and the device's reply holds
-  // the text up to the '+' prompt behind it. afterCommand, when given, runs once the command
-  // was given (or skipped on a failed conversation), before the transfer is made: the screen
-  // of a send that follows its command.
-  void Receive(const std::string& fileName, int sizeKiB);
-  void Send(const std::string& fileName, int sizeKiB,
-            const std::function<void()>& afterCommand = {});
+  // trouble at the cursor and fails. When the programmer answers with an error text instead
+  // of starting, the transfer ends at once and the device's reply holds the text up to the
+  // '+' prompt behind it. afterCommand, when given, runs once the command was given, before
+  // the transfer is made: the screen of a send that follows its command.
+  StepResult Receive(const std::string& fileName, int sizeKiB);
+  StepResult Send(const std::string& fileName, int sizeKiB,
+                  const std::function<void()>& afterCommand = {});
   // The DOS I/O code with which the last transfer failed on its file (the file could not be
   // created, or a write to it failed), 0 when the file was not at fault.
   int FileError() const { return device_->LastTransfer().fileError; }
@@ -81,26 +80,24 @@ class ProgrammerLink {
   // Whether an ESC may abandon the conversation from now on (true at the start).
   void AllowEscape(bool allow) { escapeAllowed_ = allow; }
 
-  // Makes sure the programmer knows the inserted device type (its signature, else the operator's
-  // choice); unless forCopy, sets the 8000/7FFF window of the 64 KiB models. Runs on the
-  // device's flag and sets it and epromTypeSet; the replies of the selection are its own and
-  // leave the device's reply text as it was. With the flag false on entry nothing is sent and
-  // no menu is shown. Returns true when the operator left the menu with ESC.
-  bool SelectEpromType(bool forCopy);
+  // Makes sure the programmer knows the inserted device type (its signature, else the
+  // operator's choice); unless forCopy, sets the 8000/7FFF window of the 64 KiB models, and
+  // sets epromTypeSet from the outcome. The choice tells whether the operator left the menu
+  // with ESC. The replies of the selection are its own: the operation that shows a link
+  // error after a failed selection shows none of them.
+  TypeChoice SelectEpromType(bool forCopy);
   // The two halves of SelectEpromType around the window, for a run that sets the window
   // itself (link/read_run.h): the device type from the signature, else the operator's
-  // choice in the menu (true when the menu was left with ESC); then, whatever became of the
-  // type and the window, epromTypeSet from the device's flag and the reply text kept from
-  // before the selection put back.
-  bool ChooseEpromType();
-  void TypeSelectionEnded(std::string keptReply);
+  // choice in the menu; then, whatever became of the type and the window, epromTypeSet.
+  TypeChoice ChooseEpromType();
+  void TypeSelectionEnded(bool typeSet);
 
   // The port, for the copy monitor; null while closed.
   SerialPort* port() { return port_.get(); }
 
  private:
-  void Transfer(XferDirection direction, const std::string& fileName, int sizeKiB,
-                const std::function<void()>& afterCommand);
+  StepResult Transfer(XferDirection direction, const std::string& fileName, int sizeKiB,
+                      const std::function<void()>& afterCommand);
   LineSession Session();
   // Looks for the operator's ESC; true once the conversation is abandoned.
   bool Stopped();

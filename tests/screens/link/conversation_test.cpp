@@ -54,8 +54,7 @@ TEST_F(Conversation, APortThatCannotOpenIsWrittenAndTheWakeUpFails) {
   link.OpenLink();
   EXPECT_FALSE(link.IsOpen());
   EXPECT_TRUE(h.ScreenHas("Error in OpenA2 = 13")) << h.Dump();
-  link.Device().Wake();
-  EXPECT_FALSE(link.Device().Ok());
+  EXPECT_EQ(link.Device().Wake().how, LineResult::Port);
 }
 
 TEST(FakeProgrammer, AcknowledgesWithADotOrAnEqualsSignOnly) {
@@ -96,12 +95,11 @@ TEST(Progress, ABarFillsAtItsLastCell) {
 
 class TypeSelection : public Conversation {
  protected:
-  bool Select(bool forCopy, bool linkOk = true) {
+  bool Select(bool forCopy) {
     link.OpenLink();
-    // A conversation that failed before sends nothing and shows no menu.
-    if (!linkOk) link.Device().Fail();
-    escaped = link.SelectEpromType(forCopy);
-    selectOk = link.Device().Ok();
+    const TypeChoice choice = link.SelectEpromType(forCopy);
+    escaped = choice.left;
+    selectOk = choice.Set();
     return selectOk;
   }
   bool selectOk = false;
@@ -128,9 +126,7 @@ TEST_F(TypeSelection, ASignatureTheProgrammerReadsNeedsNoMenu) {
     hh.PrepareState(c.type);
     ProgrammerLink l(hh.state, hh.sv());
     l.OpenLink();
-    ASSERT_TRUE(l.Device().Ok());
-    EXPECT_FALSE(l.SelectEpromType(c.forCopy));
-    EXPECT_TRUE(l.Device().Ok()) << ModelName(c.type);
+    EXPECT_TRUE(l.SelectEpromType(c.forCopy).Set()) << ModelName(c.type);
     EXPECT_TRUE(hh.state.socket.epromTypeSet());
     EXPECT_EQ(p.CommandTrail(), c.trail) << ModelName(c.type);
     EXPECT_FALSE(hh.ScreenHas("SELECT EPROM TYPE")) << hh.Dump();
@@ -145,15 +141,6 @@ TEST_F(TypeSelection, EscInTheMenuEndsWithoutAWindow) {
   EXPECT_TRUE(escaped);
   EXPECT_FALSE(h.state.socket.epromTypeSet());
   EXPECT_EQ(peer.CommandTrail(), "DS");
-}
-
-TEST_F(TypeSelection, WithTheLinkDownNothingIsSentAndNoMenuShown) {
-  h.state.socket.TypeSelected(true);
-  EXPECT_FALSE(Select(false, false));
-  EXPECT_FALSE(escaped);
-  EXPECT_FALSE(h.state.socket.epromTypeSet());
-  EXPECT_TRUE(peer.written.empty());
-  EXPECT_EQ(h.keys.ReadCount(), 0);
 }
 
 TEST_F(TypeSelection, EveryRowSendsItsCommands) {
@@ -182,9 +169,7 @@ TEST_F(TypeSelection, EveryRowSendsItsCommands) {
     for (int k : c.keys) hh.keys.Key(k);
     ProgrammerLink l(hh.state, hh.sv());
     l.OpenLink();
-    ASSERT_TRUE(l.Device().Ok());
-    l.SelectEpromType(false);
-    EXPECT_TRUE(l.Device().Ok()) << c.trail;
+    EXPECT_TRUE(l.SelectEpromType(false).Set()) << c.trail;
     EXPECT_TRUE(hh.state.socket.epromTypeSet());
     EXPECT_EQ(p.CommandTrail(1), c.trail);
   }
