@@ -22,6 +22,7 @@ StepResult Ma1000::Answer(LineResult how) const {
 
 StepResult Ma1000::Exchange(const std::vector<std::string>& commands, uint32_t timeoutCs) {
   last_ = StepRecord{};
+  reply_.clear();
   LineResult how = LineResult::Done;
   // The record names the whole group, also the lines after one that failed.
   for (const std::string& c : commands) {
@@ -82,6 +83,7 @@ StepResult Ma1000::BlankTest() {
 StepResult Ma1000::Transfer(XferDirection direction, const std::string& command, Drives& drives,
                             const std::string& fileName, const TransferWatch& watch) {
   last_ = StepRecord{command, 0, true};
+  reply_.clear();
   transfer_ = TransferOutcome{{}, 0, -1};
   const LineResult how = SendCommandOn(line_, command, reply_);
   last_.acknowledged = how == LineResult::Done;

@@ -4,9 +4,10 @@
 // Each step answers for itself: it returns its StepResult (done, or how it failed), and
 // looks at nothing the steps before it did; a sequence of steps (link/read_run.h,
 // link/programming_run.h, link/copy_run.h) stops at the first failure and keeps the
-// operation's outcome. The reply text is the one the link error screen shows: the
-// programmer's answer to the last wait that failed, its error text between apostrophes
-// included; a wait that succeeds empties it.
+// operation's outcome. The reply text is the one the link error screen shows: what the
+// programmer answered to the last command step (its error text between apostrophes
+// included), empty when that step went well or its failure brought no answer. The wake-up
+// and the blank test leave it as it was.
 //
 // A null port is a link that never opened: every step fails.
 #pragma once

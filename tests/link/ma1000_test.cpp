@@ -64,7 +64,8 @@ TEST(Ma1000Steps, EachStepSendsItsCommandsAndWaitsItsOwnTimeOut) {
 }
 
 // Each step answers for itself: the one that failed says how, with the programmer's text,
-// which the conversation keeps for the link error screen until a later wait succeeds.
+// which the conversation keeps for the link error screen until the next step; a later step
+// that fails without an answer shows none, not the earlier one's.
 TEST(Ma1000Steps, AFailedStepSaysHowAndTheNextAnswersForItself) {
   test::Harness h;
   FakeMa1000 peer{h.clock};
@@ -79,8 +80,11 @@ TEST(Ma1000Steps, AFailedStepSaysHowAndTheNextAnswersForItself) {
   EXPECT_EQ(ErrorTextOf(d.Reply()), "NO DEVICE");
   EXPECT_EQ(d.LastStep().commands, "LB");
   EXPECT_TRUE(d.LastStep().acknowledged);
+  peer.On("PB", test::NoAcknowledge());
+  EXPECT_EQ(d.Program().how, LineResult::NoAcknowledgement);
+  EXPECT_EQ(d.Reply(), "");
   EXPECT_TRUE(d.SettingBeforeProgramming().Done());
-  EXPECT_EQ(peer.CommandTrail(), "LB I9 N");
+  EXPECT_EQ(peer.CommandTrail(), "LB PB I9 N");
   EXPECT_EQ(d.LastStep().commands, "I9 N");
   EXPECT_EQ(d.Reply(), "") << "a wait that succeeds empties the reply";
 }
