@@ -1,6 +1,7 @@
 #include "ma1000_core.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace tavir::sim {
@@ -72,10 +73,17 @@ std::string Trail(const CommandLog& log, size_t first) {
   return trail;
 }
 
-DeviceMemory::DeviceMemory(std::vector<uint8_t>& part)
+DeviceMemory::DeviceMemory(std::vector<uint8_t>& part, long deadFrom)
     : part_(part),
       buffer_(part.size(), 0xFF),
-      lastBlockAddress_(static_cast<uint32_t>(part.size() - 1)) {}
+      lastBlockAddress_(static_cast<uint32_t>(part.size() - 1)),
+      deadFrom_(SIZE_MAX) {
+  SetDeadFrom(deadFrom);
+}
+
+void DeviceMemory::SetDeadFrom(long deadFrom) {
+  deadFrom_ = deadFrom < 0 ? SIZE_MAX : static_cast<size_t>(deadFrom);
+}
 
 std::string DeviceMemory::Set(const std::string& command, const std::string& value) {
   std::string error = SettingError(command, value, part_.size());
@@ -99,7 +107,7 @@ std::string DeviceMemory::Program(bool& changed) {
   const size_t end = std::min<size_t>(firstAddress_ + size_t{lastBlockAddress_} + 1, part_.size());
   changed = false;
   for (size_t a = firstAddress_; a < end; ++a) {
-    const uint8_t programmed = part_[a] & buffer_[a];
+    const uint8_t programmed = a < deadFrom_ ? part_[a] & buffer_[a] : part_[a];
     changed = changed || programmed != part_[a];
     part_[a] = programmed;
     if (programmed != buffer_[a]) {
@@ -112,7 +120,7 @@ std::string DeviceMemory::Program(bool& changed) {
 }
 
 DeviceCore::DeviceCore(std::vector<uint8_t>& part, Faults faults)
-    : memory_(part), faults_(std::move(faults)) {}
+    : memory_(part, faults.deadFrom), faults_(std::move(faults)) {}
 
 std::string DeviceCore::InjectedError(const std::string& command) const {
   auto it = faults_.errorFor.find(command);
