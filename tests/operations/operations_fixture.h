@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+#include "link/eprom_types.h"
 #include "operations/data_file.h"
 #include "operations/eprom_operations.h"
 #include "operations/verified_image.h"
@@ -38,6 +39,11 @@ inline std::vector<uint8_t> Image(RadioType type, uint32_t seed) {
   plan.type = type;
   plan.seed = seed;
   return Head(mkimage::BuildFactoryImage(plan));
+}
+
+// A part of the model holding the image of Image(type, seed) where the model's part holds it.
+inline std::vector<uint8_t> PartOf(RadioType type, uint32_t seed) {
+  return test::PartHolding(Image(type, seed), PartBytes(type));
 }
 
 // The data file of a whole 64 KiB device read blank but for its upper half: what a blank
@@ -132,7 +138,7 @@ class Operations : public ::testing::Test {
   void Use(RadioType type) {
     h.PrepareState(type);
     peer.Install(h.serial);
-    peer.eprom = Image(type, 7);
+    peer.InsertPart(PartOf(type, 7));
     Watch(h, seen);
   }
   bool Saw(const std::string& text) const {

@@ -16,6 +16,7 @@ class Programming : public Operations {
  protected:
   void Prepare(RadioType type, size_t dataFileSize) {
     Use(type);
+    peer.InsertPart(std::vector<uint8_t>(PartBytes(type), 0xFF));  // a blank part
     image = Image(type, 44);
     SetImage(image);
     dataFile = Image(type, 45);
