@@ -18,10 +18,6 @@ constexpr CommandSpec kCommands[] = {
     {"I9", Work::Setting, true},
 };
 
-bool KnownName(const std::string& name) {
-  return DeviceNameFits(name, 0x8000) || DeviceNameFits(name, 0x10000);
-}
-
 }  // namespace
 
 const CommandSpec* FindCommand(const std::string& line) {
@@ -49,16 +45,14 @@ bool DeviceNameFits(const std::string& name, size_t size) {
 
 std::string SettingError(const std::string& command, const std::string& value, size_t deviceSize) {
   if (command == "I1") {
-    const bool fits = deviceSize == 0 ? KnownName(value) : DeviceNameFits(value, deviceSize);
-    return fits ? "" : "WRONG DEVICE";
+    return DeviceNameFits(value, deviceSize) ? "" : "WRONG DEVICE";
   }
   if (command == "IA") return value == "QP" || value == "NS" ? "" : "BAD ALGORITHM";
   if (command == "I9") return value == "N" || value == "Y" ? "" : "BAD SETTING";
   if (command == "I2" || command == "I5") {
     unsigned address = 0;
     char extra = 0;
-    const size_t limit = deviceSize == 0 ? 0x10000 : deviceSize;
-    if (std::sscanf(value.c_str(), "%x%c", &address, &extra) != 1 || address >= limit)
+    if (std::sscanf(value.c_str(), "%x%c", &address, &extra) != 1 || address >= deviceSize)
       return "BAD ADDRESS";
   }
   return "";

@@ -38,7 +38,7 @@ inline constexpr const char* kTransferFailed = "TRANSFER FAILED";
 // Names of devices by size (32768 or 65536 bytes).
 bool DeviceNameFits(const std::string& name, size_t size);
 // The error text the device answers the parameter line of a setting with, "" when it takes
-// it. deviceSize 0: no part known, a name of either size and any 16-bit address pass.
+// it, for a part of deviceSize bytes in the socket.
 std::string SettingError(const std::string& command, const std::string& value, size_t deviceSize);
 
 // The command lines the device took, in order (parameter lines included).
