@@ -125,7 +125,6 @@ TEST(ArchiveHooks, AProgrammingKeepsTheImageBeforeTheDataGoesOut) {
     // A blank part, or one whose image half is blank (the radio's program in the other).
     r.peer.InsertPart(test::PartHolding(std::vector<uint8_t>(kImageSize, 0xFF), PartBytes(c.type),
                                         c.blank ? 0xFF : 0x00));
-    if (!c.blank) r.peer.On("DB", ErrorText("NOT BLANK"));
     std::optional<std::vector<std::string>> atFirstBlock;
     r.peer.onBlockReceived = [&](int block) {
       if (block == 1) atFirstBlock = Entries(dir);
