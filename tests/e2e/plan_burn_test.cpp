@@ -114,7 +114,7 @@ TEST_F(ToolTest, DiffPlansExactlyTheBytesProgramEpromThenBurns) {
     plan.type = type;
     plan.channels = mkimage::SampleChannels(type, 8, 21);
     const EpromImage image = mkimage::BuildFactoryImage(plan);
-    programmer.eprom.assign(image.begin(), image.begin() + kImageSize);
+    programmer.InsertPart(mkimage::DataFile(image, EpromSizeKiB(type)));
     WriteBytes(Path("part.bin"), mkimage::DataFile(image, EpromSizeKiB(type)));
 
     std::vector<ChannelRecord> records;

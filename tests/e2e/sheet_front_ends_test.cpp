@@ -21,7 +21,7 @@ class SheetTest : public SheetFixture {
     h.PrepareState(type);
     test::FakeMa1000 ma1000{h.clock};
     ma1000.Install(h.serial);
-    ma1000.eprom = part;
+    ma1000.InsertPart(part);
     h.state.flow.menuChoice = 3;
     h.keys.Enter();              // READ EPROM
     h.keys.Enter();              // the EPROM is in its socket

@@ -134,7 +134,7 @@ TEST_F(ToolTest, APairIsWrittenWholeOrNotAtAll) {
 }
 
 TEST_F(ToolTest, ReadTriesTheOutputFileBeforeTheTransfer) {
-  peer.eprom = ReadBytes(Image(Radio7370, "factory.bin"));
+  peer.InsertPart(ReadBytes(Image(Radio7370, "factory.bin")));
   for (const std::string& file : {Path("missing/part.bin"), dir.path().string()}) {
     const ToolRun r = Run({"read", "-o", file});
     EXPECT_EQ(r.status, 2) << file;
@@ -216,7 +216,7 @@ TEST_F(ToolTest, CompareSaysWhenOnlyTheProgrammingDateDiffers) {
     plan.runs = {run};
     return mkimage::DataFile(mkimage::BuildFactoryImage(plan), 64);
   };
-  peer.eprom = build(DateTime{2026, 12, 24, 22, 34, 40});
+  peer.InsertPart(build(DateTime{2026, 12, 24, 22, 34, 40}));
   const std::vector<uint8_t> planned = build(DateTime{2026, 12, 24, 22, 33, 34});
   WriteBytes(Path("burn.bin"), std::vector<uint8_t>(planned.end() - 32768, planned.end()));
   const ToolRun r = Run({"compare", Path("burn.bin")});

@@ -60,7 +60,7 @@ std::vector<TraceLine> ParseTrace(const std::string& text) {
 }
 
 TEST_F(ToolTest, TheTraceOfAReadShowsTheCommandsAndTheTransferFromStartToEnd) {
-  peer.eprom = ReadBytes(Image(Radio7340, "factory.bin", 4, 1));
+  peer.InsertPart(ReadBytes(Image(Radio7340, "factory.bin", 4, 1)));
   vclock.SetDate(DateTime{2027, 1, 3, 10, 31, 5});
   const ToolRun r = Run({"read", "--trace", Path("read.trace"), "-o", Path("part.bin")});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -127,7 +127,7 @@ TEST_F(ToolTest, TheTraceOfAReadShowsTheCommandsAndTheTransferFromStartToEnd) {
 
 TEST_F(ToolTest, QuietLeavesOutTheBarAndTheNotesOfEveryCommandThatTalksToThePart) {
   const std::string image = Image(Radio7340, "part.bin", 4, 1);
-  peer.eprom = ReadBytes(image);
+  peer.InsertPart(ReadBytes(image));
   ASSERT_EQ(Run({"export", image, "-o", Path("PAIR")}).status, 0);
   terminal = true;
   struct Case {
@@ -168,11 +168,11 @@ TEST_F(ToolTest, QuietLeavesOutTheBarAndTheNotesOfEveryCommandThatTalksToThePart
 // written anywhere.
 TEST_F(ToolTest, DashIsStandardOutputForOneFileAndRefusedForAPair) {
   const std::string image = Image(Radio7340, "part.bin", 4, 1);
-  peer.eprom = ReadBytes(image);
+  peer.InsertPart(ReadBytes(image));
   terminal = true;  // no bar into the bytes all the same
   const ToolRun read = Run({"read", "-o", "-"});
   ASSERT_EQ(read.status, 0) << read.err;
-  EXPECT_EQ(std::vector<uint8_t>(read.out.begin(), read.out.end()), peer.eprom);
+  EXPECT_EQ(std::vector<uint8_t>(read.out.begin(), read.out.end()), peer.Part());
   EXPECT_NE(
       read.err.find("standard output: 32768 bytes, the whole 32 KiB part as the MA1000 sent it\n"),
       std::string::npos)
@@ -237,11 +237,11 @@ TEST_F(ToolTest, InfoDiffAndCompareGiveAddressesInThePart) {
       EXPECT_LT(b["at"].number, base + 0x8000);
     }
   }
-  // compare: a programmer that sends only the window of a 64 KiB part sent its upper half.
+  // compare: a file of the image half against the whole 64 KiB part the programmer sends.
   const std::string image = Image(Radio7370, "part.bin", 4, 1);
   const std::vector<uint8_t> whole = ReadBytes(image);
-  peer.eprom.assign(whole.end() - 0x8000, whole.end());
-  std::vector<uint8_t> changed = peer.eprom;
+  peer.InsertPart(whole);
+  std::vector<uint8_t> changed(whole.end() - 0x8000, whole.end());
   changed[0x7000] = 0x00;
   WriteBytes(Path("changed.bin"), changed);
   const ToolRun compare = Run({"compare", Path("changed.bin")});

@@ -202,8 +202,8 @@ TEST_F(ToolTest, ArchiveCompareAndProbeAsJson) {
   EXPECT_TRUE(a["images"][1]["verifies"].boolean);
   EXPECT_TRUE(ParseOne(Run({"archive", "off", "--json"}))["off"].boolean);
 
-  peer.eprom = ReadBytes(Image(Radio7370, "part.bin", 5, 1));
-  std::vector<uint8_t> file = peer.eprom;
+  peer.InsertPart(ReadBytes(Image(Radio7370, "part.bin", 5, 1)));
+  std::vector<uint8_t> file = peer.Part();
   file[0xF000] = 0x7F;
   file[0xF001] = 0x00;
   file[0xF100] = 0x00;

@@ -87,14 +87,14 @@ TEST_F(ToolTest, ProbeTellsAnUnacknowledgedCommandFromAMissingPrompt) {
 // sequence would act on the terminal, a BEL ring it.
 TEST_F(ToolTest, TheProgrammersTextIsPrintedWithoutItsControlCharacters) {
   const std::string image = Image(Radio7370, "factory.bin", 5, 1);
-  peer.eprom = ReadBytes(image);
+  peer.InsertPart(ReadBytes(image));
   const std::string text = "\r\n'\x1B[2JNO\x07 EPROM\x1B]0;x\x07'\r\n+";
   for (const char* command : {"DS", "LB", "R"}) {
     SCOPED_TRACE(command);
     VirtualClock clock;
     test::FakeMa1000 p{clock};
     p.Install(kit);
-    p.eprom = peer.eprom;
+    p.InsertPart(peer.Part());
     p.On(command, test::PeerReply{true, '.', text, 20});
     const ToolRun r = Run({"read", "--model", "7370", "-o", Path("part.bin")}, &clock);
     EXPECT_EQ(r.status, 2);
@@ -107,19 +107,19 @@ TEST_F(ToolTest, TheProgrammersTextIsPrintedWithoutItsControlCharacters) {
 
 TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeBurnt) {
   const std::string image = Image(Radio7370, "factory.bin", 5, 1);
-  peer.eprom = ReadBytes(image);
+  peer.InsertPart(ReadBytes(image));
   archiveDir = Path("archive");
   vclock.SetDate(DateTime{2026, 12, 24, 19, 30, 5});
 
   const ToolRun r = Run({"read", "--model", "7370", "-o", Path("part.bin")});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(ReadBytes(Path("part.bin")), peer.eprom);
+  EXPECT_EQ(ReadBytes(Path("part.bin")), peer.Part());
   EXPECT_EQ(peer.CommandTrail(), "DS I2 8000 I5 7FFF LB R");
   EXPECT_NE(r.out.find("archived as 20261224-193005-7370-read.bin"), std::string::npos) << r.out;
   // The archive keeps the image, as the programmer does: the upper half of a 64 KiB part.
-  ASSERT_EQ(peer.eprom.size(), 65536u);
+  ASSERT_EQ(peer.Part().size(), 65536u);
   EXPECT_EQ(ReadBytes(Path("archive/20261224-193005-7370-read.bin")),
-            std::vector<uint8_t>(peer.eprom.begin() + 32768, peer.eprom.end()));
+            std::vector<uint8_t>(peer.Part().begin() + 32768, peer.Part().end()));
   EXPECT_NE(r.out.find("No. of Channels  : 5"), std::string::npos);
   EXPECT_EQ(r.out.find("\r["), std::string::npos);  // no progress bar off a terminal
 
@@ -140,9 +140,9 @@ TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeB
   terminal = false;
 
   EXPECT_EQ(Run({"compare", Path("part.bin")}).status, 0);
-  std::vector<uint8_t> burnable = peer.eprom;
-  ASSERT_EQ(peer.eprom[0xF000], 0xFF);  // beyond the chain
-  burnable[0xF000] = 0x7F;              // a 1 that becomes 0
+  std::vector<uint8_t> burnable = peer.Part();
+  ASSERT_EQ(peer.Part()[0xF000], 0xFF);  // beyond the chain
+  burnable[0xF000] = 0x7F;               // a 1 that becomes 0
   WriteBytes(Path("burnable.bin"), burnable);
   const ToolRun b = Run({"compare", Path("burnable.bin")});
   EXPECT_EQ(b.status, 1);
@@ -150,9 +150,9 @@ TEST_F(ToolTest, ReadWritesThePartArchivesItOnceAndCompareTellsWhatCouldStillBeB
       << b.out;
   EXPECT_NE(b.out.find("can still be burnt over the part"), std::string::npos);
 
-  std::vector<uint8_t> needsErase = peer.eprom;
+  std::vector<uint8_t> needsErase = peer.Part();
   const size_t at = 0x8000 + 10;
-  needsErase[at] = static_cast<uint8_t>(~peer.eprom[at]);
+  needsErase[at] = static_cast<uint8_t>(~peer.Part()[at]);
   WriteBytes(Path("erase.bin"), std::vector<uint8_t>(needsErase.end() - 0x8000, needsErase.end()));
   const ToolRun e = Run({"compare", Path("erase.bin")});
   EXPECT_EQ(e.status, 1);
@@ -171,7 +171,7 @@ TEST_F(ToolTest, AShortTransferIsNoPartForReadCompareOrProgram) {
   for (const Case& c : {Case{Radio7340, 255}, Case{Radio7370, 511}, Case{Radio7370, 300}}) {
     SCOPED_TRACE(std::string(ModelName(c.type)) + ", " + std::to_string(c.blocks) + " blocks");
     const std::string image = Image(c.type, "part.bin", 5, 1);
-    peer.eprom = ReadBytes(image);
+    peer.InsertPart(ReadBytes(image));
     peer.sendBlocks = c.blocks;
     const std::string says =
         "the programmer sent " + std::to_string(c.blocks * 128) + " bytes, not a whole part";
@@ -191,7 +191,7 @@ TEST_F(ToolTest, AShortTransferIsNoPartForReadCompareOrProgram) {
     }
     EXPECT_FALSE(fs::exists(Path("read.bin")));
     EXPECT_FALSE(fs::exists(archiveDir));
-    EXPECT_EQ(peer.eprom, ReadBytes(image));
+    EXPECT_EQ(peer.Part(), ReadBytes(image));
   }
 }
 
@@ -267,7 +267,12 @@ TEST_F(ToolTest, ReadSaysWhatTheProgrammerSent) {
        "32768 bytes, the whole 32 KiB part as the MA1000 sent it"},
   };
   for (const auto& c : cases) {
-    peer.eprom = c.sent;
+    // Only the window sent: the 64 KiB part in the socket, its upper half sent.
+    const bool windowOnly = c.sent == window;
+    peer.InsertPart(windowOnly ? whole : c.sent);
+    peer.sendBlocks = -1;
+    peer.alterBlock = nullptr;
+    if (windowOnly) test::SendOnlyTheUpperHalf(peer);
     std::vector<std::string> args{"read", "-o", Path("part.bin")};
     args.insert(args.end(), c.model.begin(), c.model.end());
     const ToolRun r = Run(args);
@@ -303,7 +308,7 @@ TEST_F(ToolTest, AnAnswerInPlaceOfTheAcknowledgementEndsTheReadAtOnce) {
       VirtualClock clock;
       test::FakeMa1000 p{clock};
       p.Install(kit);
-      p.eprom = ReadBytes(image);
+      p.InsertPart(ReadBytes(image));
       p.On(c.command, c.answer);
       uint64_t atCommandMs = 0;
       p.onCommand = [&](const std::string& line) {
@@ -356,7 +361,7 @@ TEST_F(ToolTest, ReadFromASilentOrMissingProgrammerFailsAndWritesNothing) {
 // read of the part agrees with it byte for byte; read and compare alike.
 TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
   const std::string image = Image(Radio7370, "factory.bin", 5, 1);
-  peer.eprom = ReadBytes(image);
+  peer.InsertPart(ReadBytes(image));
   for (const test::AgreedReadCase& c : test::AgreedReadCases()) {
     for (const char* command : {"read", "compare"}) {
       SCOPED_TRACE(std::string(c.what) + ", " + command);
@@ -370,7 +375,7 @@ TEST_F(ToolTest, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
       EXPECT_EQ(r.status, c.taken ? 0 : 2) << r.err;
       if (std::string(command) == "read") {
         if (c.taken)
-          EXPECT_EQ(ReadBytes(Path("part.bin")), peer.eprom);
+          EXPECT_EQ(ReadBytes(Path("part.bin")), peer.Part());
         else
           EXPECT_FALSE(fs::exists(Path("part.bin")));
       } else if (c.taken) {

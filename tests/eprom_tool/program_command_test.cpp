@@ -1,4 +1,4 @@
-// eprom-tool program against the in-process MA1000 with a part in its socket that the run
+// eprom-tool program against the in-process MA1000 and the part in its socket, which the run
 // changes as a real one: a pair and an image burnt and read back, the refusals that send
 // nothing, the question, faults in the transfer, the programmer's error text, a read-back
 // that differs.
@@ -19,61 +19,6 @@ namespace tavir::tool::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The socket of the fake programmer as a real part behaves: the blank test answers from the
-// part's bytes, and PB programs the file received after W from the first device address
-// (I2) on, up to the last block address (I5) past it, each byte only clearing bits; the
-// first byte that cannot be reached fails with "PROG FAIL AT xxxx".
-class Socket {
- public:
-  explicit Socket(test::FakeMa1000& peer) : peer_(peer) {
-    peer_.onCommand = [this](const std::string& line) { OnLine(line); };
-  }
-  bool programs = true;  // false: a PB that answers '+' and changes nothing
-  int programmed = 0;    // PB commands that changed the part
-
- private:
-  void OnLine(const std::string& line) {
-    if (pending_ == "I2" || pending_ == "I5") {
-      // An address beyond the part is refused and not taken.
-      const size_t value = std::stoul(line, nullptr, 16);
-      if (value >= peer_.eprom.size())
-        peer_.Once(line, test::ErrorText("BAD ADDRESS"));
-      else
-        (pending_ == "I2" ? first_ : last_) = value;
-    }
-    pending_ = line == "I2" || line == "I5" ? line : "";
-    if (line == "DB") {
-      bool blank = true;
-      for (uint8_t b : peer_.eprom) blank = blank && b == 0xFF;
-      peer_.Once("DB", blank ? test::Prompt() : test::ErrorText("NOT BLANK"));
-    }
-    if (line == "PB" && programs) Program();
-  }
-  void Program() {
-    std::vector<uint8_t>& part = peer_.eprom;
-    const size_t end = std::min<size_t>(first_ + last_ + 1, part.size());
-    bool changed = false;
-    for (size_t i = 0; first_ + i < end && i < peer_.received.size(); ++i) {
-      const size_t a = first_ + i;
-      const uint8_t v = part[a] & peer_.received[i];
-      changed = changed || v != part[a];
-      part[a] = v;
-      if (v != peer_.received[i]) {
-        char text[32];
-        std::snprintf(text, sizeof text, "PROG FAIL AT %04zX", a);
-        peer_.Once("PB", test::ErrorText(text));
-        break;
-      }
-    }
-    if (changed) ++programmed;
-  }
-
-  test::FakeMa1000& peer_;
-  std::string pending_;
-  size_t first_ = 0;
-  size_t last_ = 0xFFFF;
-};
 
 // The host's end of the line with a fault on what the host sends: filter decides the fate of
 // each byte by its index (false loses it; it may alter it).
@@ -122,7 +67,7 @@ class ProgramTest : public ToolTest {
   }
   // A used part of the model in the socket and its pair exported beside it.
   void UsedPart(RadioType type) {
-    peer.eprom = ReadBytes(Image(type, "part.bin", 6, 1));
+    peer.InsertPart(ReadBytes(Image(type, "part.bin", 6, 1)));
     ASSERT_EQ(Run({"export", Path("part.bin"), "-o", Path("RADIO")}).status, 0);
     pair = Path(std::string("RADIO.") + ModelExtension(type));
   }
@@ -144,16 +89,13 @@ class ProgramTest : public ToolTest {
   std::unique_ptr<ImageReport> PartNow(RadioType type) {
     EpromImage image;
     std::string error;
-    EXPECT_TRUE(ImageOfDataFile(peer.eprom, image, error)) << error;
+    EXPECT_TRUE(ImageOfDataFile(peer.Part(), image, error)) << error;
     auto report = std::make_unique<ImageReport>();
     Examine(image, type, *report);
     return report;
   }
-  std::vector<uint8_t> UpperHalf() const {
-    return {peer.eprom.end() - kImageSize, peer.eprom.end()};
-  }
+  std::vector<uint8_t> UpperHalf() const { return test::ImageIn(peer.Part()); }
 
-  Socket socket{peer};
   std::string pair;
 };
 
@@ -170,7 +112,7 @@ TEST_F(ProgramTest, APairIsBurntAsDiffPlansItArchivedAndReadBack) {
   const ToolRun r = RunWith({"program", pair, "--yes"});
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_EQ(peer.CommandTrail(), std::string(kRead64) + " DB W I9 N PB " + kRead64);
-  EXPECT_EQ(socket.programmed, 1);
+  EXPECT_EQ(peer.programmed, 1);
   // The plan printed is diff's, and the part holds what it says.
   const size_t at = plan.out.find("PROGRAM EPROM would write 2 channel records: 2 60");
   ASSERT_NE(at, std::string::npos) << plan.out;
@@ -202,14 +144,16 @@ TEST_F(ProgramTest, AnImageIsBurntOnlyWhenItClearsBitsHasTheModelsSumAndVerifies
   EditPair([](std::vector<ChannelRecord>& r) { r[0].rxKHz = 7777; });
   ASSERT_EQ(Run({"diff", Path("part.bin"), pair, "-o", Path("burn.bin")}).status, 1);
   const std::vector<uint8_t> planned = ReadBytes(Path("burn.bin"));
-  const std::vector<uint8_t> before = peer.eprom;
+  const std::vector<uint8_t> before = peer.Part();
 
   // Each refusal is made after the read: nothing more goes to the programmer.
   // A byte of the part's free space already programmed where the image keeps it blank (the
   // part's sum kept: a word from FFFF to 0000 adds one, another from FFFF to FFFE takes it
   // back).
-  peer.eprom[0x7F00] = peer.eprom[0x7F01] = 0x00;
-  peer.eprom[0x7F11] = 0xFE;
+  std::vector<uint8_t> programmed = before;
+  programmed[0x7F00] = programmed[0x7F01] = 0x00;
+  programmed[0x7F11] = 0xFE;
+  peer.InsertPart(programmed);
   ASSERT_EQ(PartNow(Radio7340)->verification.failedStep, 0);
   const ToolRun up = RunWith({"program", Path("burn.bin"), "--yes"});
   EXPECT_EQ(up.status, 1) << up.out << up.err;
@@ -217,7 +161,7 @@ TEST_F(ProgramTest, AnImageIsBurntOnlyWhenItClearsBitsHasTheModelsSumAndVerifies
             std::string::npos)
       << up.err;
   EXPECT_EQ(peer.CommandTrail(), "DS LB R");
-  peer.eprom = before;
+  peer.InsertPart(before);
   // A checksum that is no model's, or a chain that does not verify: nothing read at all.
   std::vector<uint8_t> sum = planned;
   sum[0x7FF0] ^= 0x01;
@@ -232,7 +176,7 @@ TEST_F(ProgramTest, AnImageIsBurntOnlyWhenItClearsBitsHasTheModelsSumAndVerifies
   const ToolRun r = RunWith({"program", Path("burn.bin"), "--yes"});
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_EQ(peer.CommandTrail(), "DS LB R DB W I9 N PB DS LB R");
-  EXPECT_EQ(peer.eprom, planned);
+  EXPECT_EQ(peer.Part(), planned);
   EXPECT_NE(r.out.find("programmed: "), std::string::npos) << r.out;
   // Once burnt, the part holds it: nothing to program.
   peer.commands.clear();
@@ -245,7 +189,7 @@ TEST_F(ProgramTest, AnImageIsBurntOnlyWhenItClearsBitsHasTheModelsSumAndVerifies
 TEST_F(ProgramTest, RefusalsByTheRulesAndTheQuestionSendNothing) {
   UsedPart(Radio7370);
   EditPair([](std::vector<ChannelRecord>& r) { r[1].rxKHz = 5432; });
-  const std::vector<uint8_t> before = peer.eprom;
+  const std::vector<uint8_t> before = peer.Part();
   const std::vector<uint8_t> records = ReadBytes(pair);
   struct Case {
     const char* what;
@@ -295,7 +239,7 @@ TEST_F(ProgramTest, RefusalsByTheRulesAndTheQuestionSendNothing) {
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_EQ(peer.CommandTrail(), c.trail);
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
-    EXPECT_EQ(peer.eprom, before);
+    EXPECT_EQ(peer.Part(), before);
     if (c.inTerminal) {
       // On the terminal, never in standard output.
       EXPECT_NE(r.err.find("Program the EPROM in the MA1000? [y/N] "), std::string::npos);
@@ -306,12 +250,12 @@ TEST_F(ProgramTest, RefusalsByTheRulesAndTheQuestionSendNothing) {
   WriteBytes(pair, records);
   const ToolRun yes = RunWith({"program", pair}, "y\n", true);
   EXPECT_EQ(yes.status, 0) << yes.err;
-  EXPECT_EQ(socket.programmed, 1);
+  EXPECT_EQ(peer.programmed, 1);
 }
 
 TEST_F(ProgramTest, ABlankOrFullPartIsRefusedWithTheProgrammersReason) {
   // The image half of a 7370 over a 7340B's part: another model.
-  peer.eprom = ReadBytes(Image(Radio7340B, "other-part.bin", 4, 1));
+  peer.InsertPart(ReadBytes(Image(Radio7340B, "other-part.bin", 4, 1)));
   const std::vector<uint8_t> other = ReadBytes(Image(Radio7370, "other.bin", 4, 1));
   WriteBytes(Path("other.bin"), std::vector<uint8_t>(other.end() - kImageSize, other.end()));
   peer.commands.clear();
@@ -325,7 +269,7 @@ TEST_F(ProgramTest, ABlankOrFullPartIsRefusedWithTheProgrammersReason) {
   // missing; a whole-device image of 64 KiB goes to the whole device.
   const std::vector<uint8_t> whole = ReadBytes(Image(Radio7370, "whole.bin", 4, 1));
   WriteBytes(Path("half.bin"), std::vector<uint8_t>(whole.end() - kImageSize, whole.end()));
-  peer.eprom.assign(2 * kImageSize, 0xFF);
+  peer.InsertPart(std::vector<uint8_t>(2 * kImageSize, 0xFF));
   peer.commands.clear();
   const ToolRun half = RunWith({"program", Path("half.bin"), "--yes"});
   EXPECT_EQ(half.status, 1);
@@ -336,12 +280,12 @@ TEST_F(ProgramTest, ABlankOrFullPartIsRefusedWithTheProgrammersReason) {
   const ToolRun w = RunWith({"program", Path("whole.bin"), "--yes"});
   ASSERT_EQ(w.status, 0) << w.err;
   EXPECT_EQ(peer.CommandTrail(7), "DB I2 0000 I5 FFFF W I9 N PB " + std::string(kRead64));
-  EXPECT_EQ(peer.eprom, whole);
+  EXPECT_EQ(peer.Part(), whole);
   EXPECT_NE(w.out.find("the part is blank: sending the whole device (64 KiB)"), std::string::npos);
 
   // A pair over a blank part: it does not verify, as PROGRAM EPROM would not take it.
   ASSERT_EQ(Run({"export", Path("whole.bin"), "-o", Path("RADIO")}).status, 0);
-  peer.eprom.assign(2 * kImageSize, 0xFF);
+  peer.InsertPart(std::vector<uint8_t>(2 * kImageSize, 0xFF));
   peer.commands.clear();
   const ToolRun p = RunWith({"program", Path("RADIO.70"), "--yes"});
   EXPECT_EQ(p.status, 1);
@@ -349,24 +293,25 @@ TEST_F(ProgramTest, ABlankOrFullPartIsRefusedWithTheProgrammersReason) {
   EXPECT_EQ(peer.CommandTrail(), kRead64);
 
   // EPROM FULL: the free space behind the chain already programmed (the sum kept).
-  peer.eprom = whole;
+  peer.InsertPart(whole);
   const auto report = PartNow(Radio7370);
   const size_t from = kImageSize + report->writePos + (report->writePos & 1);
   size_t words = 0;
-  for (size_t a = from; a < 2 * kImageSize - 16; a += 2, ++words)
-    peer.eprom[a] = peer.eprom[a + 1] = 0;
+  std::vector<uint8_t> filled = whole;
+  for (size_t a = from; a < 2 * kImageSize - 16; a += 2, ++words) filled[a] = filled[a + 1] = 0;
   // Each word from FFFF to 0000 adds one to the sum: the last free word takes it back.
   const uint16_t last = static_cast<uint16_t>(0xFFFF - words);
-  peer.eprom[2 * kImageSize - 2] = static_cast<uint8_t>(last >> 8);
-  peer.eprom[2 * kImageSize - 1] = static_cast<uint8_t>(last);
+  filled[2 * kImageSize - 2] = static_cast<uint8_t>(last >> 8);
+  filled[2 * kImageSize - 1] = static_cast<uint8_t>(last);
+  peer.InsertPart(filled);
   ASSERT_EQ(PartNow(Radio7370)->verification.failedStep, 0);
-  const std::vector<uint8_t> full = peer.eprom;
+  const std::vector<uint8_t> full = peer.Part();
   peer.commands.clear();
   const ToolRun f = RunWith({"program", Path("RADIO.70"), "--yes"});
   EXPECT_EQ(f.status, 1);
   EXPECT_NE(f.out.find("EPROM FULL !  No channels added."), std::string::npos) << f.out;
   EXPECT_EQ(peer.CommandTrail(), kRead64);
-  EXPECT_EQ(peer.eprom, full);
+  EXPECT_EQ(peer.Part(), full);
 }
 
 TEST_F(ProgramTest, TransferFaultsAndTheProgrammersErrorTextAreTroubleAndSaySo) {
@@ -380,6 +325,24 @@ TEST_F(ProgramTest, TransferFaultsAndTheProgrammersErrorTextAreTroubleAndSaySo) 
     const char* says;
     bool changed;
   };
+  // The part's cells take no programming from the last byte the run changes on: PB burns the
+  // bytes before it and fails there with the device's text.
+  std::string failAt;
+  auto deadAtTheRunsLastByte = [&](const std::string& line) {
+    if (line != "PB") return;
+    const std::vector<uint8_t> image = UpperHalf();
+    size_t first = 0, last = 0;
+    for (size_t i = 0; i < peer.received.size() && i < image.size(); ++i) {
+      if (peer.received[i] == image[i]) continue;
+      if (last == 0) first = i;
+      last = i;
+    }
+    ASSERT_LT(first, last) << "the run changes more than one byte";
+    peer.deadFrom = static_cast<long>(kImageSize + last);
+    char text[8];
+    std::snprintf(text, sizeof text, "%04lX", peer.deadFrom);
+    failAt = text;
+  };
   const Case cases[] = {
       {"the transfer cancelled", [&] { peer.cancelReceiveAfter = 40; }, "DB W",
        "XMODEM send: Error in xfer", false},
@@ -387,14 +350,16 @@ TEST_F(ProgramTest, TransferFaultsAndTheProgrammersErrorTextAreTroubleAndSaySo) 
        "the programmer answered \"BUFFER ERROR\"", false},
       {"I9 without a prompt", [&] { peer.Once("N", test::NoPrompt()); }, "DB W I9 N",
        "I9 N: no '+' prompt: nothing was programmed", false},
-      {"PB error text", [&] { peer.Once("PB", test::ErrorText("PROG FAIL AT 8123")); },
-       "DB W I9 N PB",
-       "PB: the programmer answered \"PROG FAIL AT 8123\": the part may have changed", true},
+      {"PB error text", [&] { peer.onCommand = deadAtTheRunsLastByte; }, "DB W I9 N PB",
+       "PB: the programmer answered \"PROG FAIL AT ", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    peer.eprom = ReadBytes(Path("part.bin"));
+    peer.InsertPart(ReadBytes(Path("part.bin")));
     peer.cancelReceiveAfter = -1;
+    peer.deadFrom = -1;
+    peer.onCommand = nullptr;
+    failAt.clear();
     peer.commands.clear();
     WriteBytes(pair, records);
     c.plant();
@@ -402,7 +367,12 @@ TEST_F(ProgramTest, TransferFaultsAndTheProgrammersErrorTextAreTroubleAndSaySo) 
     EXPECT_EQ(r.status, 2) << r.out << r.err;
     EXPECT_EQ(peer.CommandTrail(7), c.trail);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_EQ(peer.eprom != ReadBytes(Path("part.bin")), c.changed);
+    if (!failAt.empty()) {
+      EXPECT_NE(r.err.find("PROG FAIL AT " + failAt + "\": the part may have changed"),
+                std::string::npos)
+          << r.err;
+    }
+    EXPECT_EQ(peer.Part() != ReadBytes(Path("part.bin")), c.changed);
     EXPECT_EQ(r.out.find("programmed: "), std::string::npos);
   }
 }
@@ -415,7 +385,7 @@ TEST_F(ProgramTest, ABlockCorruptOrLostIsSentAgainAndOneThatLiesIsCaughtByTheRea
   UsedPart(Radio7340);
   Run({"diff", Path("part.bin"), pair, "-o", Path("burn.bin")});
   const std::vector<uint8_t> planned = ReadBytes(Path("burn.bin"));
-  const std::vector<uint8_t> part = peer.eprom;
+  const std::vector<uint8_t> part = peer.Part();
   ASSERT_EQ(planned.size(), part.size());
   struct Case {
     const char* what;
@@ -481,7 +451,7 @@ TEST_F(ProgramTest, ABlockCorruptOrLostIsSentAgainAndOneThatLiesIsCaughtByTheRea
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    peer.eprom = part;
+    peer.InsertPart(part);
     const auto toPeer = kit.factory;
     int opens = 0;
     kit.factory = [&](int com, int& e) -> std::unique_ptr<SerialPort> {
@@ -493,7 +463,7 @@ TEST_F(ProgramTest, ABlockCorruptOrLostIsSentAgainAndOneThatLiesIsCaughtByTheRea
     kit.factory = toPeer;
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     if (c.status == 0) {
-      EXPECT_EQ(peer.eprom, planned);
+      EXPECT_EQ(peer.Part(), planned);
     } else {
       EXPECT_NE(r.err.find("the part reads back otherwise: 2 bytes differ"), std::string::npos)
           << r.err;
@@ -504,7 +474,12 @@ TEST_F(ProgramTest, ABlockCorruptOrLostIsSentAgainAndOneThatLiesIsCaughtByTheRea
 TEST_F(ProgramTest, APartThatReadsBackOtherwiseFailsTheCheck) {
   UsedPart(Radio7370);
   EditPair([](std::vector<ChannelRecord>& r) { r[1].rxKHz = 5432; });
-  socket.programs = false;  // PB answers '+' and burns nothing
+  // The line lies about the part after the run: the read-back brings it as it was before.
+  const std::vector<uint8_t> before = peer.Part();
+  peer.alterBlock = [&](int read, int block, uint8_t* data) {
+    if (read > 1) std::copy_n(&before[static_cast<size_t>(block - 1) * 128], 128, data);
+    return false;
+  };
   const ToolRun r = RunWith({"program", pair, "--yes"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.err.find("the part reads back otherwise: "), std::string::npos) << r.err;
@@ -528,9 +503,9 @@ TEST_F(ProgramTest, APairRoundTripLeavesNothingToWriteAgainOnEveryModel) {
     // The part's channels as CHANNEL ENTRY makes them (options A and bit 21 are no entry's).
     std::vector<ChannelRecord> entered = mkimage::SampleChannels(type, 6, 3);
     for (ChannelRecord& r : entered) r.optA = r.optBit21 = 1;
-    peer.eprom = mkimage::DataFile(mkimage::BuildFactoryImage(test::FactoryOf(type, entered)),
-                                   EpromSizeKiB(type));
-    WriteBytes(Path("part.bin"), peer.eprom);
+    peer.InsertPart(mkimage::DataFile(mkimage::BuildFactoryImage(test::FactoryOf(type, entered)),
+                                      EpromSizeKiB(type)));
+    WriteBytes(Path("part.bin"), peer.Part());
     ASSERT_EQ(Run({"export", Path("part.bin"), "-o", Path("RADIO")}).status, 0);
     pair = Path(std::string("RADIO.") + ModelExtension(type));
     const ToolRun csv = Run({"export", pair});
@@ -561,7 +536,7 @@ TEST_F(ProgramTest, APairRoundTripLeavesNothingToWriteAgainOnEveryModel) {
     EXPECT_EQ(lost.status, 2) << lost.out;
     EXPECT_NE(lost.out.find("PROGRAM EPROM would write 1 channel record: "), std::string::npos)
         << lost.out;
-    WriteBytes(Path("now.bin"), peer.eprom);
+    WriteBytes(Path("now.bin"), peer.Part());
     const ToolRun diff = Run({"diff", Path("now.bin"), imported});
     EXPECT_EQ(diff.status, 0) << diff.out;
     EXPECT_NE(diff.out.find("PROGRAM EPROM would write 0 channel records, mark 0 deleted and "
@@ -581,7 +556,7 @@ TEST_F(ProgramTest, APairRoundTripLeavesNothingToWriteAgainOnEveryModel) {
       EXPECT_EQ(peer.CommandTrail().find(" W"), std::string::npos) << peer.CommandTrail();
       EXPECT_EQ(peer.CommandTrail().find("PB"), std::string::npos) << peer.CommandTrail();
     }
-    EXPECT_EQ(ReadBytes(Path("now.bin")), peer.eprom);
+    EXPECT_EQ(ReadBytes(Path("now.bin")), peer.Part());
   }
 }
 
@@ -608,8 +583,8 @@ TEST_F(ProgramTest, TheRadiosNumbersStayInTheRadioAndTypedOnesAreWrittenAsTyped)
       plan.configuration.orderNumber = order;
       plan.configuration.serialNumber = serial;
       plan.configuration.optionSN = true;
-      peer.eprom = mkimage::DataFile(mkimage::BuildFactoryImage(plan), EpromSizeKiB(type));
-      WriteBytes(Path("part.bin"), peer.eprom);
+      peer.InsertPart(mkimage::DataFile(mkimage::BuildFactoryImage(plan), EpromSizeKiB(type)));
+      WriteBytes(Path("part.bin"), peer.Part());
       ASSERT_EQ(Run({"export", Path("part.bin"), "-o", Path("RADIO")}).status, 0);
       const ToolRun csv = Run({"export", Path(std::string("RADIO.") + ModelExtension(type))});
       WriteText(Path("radio.csv"), csv.out);
@@ -663,23 +638,19 @@ TEST_F(ProgramTest, ARetryBurnsTheRunOnceAndAPartThatHoldsThePairNothing) {
   };
   const auto inner = peer.onCommand;
   const Case cases[] = {
-      {"PB refused, nothing burnt",
-       [&] {
-         socket.programs = false;
-         peer.Once("PB", test::ErrorText("PROG FAIL AT 8123"));
-       },
+      {"PB refused, nothing burnt", [&] { peer.Once("PB", test::ErrorText("PROG FAIL AT 8123")); },
        false, 2},
       {"PB's reply lost, the part burnt", [&] { peer.Once("PB", test::NoPrompt()); }, true, 2},
       {"PB's reply lost, nothing burnt",
        [&] {
-         socket.programs = false;
+         peer.deadFrom = 0;  // a part that takes nothing: PB's failure, and its text lost
          peer.Once("PB", test::NoPrompt());
        },
        false, 2},
       {"the read-back failed",
        [&] {
          peer.onCommand = [&, inner](const std::string& line) {
-           inner(line);
+           if (inner) inner(line);
            if (line == "PB") peer.Once("R", test::ErrorText("NO DATA"));
          };
        },
@@ -694,13 +665,13 @@ TEST_F(ProgramTest, ARetryBurnsTheRunOnceAndAPartThatHoldsThePairNothing) {
       r.push_back(mkimage::SampleChannels(Radio7370, 1, 77, 60)[0]);
     });
     const int datesBefore = PartNow(Radio7370)->decode.info.dateCount;
-    socket.programmed = 0;
+    peer.programmed = 0;
     c.plant();
     const ToolRun first = RunWith({"program", pair, "--yes"});
     EXPECT_EQ(first.status, c.firstExit) << first.out << first.err;
     peer.onCommand = inner;
-    socket.programs = true;
-    EXPECT_EQ(socket.programmed, c.burns ? 1 : 0);
+    peer.deadFrom = -1;
+    EXPECT_EQ(peer.programmed, c.burns ? 1 : 0);
 
     peer.commands.clear();
     const ToolRun retry = RunWith({"program", pair, "--yes"});
@@ -713,7 +684,7 @@ TEST_F(ProgramTest, ARetryBurnsTheRunOnceAndAPartThatHoldsThePairNothing) {
     } else {
       EXPECT_EQ(peer.CommandTrail(), std::string(kRead64) + " DB W I9 N PB " + kRead64);
     }
-    EXPECT_EQ(socket.programmed, 1);
+    EXPECT_EQ(peer.programmed, 1);
     const auto after = PartNow(Radio7370);
     EXPECT_EQ(after->verification.failedStep, 0);
     EXPECT_EQ(after->decode.info.dateCount, datesBefore + 1);
@@ -784,7 +755,7 @@ TEST_F(ProgramTest, ThePortIsHeldFromTheReadThroughTheQuestionToTheReadBack) {
 // 8000 goes, one at 7FFF is refused.
 TEST_F(ProgramTest, AWholeImageOverAUsedPartMayChangeOnlyFromTheImageHalfOn) {
   UsedPart(Radio7370);
-  const std::vector<uint8_t> part = peer.eprom;
+  const std::vector<uint8_t> part = peer.Part();
   ASSERT_EQ(part.size(), 65536u);
   // 8000: a bit of the image's first byte cleared, a blank word at the image's end taking
   // the sum back (FFFF to 2^n - 1 adds 2^n, as the cleared bit took it).
@@ -809,11 +780,11 @@ TEST_F(ProgramTest, AWholeImageOverAUsedPartMayChangeOnlyFromTheImageHalfOn) {
   EXPECT_EQ(low.status, 1) << low.out << low.err;
   EXPECT_NE(low.err.find("its lower half differs from the part's at 7FFF"), std::string::npos)
       << low.err;
-  EXPECT_EQ(peer.eprom, part);
+  EXPECT_EQ(peer.Part(), part);
   const ToolRun up = RunWith({"program", Path("upper.bin"), "--yes"});
   EXPECT_EQ(up.status, 0) << up.out << up.err;
   EXPECT_NE(up.out.find(" bytes in 8000-FFF"), std::string::npos) << up.out;
-  EXPECT_EQ(peer.eprom, upper);
+  EXPECT_EQ(peer.Part(), upper);
 }
 
 // --dry-run: the part read, the plan and every refusal printed, neither W nor PB sent, no
@@ -826,7 +797,7 @@ TEST_F(ProgramTest, ADryRunReadsAndPlansAndSendsNeitherWriteNorProgram) {
   EditPair([](std::vector<ChannelRecord>& r) { r[1].rxKHz = 5432; });
   const std::vector<uint8_t> records = ReadBytes(pair);
   // A whole image whose lower half differs from the part's.
-  std::vector<uint8_t> lower = peer.eprom;
+  std::vector<uint8_t> lower = peer.Part();
   ASSERT_NE(lower[0x7FFF], 0);
   lower[0x7FFF] = static_cast<uint8_t>(lower[0x7FFF] & (lower[0x7FFF] - 1));
   WriteBytes(Path("lower.bin"), lower);
@@ -845,7 +816,7 @@ TEST_F(ProgramTest, ADryRunReadsAndPlansAndSendsNeitherWriteNorProgram) {
        "PROGRAM EPROM would refuse channel 4"},
       {"an image refused", Path("lower.bin"), [] {}, 1, "its lower half differs"},
   };
-  const std::vector<uint8_t> before = peer.eprom;
+  const std::vector<uint8_t> before = peer.Part();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(pair, records);
@@ -855,7 +826,7 @@ TEST_F(ProgramTest, ADryRunReadsAndPlansAndSendsNeitherWriteNorProgram) {
     EXPECT_EQ(r.status, c.status) << r.out << r.err;
     EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << r.out << r.err;
     EXPECT_EQ(peer.CommandTrail(), kRead64);
-    EXPECT_EQ(peer.eprom, before);
+    EXPECT_EQ(peer.Part(), before);
     EXPECT_EQ(r.err.find("[y/N]"), std::string::npos);
   }
 }

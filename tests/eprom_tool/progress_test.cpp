@@ -195,13 +195,18 @@ TEST_F(ToolTest, TheBarIsFullAtTheTransfersLastBlockNeverBeforeNorBeyond) {
   };
   terminal = true;
   // 19200 baud: about 70 ms a block, so that the time left has something to go by.
-  peer.alterBlock = [this](int, int, uint8_t*) {
+  const auto paced = [this](int, int, uint8_t*) {
     vclock.Advance(70);
     return false;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    peer.eprom = c.sent;
+    // Only the window sent: the 64 KiB part in the socket, its upper half sent.
+    const bool windowOnly = &c.sent == &window;
+    peer.InsertPart(windowOnly ? part64 : c.sent);
+    peer.sendBlocks = -1;
+    peer.alterBlock = paced;
+    if (windowOnly) test::SendOnlyTheUpperHalf(peer, paced);
     peer.cancelSendAfter = c.cancelAfter;
     std::vector<std::string> args = c.args;
     if (args[0] == "read") args.insert(args.end(), {"-o", Path("part.bin")});

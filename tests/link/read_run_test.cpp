@@ -68,7 +68,7 @@ struct Rig {
 
   explicit Rig(size_t partBytes) {
     peer.Install(h.serial);
-    peer.eprom = Part(partBytes);
+    peer.InsertPart(Part(partBytes));
     opened = OpenProgrammerPort(h.serial, 1, 9600);
     device = std::make_unique<Ma1000>(LineSession{opened.port.get(), h.clock, nullptr, nullptr});
   }
@@ -88,7 +88,7 @@ TEST(RunRead, EachModelSendsItsStepsAndBringsThePartAsTheProgrammerSentIt) {
       {Radio7340, 0x8000, "DS LB R"},
       {Radio7340S, 0x8000, "DS LB R"},
       {Radio7340B, 0x10000, "DS I2 8000 I5 7FFF LB R"},
-      {Radio7370, 0x8000, "DS I2 8000 I5 7FFF LB R"},
+      {Radio7370, 0x10000, "DS I2 8000 I5 7FFF LB R"},
       {Radio7370S, 0x10000, "DS I2 8000 I5 7FFF LB R"},
   };
   for (const Case& c : cases) {
@@ -100,7 +100,7 @@ TEST(RunRead, EachModelSendsItsStepsAndBringsThePartAsTheProgrammerSentIt) {
     EXPECT_EQ(rig.peer.CommandTrail(), c.trail);
     EXPECT_EQ(run.reads, 1);
     EXPECT_EQ(run.received, c.sent);
-    EXPECT_EQ(run.part, rig.peer.eprom);
+    EXPECT_EQ(run.part, rig.peer.Part());
     EXPECT_EQ(rig.hooks.moments, "settled prepare load1 transfer1 got1clean ");
   }
 }
@@ -139,7 +139,7 @@ TEST(RunRead, AFailedStepEndsTheRunAndSaysWhere) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Rig rig(0x8000);
+    Rig rig(0x10000);
     c.fault(rig);
     const ReadRunResult run = rig.Run(Radio7370);
     EXPECT_FALSE(run.ok);
@@ -154,7 +154,7 @@ TEST(RunRead, AFailedStepEndsTheRunAndSaysWhere) {
 
 // The operator who leaves the type choice ends the run on the device: no window, no load.
 TEST(RunRead, ALeftTypeChoiceSendsNothingMore) {
-  Rig rig(0x8000);
+  Rig rig(0x10000);
   rig.hooks.leaveType = true;
   const ReadRunResult run = rig.Run(Radio7370);
   EXPECT_FALSE(run.ok);
@@ -200,7 +200,7 @@ TEST(RunRead, ARetriedReadIsTakenOnlyWhenAnotherAgrees) {
     EXPECT_EQ(run.failedAt, c.ok ? ReadStep::None : ReadStep::Disagreed);
     // What is taken is the part itself, never a copy with its flips.
     if (c.ok) {
-      EXPECT_EQ(run.part, rig.peer.eprom);
+      EXPECT_EQ(run.part, rig.peer.Part());
     }
   }
 }
@@ -221,12 +221,13 @@ TEST(RunRead, ATransferThatEndsEarlyBringsNoPart) {
     SCOPED_TRACE(std::to_string(c.blocks) + " blocks");
     Rig rig(c.sent);
     rig.peer.sendBlocks = c.blocks;
-    const ReadRunResult run = rig.Run(Radio7370S);
+    // A model whose part is of that size: a 32 KiB part takes no image window.
+    const ReadRunResult run = rig.Run(c.sent == 0x8000 ? Radio7340 : Radio7370S);
     EXPECT_TRUE(run.ok);
     EXPECT_EQ(run.received, static_cast<size_t>(c.blocks) * 128);
     EXPECT_EQ(run.part.size(), c.part);
     if (c.part != 0) {
-      EXPECT_TRUE(std::equal(run.part.begin(), run.part.end(), rig.peer.eprom.begin()));
+      EXPECT_TRUE(std::equal(run.part.begin(), run.part.end(), rig.peer.Part().begin()));
     }
   }
 }

@@ -106,13 +106,13 @@ TEST(StepResult, TheWakeUpAndTheTransfersSayHowTheyEnded) {
        LineResult::NoPrompt, ""},
       {"the wake-up on a port that refuses", [](FakeMa1000& p) { p.writeError = 5; }, wake,
        LineResult::Port, ""},
-      {"a read", [](FakeMa1000& p) { p.eprom.assign(0x8000, 0x5A); }, receive, LineResult::Done,
-       ""},
+      {"a read", [](FakeMa1000& p) { p.InsertPart(std::vector<uint8_t>(0x8000, 0x5A)); }, receive,
+       LineResult::Done, ""},
       {"a read refused", [](FakeMa1000& p) { p.On("R", test::ErrorText("BUFFER EMPTY")); }, receive,
        LineResult::DeviceError, "BUFFER EMPTY"},
       {"a read broken off",
        [](FakeMa1000& p) {
-         p.eprom.assign(0x8000, 0x5A);
+         p.InsertPart(std::vector<uint8_t>(0x8000, 0x5A));
          p.cancelSendAfter = 3;
        },
        receive, LineResult::Transfer, ""},

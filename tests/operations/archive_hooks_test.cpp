@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "eprom/image_archive.h"
+#include "link/eprom_types.h"
 #include "operations/eprom_operations.h"
 #include "platform/archive_directory.h"
 #include "support/fake_serial.h"
@@ -51,7 +52,7 @@ struct Rig {
   explicit Rig(RadioType type, std::optional<fs::path> archivePath = std::nullopt) {
     h.PrepareState(type);
     peer.Install(h.serial);
-    peer.eprom = Image(type, 7);
+    peer.InsertPart(test::PartHolding(Image(type, 7), PartBytes(type)));
     if (archivePath) {
       directory.emplace(archivePath->string());
       archive.emplace(*directory, h.clock);
@@ -75,24 +76,24 @@ TEST(ArchiveHooks, AReadKeepsThePartOnceAndAnotherPartAgain) {
     ReadEprom(r.h.state, r.h.sv(), true);
     ASSERT_TRUE(r.h.state.link.linkOk);
     ASSERT_EQ(Entries(dir), std::vector<std::string>{first});
-    EXPECT_EQ(test::ReadFile(dir / first), r.peer.eprom);
+    EXPECT_EQ(test::ReadFile(dir / first), test::ImageIn(r.peer.Part()));
 
     r.h.keys.Enter();
     ReadEprom(r.h.state, r.h.sv(), true);  // the same part again
     EXPECT_EQ(Entries(dir), std::vector<std::string>{first});
 
-    const std::vector<uint8_t> firstPart = r.peer.eprom;
-    r.peer.eprom = Image(type, 8);  // another part
+    const std::vector<uint8_t> firstPart = test::ImageIn(r.peer.Part());
+    r.peer.InsertPart(test::PartHolding(Image(type, 8), PartBytes(type)));  // another part
     r.h.keys.Enter();
     ReadEprom(r.h.state, r.h.sv(), true);
     const std::string second = std::string("19900315-102030-") + ModelName(type) + "-read-2.bin";
     ASSERT_EQ(Entries(dir), (std::vector<std::string>{second, first}));
-    EXPECT_EQ(test::ReadFile(dir / second), r.peer.eprom);
+    EXPECT_EQ(test::ReadFile(dir / second), test::ImageIn(r.peer.Part()));
     EXPECT_EQ(test::ReadFile(dir / first), firstPart);
 
     // A read that fails acquires nothing, so nothing is kept, not even the image in memory.
     r.h.state.eprom.image[0x20] ^= 0xFF;
-    r.peer.eprom = Image(type, 9);
+    r.peer.InsertPart(test::PartHolding(Image(type, 9), PartBytes(type)));
     r.peer.silent = true;
     r.h.keys.Enter().Key(' ');
     ReadEprom(r.h.state, r.h.sv(), true);
@@ -121,7 +122,9 @@ TEST(ArchiveHooks, AProgrammingKeepsTheImageBeforeTheDataGoesOut) {
     const bool whole = c.blank && EpromSizeKiB(c.type) == 64;
     test::WriteFile(r.h.DriveRoot('C') / "eprom.dat",
                     whole ? WholeDevice(Image(c.type, 45)) : Image(c.type, 45));
-    if (!c.blank) r.peer.On("DB", ErrorText("NOT BLANK"));
+    // A blank part, or one whose image half is blank (the radio's program in the other).
+    r.peer.InsertPart(test::PartHolding(std::vector<uint8_t>(kImageSize, 0xFF), PartBytes(c.type),
+                                        c.blank ? 0xFF : 0x00));
     std::optional<std::vector<std::string>> atFirstBlock;
     r.peer.onBlockReceived = [&](int block) {
       if (block == 1) atFirstBlock = Entries(dir);
@@ -141,6 +144,7 @@ TEST(ArchiveHooks, AProgrammingThatEndsBeforeTheDataKeepsNothing) {
   test::TempDir tmp;
   const fs::path dir = tmp.path() / "archive";
   Rig r(Radio7370, dir);
+  r.peer.InsertPart(std::vector<uint8_t>(PartBytes(Radio7370), 0xFF));  // a blank part
   r.h.state.eprom.image[0] ^= 0xFF;
   test::WriteFile(r.h.DriveRoot('C') / "eprom.dat", WholeDevice(Image(Radio7370, 45)));
   r.peer.On("FFFF", ErrorText("RANGE"));  // the whole-device window is refused
@@ -172,7 +176,7 @@ std::vector<Cell> Frame(const Console& console) {
 Observed ReadAndProgram(Rig& r) {
   Observed o;
   // The whole blank-but-for-its-image part is read, so that the data file can program it.
-  r.peer.eprom = WholeDevice(Image(Radio7370, 7));
+  r.peer.InsertPart(WholeDevice(Image(Radio7370, 7)));
   r.h.keys.OnRead([&](int) { o.frames.push_back(Frame(r.h.console)); });
   r.h.keys.Enter();
   ReadEprom(r.h.state, r.h.sv(), true);

@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
+#include "link/eprom_types.h"
 #include "operations/data_file.h"
 #include "operations/eprom_operations.h"
 #include "operations/verified_image.h"
@@ -38,6 +41,24 @@ inline std::vector<uint8_t> Image(RadioType type, uint32_t seed) {
   plan.type = type;
   plan.seed = seed;
   return Head(mkimage::BuildFactoryImage(plan));
+}
+
+// A part of the model holding the image of Image(type, seed) where the model's part holds it.
+inline std::vector<uint8_t> PartOf(RadioType type, uint32_t seed) {
+  return test::PartHolding(Image(type, seed), PartBytes(type));
+}
+
+// A used part of the model that can still take the image: a 64 KiB part with the radio's
+// program in its lower half and its image half blank, a 32 KiB part with one byte of the
+// image burnt already.
+inline std::vector<uint8_t> UsedPartFor(RadioType type, const std::vector<uint8_t>& image) {
+  if (PartBytes(type) == kWholePartBytes)
+    return test::PartHolding(std::vector<uint8_t>(kImageSize, 0xFF), kWholePartBytes, 0x00);
+  std::vector<uint8_t> part(kImageSize, 0xFF);
+  const auto burnt = std::find(image.begin(), image.end(), 0x00);
+  if (burnt == image.end()) throw std::invalid_argument("an image without a byte 00");
+  part[static_cast<size_t>(burnt - image.begin())] = 0x00;
+  return part;
 }
 
 // The data file of a whole 64 KiB device read blank but for its upper half: what a blank
@@ -132,7 +153,7 @@ class Operations : public ::testing::Test {
   void Use(RadioType type) {
     h.PrepareState(type);
     peer.Install(h.serial);
-    peer.eprom = Image(type, 7);
+    peer.InsertPart(PartOf(type, 7));
     Watch(h, seen);
   }
   bool Saw(const std::string& text) const {

@@ -16,6 +16,7 @@ class Programming : public Operations {
  protected:
   void Prepare(RadioType type, size_t dataFileSize) {
     Use(type);
+    peer.InsertPart(std::vector<uint8_t>(PartBytes(type), 0xFF));  // a blank part
     image = Image(type, 44);
     SetImage(image);
     dataFile = Image(type, 45);
@@ -56,7 +57,8 @@ TEST_F(Programming, BlankAndUsedEpromsGetTheirWindows) {
     auto data = Image(c.type, 45);
     if (c.dataFileSize > 32768) data.insert(data.end(), img.begin(), img.end());
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", data);
-    if (!c.blank) p.On("DB", ErrorText("NOT BLANK"));
+    p.InsertPart(c.blank ? std::vector<uint8_t>(PartBytes(c.type), 0xFF)
+                         : UsedPartFor(c.type, img));
     p.requestCrc = c.type == Radio7340B;
     hh.keys.Enter();
     ProgramDevice(hh.state, hh.sv());
@@ -98,7 +100,7 @@ TEST_F(Programming, TheSendingScreenShowsTheSizeAndItsBar) {
     const auto upper = Image(Radio7370, 46);
     device.insert(device.end(), upper.begin(), upper.end());
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", device);
-    if (!c.blank) p.On("DB", ErrorText("NOT BLANK"));
+    if (!c.blank) p.InsertPart(UsedPartFor(Radio7370, {}));
     std::string text;
     int cells = -1;
     p.onBlockReceived = [&](int block) {
@@ -418,7 +420,7 @@ TEST_F(Programming, AFullDiskLeavesTheDataFileAsItWasAndSendsNothing) {
 
 TEST_F(Programming, AWindowImageThatCannotBeWrittenIsNeverSent) {
   Prepare(Radio7370, 32768);
-  peer.On("DB", ErrorText("NOT BLANK"));
+  peer.InsertPart(UsedPartFor(Radio7370, image));
   fs::create_directory(C("tempy"));
   h.keys.Enter();
   h.keys.Key(' ');  // the file notice

@@ -20,14 +20,14 @@ TEST_F(Operations, ReadingTheEpromFillsTheImage) {
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
     hh.PrepareState(c.type);
-    p.eprom = Image(c.type, 3);
+    p.InsertPart(PartOf(c.type, 3));
     hh.state.socket.Verified(true);
     hh.keys.Enter();
     ReadEprom(hh.state, hh.sv(), true);
     EXPECT_TRUE(hh.state.link.linkOk) << ModelName(c.type);
     EXPECT_TRUE(hh.state.socket.imageLoaded());
-    EXPECT_EQ(Head(hh.state.eprom.image), p.eprom);
-    EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), p.eprom);
+    EXPECT_EQ(Head(hh.state.eprom.image), test::ImageIn(p.Part()));
+    EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), p.Part());
     EXPECT_EQ(p.CommandTrail(), c.trail);
     // The receive asks for the 8-bit checksum: its first request is NAK, never 'C'.
     EXPECT_EQ(p.readRequests.substr(0, 1), "\x15");
@@ -147,7 +147,7 @@ TEST_F(Operations, AFailedReadEndsOnTheLinkErrorScreen) {
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
     hh.PrepareState(Radio7370);
-    p.eprom = Image(Radio7370, 5);
+    p.InsertPart(PartOf(Radio7370, 5));
     c.setup(p);
     // An earlier EPROM: its image and its data file.
     const auto earlier = Image(Radio7370, 99);
@@ -227,7 +227,7 @@ TEST_F(Operations, AShortTransferIsNoImage) {
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
     hh.PrepareState(Radio7370);
-    p.eprom = Image(Radio7370, 7);
+    p.InsertPart(PartOf(Radio7370, 7));
     p.sendBlocks = blocks;
     Sightings seen2;
     Watch(hh, seen2);
@@ -253,7 +253,7 @@ TEST_F(Operations, AShortTransferIsNoImage) {
 
 TEST_F(Operations, MoreThanAnImageButLessThanTheWholeDeviceIsNoImage) {
   // The image of a whole device is its upper half: 300 records hold only part of it.
-  peer.eprom = WholeDevice(Image(Radio7370, 5));
+  peer.InsertPart(WholeDevice(Image(Radio7370, 5)));
   peer.sendBlocks = 300;
   const auto earlier = Image(Radio7370, 99);
   SetImage(earlier);
@@ -312,7 +312,7 @@ TEST_F(Operations, ADiskThatFillsDuringTheReadIsReportedAndKeepsTheDataFile) {
   h.keys.Enter();
   ReadEprom(h.state, h.sv(), true);
   EXPECT_TRUE(h.state.link.linkOk);
-  EXPECT_EQ(test::ReadFile(C("eprom.dat")), peer.eprom);
+  EXPECT_EQ(test::ReadFile(C("eprom.dat")), peer.Part());
 }
 
 TEST_F(Operations, ACorruptedBlockIsSentAgain) {
@@ -320,7 +320,7 @@ TEST_F(Operations, ACorruptedBlockIsSentAgain) {
   h.keys.Enter();
   ReadEprom(h.state, h.sv(), true);
   EXPECT_TRUE(h.state.link.linkOk);
-  EXPECT_EQ(Head(h.state.eprom.image), peer.eprom);
+  EXPECT_EQ(Head(h.state.eprom.image), test::ImageIn(peer.Part()));
 }
 
 // Block checks can pass a wrong block: a transfer that had to try again is believed only
@@ -332,7 +332,7 @@ TEST_F(Operations, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
     hh.PrepareState(Radio7370);
-    p.eprom = Image(Radio7370, 3);
+    p.InsertPart(PartOf(Radio7370, 3));
     test::ScriptReads(p, c.reads);
     Sightings seen2;
     Watch(hh, seen2);
@@ -361,8 +361,8 @@ TEST_F(Operations, AReadThatNeededARetryIsTakenOnlyWhenAnotherReadAgrees) {
     EXPECT_EQ(seen2.linkError, !c.taken);
     // Never the image with the flipped bits.
     if (c.taken) {
-      EXPECT_EQ(Head(hh.state.eprom.image), p.eprom);
-      EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), p.eprom);
+      EXPECT_EQ(Head(hh.state.eprom.image), test::ImageIn(p.Part()));
+      EXPECT_EQ(test::ReadFile(hh.DriveRoot('C') / "eprom.dat"), p.Part());
     } else {
       EXPECT_EQ(seen2.errorRow, "") << "no text of the programmer's to show";
       EXPECT_EQ(hh.state.eprom.image, imageBefore);
@@ -380,7 +380,7 @@ TEST_F(Operations, AWholeDeviceFromTheProgrammerIsLoadedFromItsUpperHalf) {
   auto device = Image(Radio7370, 1);
   const auto upper = Image(Radio7370, 2);
   device.insert(device.end(), upper.begin(), upper.end());
-  peer.eprom = device;
+  peer.InsertPart(device);
   h.keys.Enter();
   ReadEprom(h.state, h.sv(), true);
   ASSERT_TRUE(h.state.link.linkOk);
@@ -414,7 +414,7 @@ TEST_F(Operations, AnAnswerInPlaceOfTheAcknowledgementEndsTheReadAtOnce) {
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
     hh.PrepareState(Radio7370);
-    p.eprom = Image(Radio7370, 5);
+    p.InsertPart(PartOf(Radio7370, 5));
     p.On(c.command, c.answer);
     uint64_t atCommandMs = 0;
     p.onCommand = [&](const std::string& line) {
@@ -454,7 +454,7 @@ TEST_F(Operations, AnErrorTextInsteadOfTheReadEndsItAtOnce) {
   for (const auto& c : kRefusals) {
     SCOPED_TRACE(c.what);
     RefusedTransfer t(c, "R");
-    t.peer.eprom = Image(Radio7370, 5);
+    t.peer.InsertPart(PartOf(Radio7370, 5));
     ReadEprom(t.hh.state, t.hh.sv(), true);
     EXPECT_FALSE(t.hh.state.link.linkOk);
     EXPECT_FALSE(t.hh.state.socket.imageLoaded());
@@ -486,7 +486,7 @@ TEST_F(Operations, EscDuringTheReadsWaitsAbandonsIt) {
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
     hh.PrepareState(Radio7370);
-    p.eprom = Image(Radio7370, 5);
+    p.InsertPart(PartOf(Radio7370, 5));
     c.setup(p);
     uint64_t escAt = UINT64_MAX;
     p.onCommand = [&](const std::string& line) {

@@ -21,7 +21,7 @@ TEST_F(Copying, OnlyProgrammingReadsThePartAgainAfterACopy) {
   // and the programmer has no window, so PROGRAM EPROM reads the part again, window first.
   // The functions that work on what is in memory (SELECT FILE, CONFIGURATION, CHANNEL
   // ENTRY, PRINT CHANNELS) go on with it, touching no port; the operator's channels stay.
-  peer.eprom = Image(Radio7370, 5);
+  peer.InsertPart(PartOf(Radio7370, 5));
   h.keys.Enter();
   ReadEprom(h.state, h.sv(), true);
   ASSERT_TRUE(h.state.socket.imageLoaded());

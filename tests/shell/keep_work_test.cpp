@@ -87,8 +87,7 @@ class Bench {
     plan.type = type;
     plan.channels = mkimage::SampleChannels(type, 6, 21);
     const EpromImage whole = mkimage::BuildFactoryImage(plan);
-    peer.eprom.assign(whole.begin(), whole.begin() + kImageSize);
-    peer.On("DB", test::ErrorText("NOT BLANK"));  // a used part: programmed by its window
+    peer.InsertPart(mkimage::DataFile(whole, EpromSizeKiB(type)));  // used: DB finds it so
   }
 
   // The preamble as PROGRAM EPROM and the other menu functions run it.
@@ -170,7 +169,6 @@ TEST(KeepTheWork, ARetryAfterAFailedProgrammingBurnsExactlyTheOperatorsWork) {
     EXPECT_EQ(Records(t.h.state.work.workingList), wanted);
     EXPECT_EQ(t.h.state.socket.imageLoaded(), !f.partReached);
     EXPECT_EQ(t.h.state.socket.epromVerified(), !f.partReached);
-    if (f.burnt) t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
 
     const size_t sentBefore = t.Sent("W"), programmedBefore = t.Sent("PB");
     f.heal(t.peer);
@@ -270,7 +268,11 @@ TEST(KeepTheWork, ARetryBurnsTheWholeRunUnlessThePartTookItAll) {
        [](FakeMa1000& p) { p.Once("PB", test::ErrorText("PROG FAIL AT 8123")); }, false, false},
       {"PB's reply lost, the part burnt", [](FakeMa1000& p) { p.Once("PB", test::NoPrompt()); },
        true, false},
-      {"PB's reply lost, nothing burnt", [](FakeMa1000& p) { p.Once("PB", test::NoPrompt()); },
+      {"PB's reply lost, nothing burnt",
+       [](FakeMa1000& p) {
+         p.deadFrom = 0;  // a part that takes nothing: PB's failure, and its text lost
+         p.Once("PB", test::NoPrompt());
+       },
        false, false},
       {"the read after the run failed, the part burnt",
        [](FakeMa1000& p) { p.Once("PB", test::NoPrompt()); }, true, true},
@@ -286,7 +288,7 @@ TEST(KeepTheWork, ARetryBurnsTheWholeRunUnlessThePartTookItAll) {
         t.h.keys.Enter();
         t.Preamble();
         ASSERT_TRUE(t.h.state.socket.epromVerified());
-        const PartSeen before = SeePart(t.peer.eprom, type);
+        const PartSeen before = SeePart(test::ImageIn(t.peer.Part()), type);
         ASSERT_TRUE(before.channels.count(2));
         if (deletes) {
           for (ChannelNode* n = t.h.state.work.workingList.first(); n != nullptr; n = n->next) {
@@ -303,8 +305,8 @@ TEST(KeepTheWork, ARetryBurnsTheWholeRunUnlessThePartTookItAll) {
         t.h.keys.Enter().Key(' ');  // the insertion picture, the link error screen
         EXPECT_FALSE(t.ProgramFromMenu());
         ASSERT_EQ(t.h.keys.Remaining(), 0u);
-        if (f.burnt) t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
-        const std::vector<uint8_t> afterRun = t.peer.eprom;
+        t.peer.deadFrom = -1;
+        const std::vector<uint8_t> afterRun = t.peer.Part();
 
         if (f.readFails) {
           t.peer.silent = true;
@@ -319,18 +321,17 @@ TEST(KeepTheWork, ARetryBurnsTheWholeRunUnlessThePartTookItAll) {
           t.h.keys.Key(' ');
           EXPECT_FALSE(t.ProgramFromMenu());
           EXPECT_TRUE(t.h.ScreenHas(" This EPROM holds these changes already ! ")) << t.h.Dump();
-          EXPECT_EQ(t.peer.eprom, afterRun);
+          EXPECT_EQ(t.peer.Part(), afterRun);
         } else {
           t.h.keys.Enter();
           EXPECT_TRUE(t.ProgramFromMenu()) << t.h.Dump();
-          t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
         }
         EXPECT_EQ(t.h.keys.Remaining(), 0u);
         EXPECT_EQ(t.Sent("W") - sentBefore, f.burnt ? 0u : 1u);
         EXPECT_EQ(t.Sent("PB") - programmedBefore, f.burnt ? 0u : 1u);
         // Over both attempts the part took the run once: one new date, channel 2 dead when
         // it was deleted.
-        const PartSeen after = SeePart(t.peer.eprom, type);
+        const PartSeen after = SeePart(test::ImageIn(t.peer.Part()), type);
         EXPECT_TRUE(after.verifies);
         EXPECT_EQ(after.dates, before.dates + 1);
         EXPECT_EQ(after.channels.count(2), deletes ? 0u : 1u);
@@ -346,12 +347,11 @@ TEST(KeepTheWork, ADeletionAfterARunThePartTookIsMarkedOnTheRetry) {
   t.h.keys.Enter();
   t.Preamble();
   ASSERT_TRUE(t.h.state.socket.epromVerified());
-  const PartSeen before = SeePart(t.peer.eprom);
+  const PartSeen before = SeePart(test::ImageIn(t.peer.Part()));
   ASSERT_TRUE(before.channels.count(3));
   t.peer.Once("PB", test::NoPrompt());
   t.h.keys.Enter().Key(' ');
   EXPECT_FALSE(t.ProgramFromMenu());
-  t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
   t.h.keys.Enter();  // the part is read again (CHANNEL ENTRY's preamble)
   t.Preamble();
   ASSERT_TRUE(t.h.state.socket.epromVerified());
@@ -390,7 +390,6 @@ TEST(KeepTheWork, ARetryOnAPartThatTookTheRunWritesOnlyWhatThePartLacks) {
   t.peer.Once("PB", test::NoPrompt());
   t.h.keys.Key('Y').Enter().Key(' ');
   EXPECT_FALSE(t.ProgramFromMenu());
-  t.peer.eprom.assign(t.peer.received.begin(), t.peer.received.end());
 
   ChannelNode* at = t.h.state.work.workingList.head();
   bool found = false;
@@ -481,10 +480,13 @@ TEST(KeepTheWork, ABlankWholePartRefusedForItsWindowKeepsTheWorkAndTheImage) {
   Bench b;
   test::Harness& h = b.h;
   FakeMa1000& peer = b.peer;
-  peer.On("DB", test::PeerReply{});  // blank
+  // A programmer that sends only the window: the data file holds no whole device.
+  test::SendOnlyTheUpperHalf(peer);
   h.keys.Enter();
   b.Preamble();
   ASSERT_TRUE(h.state.socket.epromVerified());
+  // Then a blank part in the socket.
+  peer.InsertPart(std::vector<uint8_t>(0x10000, 0xFF));
   b.Edit();
   const std::vector<ChannelRecord> wanted = Records(h.state.work.workingList);
   const EpromImage image = h.state.eprom.image;

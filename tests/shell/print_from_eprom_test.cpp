@@ -15,10 +15,6 @@
 namespace tavir {
 namespace {
 
-std::vector<uint8_t> Head(const std::vector<uint8_t>& v, size_t n = 32768) {
-  return {v.begin(), v.begin() + static_cast<long>(std::min(n, v.size()))};
-}
-
 ChannelRecord Channel(RadioType type, uint16_t number, uint16_t rxKHz, uint16_t txKHz) {
   ChannelRecord r = ChannelRecord::Default(type);
   r.channelNumber = number;
@@ -44,7 +40,7 @@ TEST(PrintFromEprom, ReadEpromThenPrintChannelsToAFilePrinter) {
   toned.twoToneOff = 0;
   toned.twoTonePair = 3;  // T1
   plan.channels = {Channel(Radio7370, 1, 2182, 2182), inhibited, toned};
-  peer.eprom = Head(mkimage::BuildFactoryImage(plan));
+  peer.InsertPart(mkimage::DataFile(mkimage::BuildFactoryImage(plan), EpromSizeKiB(Radio7370)));
 
   test::TempDir paper;
   const auto sheet = paper.path() / "sheet.prn";

@@ -25,7 +25,7 @@ TEST(SelectAfterRead, FileChannelsAreAddedToTheEpromChannels) {
   plan.channels = {test::SimplexChannel(Radio7370, 1, 2182),
                    test::SimplexChannel(Radio7370, 2, 4125)};
   const auto image = mkimage::BuildFactoryImage(plan);
-  peer.eprom.assign(image.begin(), image.begin() + std::min<size_t>(image.size(), 32768));
+  peer.InsertPart(mkimage::DataFile(image, EpromSizeKiB(Radio7370)));
 
   // The pair on the channel drive: one channel the EPROM has too, two new ones.
   std::vector<uint8_t> channels;

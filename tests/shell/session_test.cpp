@@ -22,7 +22,7 @@ TEST(ChannelEntrySession, EnterDeleteLeaveAndSaveAsANewFile) {
   mkimage::FactoryPlan plan;
   plan.type = Radio7340;
   const auto image = mkimage::BuildFactoryImage(plan);
-  peer.eprom.assign(image.begin(), image.begin() + 32768);
+  peer.InsertPart(mkimage::DataFile(image, EpromSizeKiB(Radio7340)));
 
   std::vector<std::string> editorTitles;
   h.keys.OnRead([&](int) {

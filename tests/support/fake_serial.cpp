@@ -74,18 +74,15 @@ char FakeMa1000::AckFor(const std::string& line, const PeerReply& r) const {
 }
 
 void FakeMa1000::InsertPart(std::vector<uint8_t> contents) {
-  eprom = std::move(contents);
-  memory_.emplace(eprom);
-}
-
-// A part of another size put in the socket: the device takes it as a new device, with a
-// buffer of its size and the whole of it for the window.
-void FakeMa1000::FitMemory() {
-  if (memory_ && memory_->Buffer().size() != eprom.size()) memory_.emplace(eprom);
+  if (contents.size() != 0x8000 && contents.size() != 0x10000)
+    throw std::invalid_argument("an EPROM in the socket holds 32768 or 65536 bytes");
+  const bool sameSize = contents.size() == part_.size();
+  part_ = std::move(contents);
+  if (!sameSize) memory_.emplace(part_);
 }
 
 // The device's own answer to a line the script does not answer: its error text for a command
-// it does not know or a setting it does not take, with a part its verdict on the work.
+// it does not know or a setting it does not take.
 PeerReply FakeMa1000::Unscripted(const std::string& line, const std::string& command) const {
   if (line == "R" || line == "W") return NoPrompt();
   if (reply) return *reply;
@@ -93,17 +90,16 @@ PeerReply FakeMa1000::Unscripted(const std::string& line, const std::string& com
   if (command.empty() && TakesParameter(line)) return NoPrompt();
   std::string error;
   if (!command.empty())
-    error = sim::SettingError(command, line, memory_ ? memory_->Size() : 0);
+    error = sim::SettingError(command, line, memory_->Size());
   else if (sim::FindCommand(line) == nullptr)
     error = sim::kUnknownCommand;
   return error.empty() ? Prompt() : ErrorText(error);
 }
 
-// With a part: the work of the line, unless the reply is the device's error text (then the
-// command fails before it does anything). A lost reply does not undo the work.
+// The work of the line, unless the reply is the device's error text (then the command fails
+// before it does anything). A lost reply does not undo the work.
 void FakeMa1000::Work(const std::string& line, const std::string& command, PeerReply& r) {
-  if (!memory_ || !r.acknowledge || r.text.find('\'') != std::string::npos) return;
-  FitMemory();
+  if (!r.acknowledge || r.text.find('\'') != std::string::npos) return;
   std::string error;
   if (!command.empty()) {
     error = memory_->Set(command, line);
@@ -113,7 +109,9 @@ void FakeMa1000::Work(const std::string& line, const std::string& command, PeerR
     if (!memory_->Blank()) error = "NOT BLANK";
   } else if (line == "PB") {
     bool changed = false;
+    memory_->SetDeadFrom(deadFrom);
     error = memory_->Program(changed);
+    if (changed) ++programmed;
   }
   if (!error.empty() && !r.text.empty()) r.text = "\r\n'" + error + "'\r\n+";
 }
@@ -326,8 +324,7 @@ void FakeMa1000::OnCommand(const std::string& line) {
     readRequests.clear();
     ++reads;
     mode_ = Mode::SendAwaitStart;
-    FitMemory();
-    outgoing_ = memory_ ? memory_->Buffer() : eprom;
+    outgoing_ = memory_->Buffer();
     totalBlocks_ = static_cast<int>((outgoing_.size() + kBlock - 1) / kBlock);
     if (sendBlocks >= 0) totalBlocks_ = std::min(totalBlocks_, sendBlocks);
     block_ = 0;
@@ -397,8 +394,7 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
       Emit(std::string(1, static_cast<char>(kAck)), 1);
       mode_ = Mode::Command;
       receiveCompleted = true;
-      FitMemory();
-      if (memory_) memory_->Store(received);
+      memory_->Store(received);
       Emit("+", 5);  // the file is in the buffer: the prompt
       return;
     }
@@ -442,6 +438,33 @@ void FakeMa1000::OnReceiveByte(uint8_t byte) {
     Emit(std::string(1, static_cast<char>(kNak)), 1);
   }
   rx_.clear();
+}
+
+std::vector<uint8_t> PartHolding(const std::vector<uint8_t>& image, size_t partBytes,
+                                 uint8_t lowerFill) {
+  constexpr size_t kImage = 0x8000;
+  if (image.size() < kImage || (partBytes != kImage && partBytes != 2 * kImage))
+    throw std::invalid_argument("a part of 32 or 64 KiB holds an image of 32 KiB");
+  std::vector<uint8_t> part(partBytes - kImage, lowerFill);
+  part.insert(part.end(), image.begin(), image.begin() + kImage);
+  return part;
+}
+
+std::vector<uint8_t> ImageIn(const std::vector<uint8_t>& part) {
+  constexpr size_t kImage = 0x8000;
+  if (part.size() < kImage) throw std::invalid_argument("a part holds an image of 32 KiB");
+  return {part.end() - kImage, part.end()};
+}
+
+void SendOnlyTheUpperHalf(FakeMa1000& peer, std::function<bool(int, int, uint8_t*)> then) {
+  constexpr size_t kHalf = 0x8000;
+  if (peer.Part().size() != 2 * kHalf)
+    throw std::invalid_argument("only a 64 KiB part has an upper half to send");
+  peer.sendBlocks = static_cast<int>(kHalf / kBlock);
+  peer.alterBlock = [&peer, then = std::move(then)](int read, int block, uint8_t* data) {
+    std::copy_n(&peer.Part()[kHalf + static_cast<size_t>(block - 1) * kBlock], kBlock, data);
+    return then && then(read, block, data);
+  };
 }
 
 void ScriptReads(FakeMa1000& peer, std::vector<ReadFault> reads) {

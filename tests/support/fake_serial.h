@@ -7,16 +7,17 @@
 // the wake-up ESC. It takes its command table, its acknowledgements and the settings it
 // checks from the device's own rules (tools/ma1000-sim/ma1000_core.h): a command it does
 // not know and a setting it would not take get the device's error text, unless the script
-// answers them; an empty line gets nothing. With a part inserted (InsertPart) it is the
-// device with its buffer and window: LB loads the part, R sends the buffer, W fills the
-// buffer's window, DB tests the part, PB programs the window into the part, clearing bits
-// only; a command the script answers with an error text does none of that work. An
-// acknowledgement is '.' or '=' and nothing else: a script that asks for another throws
-// std::invalid_argument. After "R" it sends its EPROM contents by XMODEM in the mode the
-// program asks for; after "W" it receives a file by XMODEM and decides the mode itself, as
-// the MA1000 does: it asks with 'C' (CRC-16) three times, 3 s apart, then with NAK
-// (checksum). A script that gives "R" or "W" a text is a refusal: the text is sent and no
-// transfer starts. The peer can also be silent, echo nothing or garbled, acknowledge
+// answers them; an empty line gets nothing. It is the device with a part in its socket (a
+// blank 27C512, as in the simulator, until a test inserts another: InsertPart), its buffer and
+// its window: LB loads the part into the buffer, R sends the buffer, W fills the buffer's
+// window, DB tests the part, PB programs the window into the part, clearing bits only; a
+// command the script answers with an error text does none of that work. An acknowledgement
+// is '.' or '=' and nothing else: a script that asks for another throws
+// std::invalid_argument. After "R" it sends the buffer by XMODEM in the mode the program
+// asks for; after "W" it receives a file by XMODEM into the buffer's window and decides the
+// mode itself, as the MA1000 does: it asks with 'C' (CRC-16) three times, 3 s apart, then
+// with NAK (checksum). A script that gives "R" or "W" a text is a refusal: the text is sent
+// and no transfer starts. The peer can also be silent, echo nothing or garbled, acknowledge
 // nothing, or spray noise.
 //
 // Every byte it sends arrives at a virtual time. ReadByte sees a byte once the clock has
@@ -78,6 +79,8 @@ inline PeerReply NoPrompt() {
 class FakeMa1000 {
  public:
   explicit FakeMa1000(VirtualClock& clock);
+  FakeMa1000(const FakeMa1000&) = delete;
+  FakeMa1000& operator=(const FakeMa1000&) = delete;
 
   // Every port the kit opens is a line to this peer.
   void Install(TestSerialKit& kit);
@@ -109,13 +112,15 @@ class FakeMa1000 {
   // The noise starts only once this command has been acknowledged (empty: from the start).
   std::string noiseAfter;
 
-  // The EPROM read by "R" and the shape of that transfer; with a part inserted, the part.
-  std::vector<uint8_t> eprom;
-  // A part in the socket (32768 or 65536 bytes, put in eprom, which a test may change as
-  // the part changes): from now on the peer keeps the device's buffer and window and works
-  // on the part as the device does; R sends the buffer.
+  // The part in the socket: 32768 or 65536 bytes (another size throws std::invalid_argument).
+  // A part of the size of the one before keeps the buffer and the window; one of another size
+  // is a new device, with a buffer of its size and the whole of it for the window.
   void InsertPart(std::vector<uint8_t> contents);
-  const std::vector<uint8_t>& Part() const { return eprom; }
+  const std::vector<uint8_t>& Part() const { return part_; }
+  // The part's cells from this address on take no programming (-1: all take it): PB fails
+  // at the first of them it would change, with the device's text.
+  long deadFrom = -1;
+  // The shape of the "R" transfer.
   int sendBlocks = -1;       // blocks sent before EOT (-1: the whole contents)
   int cancelSendAfter = -1;  // CAN CAN instead of this block number (-1: never)
   int corruptBlock = -1;     // this block goes out once with a wrong check byte
@@ -148,6 +153,7 @@ class FakeMa1000 {
   int reads = 0;                 // "R" transfers started
   bool receivedWithCrc = false;  // the mode of the last "W" transfer
   sim::CommandLog commands;      // each command line up to its CR
+  int programmed = 0;            // PB commands that changed a bit of the part
   int opens = 0;
   int closes = 0;
   // The port closed: what was still on its way to it is lost.
@@ -186,7 +192,6 @@ class FakeMa1000 {
   static void CheckAck(const PeerReply& r);
   char AckFor(const std::string& line, const PeerReply& r) const;
   PeerReply Unscripted(const std::string& line, const std::string& command) const;
-  void FitMemory();
   void TransferFailed();
   void Work(const std::string& line, const std::string& command, PeerReply& r);
 
@@ -195,9 +200,10 @@ class FakeMa1000 {
   std::map<std::string, std::deque<PeerReply>> once_;
   std::deque<Pending> queue_;
   std::string line_;
-  std::string pending_;                      // the command whose parameter line comes next
-  std::optional<sim::DeviceMemory> memory_;  // on eprom
-  std::vector<uint8_t> outgoing_;            // what the "R" under way sends
+  std::string pending_;  // the command whose parameter line comes next
+  std::vector<uint8_t> part_ = std::vector<uint8_t>(0x10000, 0xFF);
+  std::optional<sim::DeviceMemory> memory_{std::in_place, part_};  // always engaged, on part_
+  std::vector<uint8_t> outgoing_;                                  // what the "R" under way sends
   Mode mode_ = Mode::Command;
   bool crc_ = false;
   int block_ = 0;  // block being sent (1-based)
@@ -212,6 +218,18 @@ class FakeMa1000 {
   bool noiseOn_ = false;
   std::mt19937 rng_{12345};
 };
+
+// A part of partBytes (32768 or 65536) holding the image (its first 32768 bytes) in its last
+// 32 KiB, as every model's part holds it; a 64 KiB part's lower half is lowerFill.
+std::vector<uint8_t> PartHolding(const std::vector<uint8_t>& image, size_t partBytes,
+                                 uint8_t lowerFill = 0xFF);
+// The image a part holds: its last 32 KiB.
+std::vector<uint8_t> ImageIn(const std::vector<uint8_t>& part);
+
+// A programmer that sends only the image window 8000-FFFF of the 64 KiB part in its socket:
+// each "R" transfer ends after 256 blocks, which carry the part's upper half. then, when
+// given, is the alterBlock called after that.
+void SendOnlyTheUpperHalf(FakeMa1000& peer, std::function<bool(int, int, uint8_t*)> then = {});
 
 // What each "R" transfer of a peer from now on does to the part, by read (from 1; reads past the
 // list are clean): whether block kRetryBlock first goes out with a wrong check byte, so that the

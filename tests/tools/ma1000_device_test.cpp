@@ -551,6 +551,41 @@ TEST(Ma1000Faults, AnInjectedErrorFailsTheCommandWithoutItsWork) {
   }
 }
 
+// A part whose cells from an address on take no programming: PB burns the window up to
+// them, fails at the first dead cell it would change and leaves the dead cells as they were;
+// data that leaves them blank goes in whole. The data: 00 up to its end, but FF at 10-13.
+TEST(Ma1000Faults, DeadCellsTakeNoProgrammingAndPbFailsAtTheFirstItWouldChange) {
+  struct Case {
+    long deadFrom;
+    size_t dataEnd;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {-1, 0x20, "PB.+"},
+      {0x8014, 0x14, "PB.+"},
+      {0x8014, 0x20, "PB.'PROG FAIL AT 8014'+"},
+      {0x8010, 0x20, "PB.'PROG FAIL AT 8014'+"},  // 8010-8013 stay blank: no failure there
+      {0x0000, 0x20, "PB.'PROG FAIL AT 8000'+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.deadFrom) + " " + std::to_string(c.dataEnd));
+    Faults f;
+    f.deadFrom = c.deadFrom;
+    Rig r(k64, f);
+    ASSERT_TRUE(Fine(r.Say("I2", "8000")));
+    ASSERT_TRUE(Fine(r.Say("I5", "7FFF")));
+    std::vector<uint8_t> data(k32, 0xFF);
+    for (size_t i = 0; i < c.dataEnd; ++i) data[i] = i >= 0x10 && i < 0x14 ? 0xFF : 0x00;
+    ASSERT_TRUE(Fine(r.Write(data)));
+    EXPECT_EQ(r.Say("PB"), c.answer);
+    const size_t live = c.deadFrom < 0 ? k64 : static_cast<size_t>(c.deadFrom);
+    std::vector<uint8_t> expected(k64, 0xFF);
+    for (size_t a = 0x8000; a < std::min(live, k64); ++a) expected[a] = data[a - 0x8000];
+    EXPECT_EQ(r.eprom, expected);
+    EXPECT_EQ(r.programmed, live > 0x8000 ? 1 : 0);
+  }
+}
+
 TEST(Ma1000Faults, OnceFaultsTouchOnlyTheFirstTimeACommandIsGiven) {
   const std::vector<uint8_t> part = Pattern(k32, 9);
   {

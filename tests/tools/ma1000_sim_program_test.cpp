@@ -142,6 +142,21 @@ TEST(Ma1000SimProgram, ANewPartIsBlankAndProgrammingReachesTheFileOnDisk) {
     EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
 }
 
+// --dead-from: the part's cells from the address on take no programming; PB fails at the
+// first of them and the file keeps them as they were.
+TEST(Ma1000SimProgram, DeadFromLeavesThePartsCellsFromItsAddressOnAsTheyWere) {
+  TempDir dir;
+  Sim sim(dir, {"--size", "32", "--dead-from", "0100"});
+  ASSERT_TRUE(sim.port) << "no link at " << sim.Link();
+  EXPECT_EQ(sim.Exchange("\x1B", "+"), "+");
+  std::vector<uint8_t> data(0x8000, 0x00);
+  EXPECT_EQ(sim.Write(data), "+");
+  EXPECT_EQ(sim.Exchange("PB\r\n", "+"), "PB.'PROG FAIL AT 0100'+");
+  std::vector<uint8_t> expected(0x8000, 0xFF);
+  std::fill_n(expected.begin(), 0x100, 0x00);
+  EXPECT_TRUE(Within(5000, [&] { return ReadAll(sim.Eprom()) == expected; }));
+}
+
 TEST(Ma1000SimProgram, GoInCopyModeWritesEachGoodCopyBesideTheMaster) {
   TempDir dir;
   const std::vector<uint8_t> master = Pattern(0x10000);
@@ -216,6 +231,9 @@ TEST(Ma1000SimProgram, BadCommandLinesAreRefused) {
       {{"--eprom", eprom, "--link", link, "--error", "PB"}, 2},
       {{"--eprom", eprom, "--link", link, "--fail-once", "PB"}, 2},
       {{"--eprom", eprom, "--link", link, "--mute-once"}, 2},
+      {{"--eprom", eprom, "--link", link, "--dead-from"}, 2},
+      {{"--eprom", eprom, "--link", link, "--dead-from", "8O00"}, 2},
+      {{"--eprom", eprom, "--link", link, "--dead-from", "10000"}, 2},
       {{"--eprom", eprom, "--link", link, "--seed"}, 2},
       {{"--eprom", (dir.path() / "short.bin").string(), "--link", link}, 1},
   };

@@ -53,7 +53,7 @@ std::string SimulatorAnswer(std::vector<uint8_t> part, const std::vector<std::st
 
 // The in-process MA1000 on a line of the kit, with the part in its socket.
 struct Peer {
-  // An empty part: none inserted, the peer answers by the device's rules alone.
+  // An empty part: none inserted, the socket holds the peer's own blank 27C512.
   explicit Peer(std::vector<uint8_t> part) {
     if (!part.empty()) fake.InsertPart(std::move(part));
     fake.Install(kit);
@@ -118,7 +118,6 @@ TEST(OneDevice, TheInProcessMa1000AndTheSimulatorAnswerEveryLineAlike) {
     const char* what;
     size_t size;
     std::vector<std::string> lines;
-    bool anyPart = true;  // the answer is the same whatever part sits in the socket
   };
   const Case cases[] = {
       {"signature", 0x8000, {"DS"}},
@@ -126,7 +125,7 @@ TEST(OneDevice, TheInProcessMa1000AndTheSimulatorAnswerEveryLineAlike) {
       {"a lower-case command", 0x8000, {"ds"}},
       {"an empty line", 0x8000, {""}},
       {"a device name of the part's size", 0x8000, {"I1", "27256"}},
-      {"a device name of the other size", 0x8000, {"I1", "27512"}, false},
+      {"a device name of the other size", 0x8000, {"I1", "27512"}},
       {"a 64 KiB name in a 64 KiB socket", 0x10000, {"I1", "MBM27C512"}},
       {"a device name nobody makes", 0x10000, {"I1", "27C999"}},
       {"an algorithm", 0x10000, {"IA", "NS"}},
@@ -134,10 +133,10 @@ TEST(OneDevice, TheInProcessMa1000AndTheSimulatorAnswerEveryLineAlike) {
       {"a setting", 0x10000, {"I9", "N"}},
       {"a wrong setting", 0x10000, {"I9", "X"}},
       {"the upper window", 0x10000, {"I2", "8000", "I5", "7FFF"}},
-      {"an address past a 32 KiB part", 0x8000, {"I2", "8000"}, false},
+      {"an address past a 32 KiB part", 0x8000, {"I2", "8000"}},
       {"an address that is no number", 0x10000, {"I5", "7FFG"}},
       {"a blank part", 0x8000, {"DB"}},
-      {"a used part", 0x10000, {"DB"}, false},
+      {"a used part", 0x10000, {"DB"}},
       {"load, program from the buffer", 0x10000, {"LB", "PB"}},
       {"copy mode", 0x8000, {"Y96,F5"}},
   };
@@ -150,10 +149,10 @@ TEST(OneDevice, TheInProcessMa1000AndTheSimulatorAnswerEveryLineAlike) {
     const std::string simulator = SimulatorAnswer(part, c.lines);
     EXPECT_EQ(Bare(fake), Bare(simulator)) << Lines(c.lines);
     EXPECT_EQ(peer.fake.Part(), part);
-    // Without a part in its socket the peer still answers what does not depend on one.
-    if (c.anyPart) {
-      EXPECT_EQ(Bare(Peer({}).Say(c.lines)), Bare(simulator)) << "no part: " << Lines(c.lines);
-    }
+    // With no part inserted the peer is the simulator with its default part, a blank 27C512.
+    EXPECT_EQ(Bare(Peer({}).Say(c.lines)),
+              Bare(SimulatorAnswer(std::vector<uint8_t>(0x10000, 0xFF), c.lines)))
+        << "no part inserted: " << Lines(c.lines);
   }
 }
 
@@ -185,6 +184,36 @@ TEST(OneDevice, TheInProcessMa1000ProgramsItsPartAsTheDeviceDoes) {
   read.clear();
   ASSERT_EQ(peer.Transfer("R", read), XferState::Completed);
   EXPECT_EQ(read, expected);
+}
+
+// A part whose cells from an address on take no programming, as the simulator's: PB burns
+// the window up to them and fails, with the device's text, at the first it would change.
+TEST(OneDevice, TheInProcessMa1000sDeadCellsTakeNoProgramming) {
+  struct Case {
+    long deadFrom;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {-1, "PB.+"},
+      {0x0014, "PB.'PROG FAIL AT 0014'+"},
+      {0x0010, "PB.'PROG FAIL AT 0014'+"},  // 0010-0013 stay blank: no failure there
+      {0x0000, "PB.'PROG FAIL AT 0000'+"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deadFrom);
+    Peer peer(std::vector<uint8_t>(0x8000, 0xFF));
+    peer.fake.deadFrom = c.deadFrom;
+    std::vector<uint8_t> data(0x8000, 0xFF);
+    for (size_t i = 0; i < 0x20; ++i) data[i] = i >= 0x10 && i < 0x14 ? 0xFF : 0x00;
+    ASSERT_EQ(peer.Transfer("W", data), XferState::Completed);
+    peer.Drain();
+    EXPECT_EQ(Bare(peer.Say({"PB"})), c.answer);
+    const size_t live = c.deadFrom < 0 ? 0x8000 : static_cast<size_t>(c.deadFrom);
+    std::vector<uint8_t> expected(0x8000, 0xFF);
+    std::copy_n(data.begin(), live, expected.begin());
+    EXPECT_EQ(peer.fake.Part(), expected);
+    EXPECT_EQ(peer.fake.programmed, live > 0 ? 1 : 0);
+  }
 }
 
 // A command the script answers with an error text does none of its work; a lost reply

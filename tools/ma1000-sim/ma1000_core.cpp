@@ -1,6 +1,7 @@
 #include "ma1000_core.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace tavir::sim {
@@ -16,10 +17,6 @@ constexpr CommandSpec kCommands[] = {
     {"I5", Work::Setting, true},                                     // last block address
     {"I9", Work::Setting, true},
 };
-
-bool KnownName(const std::string& name) {
-  return DeviceNameFits(name, 0x8000) || DeviceNameFits(name, 0x10000);
-}
 
 }  // namespace
 
@@ -48,16 +45,14 @@ bool DeviceNameFits(const std::string& name, size_t size) {
 
 std::string SettingError(const std::string& command, const std::string& value, size_t deviceSize) {
   if (command == "I1") {
-    const bool fits = deviceSize == 0 ? KnownName(value) : DeviceNameFits(value, deviceSize);
-    return fits ? "" : "WRONG DEVICE";
+    return DeviceNameFits(value, deviceSize) ? "" : "WRONG DEVICE";
   }
   if (command == "IA") return value == "QP" || value == "NS" ? "" : "BAD ALGORITHM";
   if (command == "I9") return value == "N" || value == "Y" ? "" : "BAD SETTING";
   if (command == "I2" || command == "I5") {
     unsigned address = 0;
     char extra = 0;
-    const size_t limit = deviceSize == 0 ? 0x10000 : deviceSize;
-    if (std::sscanf(value.c_str(), "%x%c", &address, &extra) != 1 || address >= limit)
+    if (std::sscanf(value.c_str(), "%x%c", &address, &extra) != 1 || address >= deviceSize)
       return "BAD ADDRESS";
   }
   return "";
@@ -72,10 +67,17 @@ std::string Trail(const CommandLog& log, size_t first) {
   return trail;
 }
 
-DeviceMemory::DeviceMemory(std::vector<uint8_t>& part)
+DeviceMemory::DeviceMemory(std::vector<uint8_t>& part, long deadFrom)
     : part_(part),
       buffer_(part.size(), 0xFF),
-      lastBlockAddress_(static_cast<uint32_t>(part.size() - 1)) {}
+      lastBlockAddress_(static_cast<uint32_t>(part.size() - 1)),
+      deadFrom_(SIZE_MAX) {
+  SetDeadFrom(deadFrom);
+}
+
+void DeviceMemory::SetDeadFrom(long deadFrom) {
+  deadFrom_ = deadFrom < 0 ? SIZE_MAX : static_cast<size_t>(deadFrom);
+}
 
 std::string DeviceMemory::Set(const std::string& command, const std::string& value) {
   std::string error = SettingError(command, value, part_.size());
@@ -99,7 +101,7 @@ std::string DeviceMemory::Program(bool& changed) {
   const size_t end = std::min<size_t>(firstAddress_ + size_t{lastBlockAddress_} + 1, part_.size());
   changed = false;
   for (size_t a = firstAddress_; a < end; ++a) {
-    const uint8_t programmed = part_[a] & buffer_[a];
+    const uint8_t programmed = a < deadFrom_ ? part_[a] & buffer_[a] : part_[a];
     changed = changed || programmed != part_[a];
     part_[a] = programmed;
     if (programmed != buffer_[a]) {
@@ -112,7 +114,7 @@ std::string DeviceMemory::Program(bool& changed) {
 }
 
 DeviceCore::DeviceCore(std::vector<uint8_t>& part, Faults faults)
-    : memory_(part), faults_(std::move(faults)) {}
+    : memory_(part, faults.deadFrom), faults_(std::move(faults)) {}
 
 std::string DeviceCore::InjectedError(const std::string& command) const {
   auto it = faults_.errorFor.find(command);

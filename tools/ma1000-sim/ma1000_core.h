@@ -38,7 +38,7 @@ inline constexpr const char* kTransferFailed = "TRANSFER FAILED";
 // Names of devices by size (32768 or 65536 bytes).
 bool DeviceNameFits(const std::string& name, size_t size);
 // The error text the device answers the parameter line of a setting with, "" when it takes
-// it. deviceSize 0: no part known, a name of either size and any 16-bit address pass.
+// it, for a part of deviceSize bytes in the socket.
 std::string SettingError(const std::string& command, const std::string& value, size_t deviceSize);
 
 // The command lines the device took, in order (parameter lines included).
@@ -61,14 +61,18 @@ struct Faults {
   bool noSignature = false;
   bool slowStart = false;          // R lets the host's first request go by, still busy, as some do
   std::vector<int> failingCopies;  // GO presses (from 1) whose copy fails
+  // The part's cells from this address on take no programming (-1: every cell takes it):
+  // PB fails at the first of them it would change and leaves them as they were.
+  long deadFrom = -1;
   unsigned seed = 1;
 };
 
 // The part in the socket, the buffer and its window.
 class DeviceMemory {
  public:
-  // part: the socket's contents (32768 or 65536 bytes), changed by programming.
-  explicit DeviceMemory(std::vector<uint8_t>& part);
+  // part: the socket's contents (32768 or 65536 bytes), changed by programming; its cells
+  // from deadFrom on take no programming (-1: all take it).
+  explicit DeviceMemory(std::vector<uint8_t>& part, long deadFrom = -1);
 
   size_t Size() const { return part_.size(); }
   const std::vector<uint8_t>& Part() const { return part_; }
@@ -78,6 +82,8 @@ class DeviceMemory {
 
   // The parameter line of a setting: its error text, "" when taken (I2 and I5 move the window).
   std::string Set(const std::string& command, const std::string& value);
+  // The cells from this address on take no programming from now on (-1: all take it).
+  void SetDeadFrom(long deadFrom);
   // LB: the part into the buffer.
   void Load() { buffer_ = part_; }
   // W: data into the buffer from the first address on, at most up to the last block address
@@ -86,8 +92,9 @@ class DeviceMemory {
   // DB: every byte of the part 0xFF.
   bool Blank() const;
   // PB: the window programmed from the buffer byte by byte, each byte verified: a byte takes
-  // the bits it can clear; the first that does not read back as the buffer ends the run with
-  // "PROG FAIL AT xxxx" (its address). "" when all went in. changed: a bit of the part moved.
+  // the bits it can clear (a dead cell none); the first that does not read back as the
+  // buffer ends the run with "PROG FAIL AT xxxx" (its address). "" when all went in.
+  // changed: a bit of the part moved.
   std::string Program(bool& changed);
 
  private:
@@ -95,6 +102,7 @@ class DeviceMemory {
   std::vector<uint8_t> buffer_;
   uint32_t firstAddress_ = 0;
   uint32_t lastBlockAddress_;
+  size_t deadFrom_;
 };
 
 // One command line as the device takes it: the acknowledgement, the faults, the work that

@@ -27,10 +27,12 @@
 // transfer starts on the second), no echo, no acknowledgement, no prompt, an error text for a
 // command (the command then fails and does none of its work), always or only the first time,
 // a reply lost the first time a command is given (its work done), lost or corrupted bytes,
-// and a stall after a number of bytes. Lost and corrupted bytes and the stall touch every byte
-// the device sends, XMODEM transfers included; the same seed gives the same faults. With lost
-// or corrupted bytes the log tells after each transfer how many bytes it put on the line and
-// how many of them were lost or corrupted, so that repeated blocks show.
+// a stall after a number of bytes, and a part whose cells from an address on take no
+// programming (PB fails at the first of them it would change, "PROG FAIL AT xxxx"). Lost and
+// corrupted bytes and the stall touch every byte the device sends, XMODEM transfers included; the
+// same seed gives the same faults. With lost or corrupted bytes the log tells after each transfer
+// how many bytes it put on the line and how many of them were lost or corrupted, so that repeated
+// blocks show.
 #pragma once
 
 #include <cstdint>

@@ -83,6 +83,8 @@ const char kUsage[] =
     "  --drop P            lose a share P (0..1) of the bytes sent, transfers included\n"
     "  --corrupt P         flip a bit in a share P (0..1) of the bytes sent, transfers included\n"
     "  --stall-after N     fall silent after sending N bytes, transfers included\n"
+    "  --dead-from ADDR    the part's cells from ADDR (hex) on take no programming: PB fails\n"
+    "                      at the first of them it would change\n"
     "  --fail-copy N       the N-th press of GO fails (may be repeated)\n"
     "  --seed N            seed of the fault injection\n"
     "\n"
@@ -207,6 +209,15 @@ Taken TakeFault(Arguments& args, tavir::sim::Faults& faults, const char* me) {
     faults.corruptRate = std::atof(args.Value().c_str());
   } else if (a == "--stall-after") {
     faults.stallAfter = std::atol(args.Value().c_str());
+  } else if (a == "--dead-from") {
+    const std::string v = args.Value();
+    char* end = nullptr;
+    const long address = std::strtol(v.c_str(), &end, 16);
+    if (v.empty() || *end != '\0' || address < 0 || address > 0xFFFF) {
+      std::fprintf(stderr, "%s: --dead-from takes an address from 0000 to FFFF\n", me);
+      return Taken::kBad;
+    }
+    faults.deadFrom = address;
   } else if (a == "--fail-copy") {
     faults.failingCopies.push_back(std::atoi(args.Value().c_str()));
   } else if (a == "--seed") {

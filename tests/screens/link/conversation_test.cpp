@@ -164,6 +164,7 @@ TEST_F(TypeSelection, EveryRowSendsItsCommands) {
     test::Harness hh;
     FakeMa1000 p{hh.clock};
     p.Install(hh.serial);
+    p.InsertPart(std::vector<uint8_t>(PartBytes(c.type), 0xFF));
     p.On("DS", ErrorText("NO SIGNATURE"));
     hh.PrepareState(c.type);
     for (int k : c.keys) hh.keys.Key(k);
