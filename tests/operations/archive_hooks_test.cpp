@@ -34,9 +34,7 @@ std::vector<uint8_t> Image(RadioType type, uint32_t seed) {
 // What a whole 64 KiB part holds (or its data file, once read): a blank lower half and the
 // image in the upper one.
 std::vector<uint8_t> WholeDevice(const std::vector<uint8_t>& image) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(kImageSize), 0xFF);
-  bytes.insert(bytes.end(), image.begin(), image.end());
-  return bytes;
+  return test::PartHolding(image, kWholePartBytes, 0xFF);
 }
 
 std::vector<std::string> Entries(const fs::path& dir) {
