@@ -1,21 +1,13 @@
 #include "link/copy_run.h"
 
+#include "link/step_run.h"
+
 namespace tavir {
 
 CopyRunResult PrepareCopies(Ma1000& device, CopyRunHooks& hooks) {
   CopyRunResult result;
   bool ok = true;
-  // Takes a step's outcome into the run's, noting the first step that failed: false once
-  // the run has failed.
-  auto took = [&](CopyStep step, bool done) {
-    if (!done && ok) {
-      result.failedAt = step;
-      result.failedCommands = device.LastStep().commands;
-      result.acknowledged = device.LastStep().acknowledged;
-    }
-    ok = ok && done;
-    return ok;
-  };
+  auto took = [&](CopyStep step, bool done) { return TakeStep(ok, result, step, done, device); };
   hooks.Starting(CopyStep::WakeUp);
   if (took(CopyStep::WakeUp, device.Wake().Done())) {
     hooks.Starting(CopyStep::DeviceType);

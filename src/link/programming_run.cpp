@@ -1,6 +1,7 @@
 #include "link/programming_run.h"
 
 #include "link/eprom_types.h"
+#include "link/step_run.h"
 
 namespace tavir {
 
@@ -18,17 +19,7 @@ ProgrammingRunResult RunProgramming(Ma1000& device, Drives& drives,
   // The type selection's replies are its own: a run that fails there shows the reply the
   // conversation had before it.
   const std::string replyBefore = device.Reply();
-  // Takes a step's outcome into the run's, noting the first step that failed: false once
-  // the run has failed.
-  auto took = [&](RunStep step, bool done) {
-    if (!done && ok) {
-      result.failedAt = step;
-      result.failedCommands = device.LastStep().commands;
-      result.acknowledged = device.LastStep().acknowledged;
-    }
-    ok = ok && done;
-    return ok;
-  };
+  auto took = [&](RunStep step, bool done) { return TakeStep(ok, result, step, done, device); };
   // The write command and its transfer, or, on a run that failed before, only what follows
   // the command.
   auto send = [&](const std::string& file, int sizeKiB, const std::function<void()>& after) {

@@ -1,21 +1,13 @@
 #include "link/read_run.h"
 
+#include "link/step_run.h"
+
 namespace tavir {
 
 ReadRunResult RunRead(Ma1000& device, const ReadRunInput& input, ReadRunHooks& hooks) {
   ReadRunResult result;
   bool ok = true;
-  // Takes a step's outcome into the run's, noting the first step that failed: false once
-  // the run has failed.
-  auto took = [&](ReadStep step, bool done) {
-    if (!done && ok) {
-      result.failedAt = step;
-      result.failedCommands = device.LastStep().commands;
-      result.acknowledged = device.LastStep().acknowledged;
-    }
-    ok = ok && done;
-    return ok;
-  };
+  auto took = [&](ReadStep step, bool done) { return TakeStep(ok, result, step, done, device); };
   hooks.Starting(ReadStep::WakeUp, 0);
   if (took(ReadStep::WakeUp, device.Wake().Done())) {
     hooks.Starting(ReadStep::DeviceType, 0);

@@ -62,6 +62,17 @@ struct Recorder : ProgrammingRunHooks {
   std::function<TypeChoice(Ma1000&)> choose;  // the operator's type choice; unset: none to offer
 };
 
+// A harness of its own and an MA1000 with part in its socket, for one case of a table.
+struct Rig {
+  Rig(RadioType type, const std::vector<uint8_t>& part) {
+    hh.PrepareState(type);
+    p.Install(hh.serial);
+    p.InsertPart(part);
+  }
+  test::Harness hh;
+  FakeMa1000 p{hh.clock};
+};
+
 class ProgrammingRun : public ::testing::Test {
  protected:
   ProgrammingRun() {
@@ -158,11 +169,9 @@ TEST_F(ProgrammingRun, ABlankWholePartWhoseRunFailsBeforeTheWriteStillEndsItsScr
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::Harness hh;
-    hh.PrepareState(Radio7370S);
-    FakeMa1000 p{hh.clock};
-    p.Install(hh.serial);
-    p.InsertPart(std::vector<uint8_t>(k64, 0xFF));
+    Rig rig(Radio7370S, std::vector<uint8_t>(k64, 0xFF));
+    test::Harness& hh = rig.hh;
+    FakeMa1000& p = rig.p;
     if (c.refuseWindow) p.On("0000", ErrorText("BAD ADDRESS"));
     test::WriteFile(hh.DriveRoot('C') / "tempy", Burnt(UsedPart(k32), 0x1000));
     test::WriteFile(hh.DriveRoot('C') / "eprom.dat", std::vector<uint8_t>(k64, 0x55));
@@ -234,12 +243,10 @@ TEST_F(ProgrammingRun, EachFailureStopsTheRunAtItsStep) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::Harness hh;
-    hh.PrepareState(Radio7370);
-    FakeMa1000 p{hh.clock};
-    p.Install(hh.serial);
     const std::vector<uint8_t> part = UsedPart(k32);
-    p.InsertPart(part);
+    Rig rig(Radio7370, part);
+    test::Harness& hh = rig.hh;
+    FakeMa1000& p = rig.p;
     test::WriteFile(hh.DriveRoot('C') / "tempy", Burnt(part, 0x1000));
     Recorder r{p};
     c.fault(p, r);
