@@ -29,6 +29,8 @@ class Decoder {
           std::optional<int> chainStart)
       : image_(image.first(kImageSize)),
         type_(type),
+        places_(PlacesOf(type)),
+        fresh_(ChannelRecord::Default(type)),
         markDeleted_(markDeleted),
         chainStart_(chainStart),
         t_(target),
@@ -109,7 +111,7 @@ class Decoder {
           Identity(item, size);
           break;
         case BlockChannels:
-          if (!InImage(item, PlacesOf(type_).options + 3)) return false;
+          if (!InImage(item, places_.options + 3)) return false;
           Channel(item);
           break;
         case BlockGeneral:
@@ -157,8 +159,7 @@ class Decoder {
   void Channel(int item) {
     const uint8_t b0 = image_[item];
     if ((b0 & 0x80) == 0) return;  // deleted, or a terminator record
-    const bool shortNumbers = HasShortChannelNumbers(type_);
-    const uint16_t number = shortNumbers
+    const uint16_t number = places_.numberBytes == 1
                                 ? static_cast<uint16_t>(b0 & 0x7F)
                                 : static_cast<uint16_t>((b0 & 0x7F) * 256 + image_[item + 1]);
     if (markDeleted_) {
@@ -171,8 +172,8 @@ class Decoder {
     if (number == 0) return;
     ChannelRecord& inEprom = FreshNode(eprom_, number);
     ChannelRecord& r = FreshNode(working_, number);
-    const RecordPlaces at = PlacesOf(type_);
-    FillChannel(r, &image_[item + at.rx], &image_[item + at.tx], &image_[item + at.options]);
+    FillChannel(r, &image_[item + places_.rx], &image_[item + places_.tx],
+                &image_[item + places_.options]);
     inEprom = r;
   }
 
@@ -182,7 +183,7 @@ class Decoder {
     bool found = false;
     FindChannel(static_cast<int16_t>(number), position, found);
     if (found)
-      position->record = ChannelRecord::Default(type_);
+      position->record = fresh_;
     else
       InsertAfter(position, type_);
     position->record.channelNumber = number;
@@ -333,6 +334,9 @@ class Decoder {
 
   ImageSpan image_;
   RadioType type_;
+  // The model's record, looked up once: where its parts lie, and a new record of it.
+  const RecordPlaces places_;
+  const ChannelRecord fresh_;
   bool markDeleted_;
   std::optional<int> chainStart_;
   DecodeTarget t_;
