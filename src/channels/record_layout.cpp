@@ -77,42 +77,56 @@ constexpr uint32_t BaseWord(uint8_t option1Base) {
   return uint32_t{option1Base} | uint32_t{0xF0} << 16;
 }
 
-// The fields that go into a word: those written, or those written and read back.
+// The fields taken: those the encoder writes, or those written and read back.
 enum class Taken : uint8_t { Written, Compared };
 
 constexpr bool Takes(Taken t, Kept k) {
   return t == Taken::Written ? k != Kept::ModelBits : k == Kept::Both;
 }
 
-// The code of field I in the word, as the encoder writes it. The table is walked here by the
-// compiler: each field is a load, a mask and a shift of its own.
+template <Taken T, bool OneByteNumbers, size_t I>
+constexpr bool kTaken = Takes(T, KeptOn(kOptionFields[I], OneByteNumbers));
+
+// The code a value of field I is written as. The table is walked here by the compiler: each
+// field is a load, a mask and a shift of its own, the model's rule decided when it compiles.
 template <size_t I>
-constexpr uint32_t FieldCode(const ChannelRecord& r) {
+constexpr uint8_t CodeOf(uint8_t value) {
   constexpr OptionField f = kOptionFields[I];
-  const uint8_t value = r.*f.field;
   if constexpr (f.coding == OptionCoding::Sideband)
-    return uint32_t{value == 0 ? 0u : value == 1 ? 2u : 3u} << ShiftOf(f);
+    return value == 0 ? 0 : value == 1 ? 2 : 3;
   else
-    return uint32_t{static_cast<uint8_t>(value & WidthMask(f))} << ShiftOf(f);
+    return static_cast<uint8_t>(value & WidthMask(f));
 }
 
+// Field I's code in its place in the word, nothing when the field is not taken.
 template <Taken T, bool OneByteNumbers, size_t I>
-constexpr uint32_t FieldCodeIfTaken(const ChannelRecord& r) {
-  if constexpr (Takes(T, KeptOn(kOptionFields[I], OneByteNumbers)))
-    return FieldCode<I>(r);
+constexpr uint32_t PlacedCode(const ChannelRecord& r) {
+  constexpr OptionField f = kOptionFields[I];
+  if constexpr (kTaken<T, OneByteNumbers, I>)
+    return uint32_t{CodeOf<I>(r.*f.field)} << ShiftOf(f);
   else
     return 0;
 }
 
-template <Taken T, bool OneByteNumbers, size_t... I>
-uint32_t Codes(const ChannelRecord& r, std::index_sequence<I...>) {
-  return (uint32_t{0} | ... | FieldCodeIfTaken<T, OneByteNumbers, I>(r));
+// The word of the fields written from a record.
+template <bool OneByteNumbers, size_t... I>
+uint32_t WrittenCodes(const ChannelRecord& r, std::index_sequence<I...>) {
+  return (uint32_t{0} | ... | PlacedCode<Taken::Written, OneByteNumbers, I>(r));
 }
 
-// The word of the fields taken from a record.
-template <Taken T, bool OneByteNumbers>
-uint32_t CodesOf(const ChannelRecord& r) {
-  return Codes<T, OneByteNumbers>(r, FieldIndices{});
+// The bits in which field I's codes in a and b differ, nothing when it is not compared.
+template <bool OneByteNumbers, size_t I>
+constexpr uint8_t CodeDifference(const ChannelRecord& a, const ChannelRecord& b) {
+  constexpr OptionField f = kOptionFields[I];
+  if constexpr (kTaken<Taken::Compared, OneByteNumbers, I>)
+    return static_cast<uint8_t>(CodeOf<I>(a.*f.field) ^ CodeOf<I>(b.*f.field));
+  else
+    return 0;
+}
+
+template <bool OneByteNumbers, size_t... I>
+bool SameCodes(const ChannelRecord& a, const ChannelRecord& b, std::index_sequence<I...>) {
+  return (0 | ... | CodeDifference<OneByteNumbers, I>(a, b)) == 0;
 }
 
 // Field I read back from the word into r, when the model reads it back.
@@ -156,8 +170,8 @@ std::array<uint8_t, 3> OptionBase(RadioType type) {
 
 std::array<uint8_t, 3> EncodeOptions(const ChannelRecord& r, RadioType type) {
   const RadioModel& model = Model(type);
-  const uint32_t codes =
-      model.shortNumbers ? CodesOf<Taken::Written, true>(r) : CodesOf<Taken::Written, false>(r);
+  const uint32_t codes = model.shortNumbers ? WrittenCodes<true>(r, FieldIndices{})
+                                            : WrittenCodes<false>(r, FieldIndices{});
   return BytesOf(BaseWord(model.option1Base) | codes);
 }
 
@@ -185,10 +199,9 @@ bool SameInPart(const ChannelRecord& a, const ChannelRecord& b, RadioType type) 
   if (a.channelNumber != b.channelNumber || a.rxKHz != b.rxKHz || a.rxTenHz != b.rxTenHz ||
       a.txKHz != b.txKHz || a.txTenHz != b.txTenHz)
     return false;
-  // The fields written and read back, compared as the part holds them: their codes.
-  if (HasShortChannelNumbers(type))
-    return CodesOf<Taken::Compared, true>(a) == CodesOf<Taken::Compared, true>(b);
-  return CodesOf<Taken::Compared, false>(a) == CodesOf<Taken::Compared, false>(b);
+  // The fields written and read back, compared as the part holds them: by their codes.
+  if (HasShortChannelNumbers(type)) return SameCodes<true>(a, b, FieldIndices{});
+  return SameCodes<false>(a, b, FieldIndices{});
 }
 
 }  // namespace tavir
