@@ -170,24 +170,30 @@ class Decoder {
     }
     // Number 0 is the list head's: such a record is no channel and must not overwrite it.
     if (number == 0) return;
-    ChannelRecord& inEprom = FreshNode(eprom_, number);
-    ChannelRecord& r = FreshNode(working_, number);
+    // A new record of the model with what the part holds, in both lists.
+    ChannelRecord r = fresh_;
+    r.channelNumber = number;
     FillChannel(r, &image_[item + places_.rx], &image_[item + places_.tx],
                 &image_[item + places_.options]);
-    inEprom = r;
+    NodeOf(eprom_, number) = r;
+    NodeOf(working_, number) = r;
   }
 
-  // The node of number in a list, reset to a new record's defaults, or a new node placed in
-  // order after the list's current position.
-  ChannelRecord& FreshNode(ChannelNode*& position, uint16_t number) {
+  // The record of number's node in a list, or of a new node placed in order after the
+  // list's current position.
+  ChannelRecord& NodeOf(ChannelNode*& position, uint16_t number) {
     bool found = false;
     FindChannel(static_cast<int16_t>(number), position, found);
-    if (found)
-      position->record = fresh_;
-    else
-      InsertAfter(position, type_);
-    position->record.channelNumber = number;
+    if (!found) InsertAfter(position, type_);
     return position->record;
+  }
+
+  // The node of number in a list as NodeOf finds or places it, holding a new record.
+  ChannelRecord& FreshNode(ChannelNode*& position, uint16_t number) {
+    ChannelRecord& r = NodeOf(position, number);
+    r = fresh_;
+    r.channelNumber = number;
+    return r;
   }
 
   // The fields the model reads back, by the table of channels/record_layout.h; the others
