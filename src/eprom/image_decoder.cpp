@@ -29,6 +29,8 @@ class Decoder {
           std::optional<int> chainStart)
       : image_(image.first(kImageSize)),
         type_(type),
+        places_(PlacesOf(type)),
+        fresh_(ChannelRecord::Default(type)),
         markDeleted_(markDeleted),
         chainStart_(chainStart),
         t_(target),
@@ -109,7 +111,7 @@ class Decoder {
           Identity(item, size);
           break;
         case BlockChannels:
-          if (!InImage(item, PlacesOf(type_).options + 3)) return false;
+          if (!InImage(item, places_.options + 3)) return false;
           Channel(item);
           break;
         case BlockGeneral:
@@ -157,8 +159,7 @@ class Decoder {
   void Channel(int item) {
     const uint8_t b0 = image_[item];
     if ((b0 & 0x80) == 0) return;  // deleted, or a terminator record
-    const bool shortNumbers = HasShortChannelNumbers(type_);
-    const uint16_t number = shortNumbers
+    const uint16_t number = places_.numberBytes == 1
                                 ? static_cast<uint16_t>(b0 & 0x7F)
                                 : static_cast<uint16_t>((b0 & 0x7F) * 256 + image_[item + 1]);
     if (markDeleted_) {
@@ -169,24 +170,30 @@ class Decoder {
     }
     // Number 0 is the list head's: such a record is no channel and must not overwrite it.
     if (number == 0) return;
-    ChannelRecord& inEprom = FreshNode(eprom_, number);
-    ChannelRecord& r = FreshNode(working_, number);
-    const RecordPlaces at = PlacesOf(type_);
-    FillChannel(r, &image_[item + at.rx], &image_[item + at.tx], &image_[item + at.options]);
-    inEprom = r;
+    // A new record of the model with what the part holds, in both lists.
+    ChannelRecord r = fresh_;
+    r.channelNumber = number;
+    FillChannel(r, &image_[item + places_.rx], &image_[item + places_.tx],
+                &image_[item + places_.options]);
+    NodeOf(eprom_, number) = r;
+    NodeOf(working_, number) = r;
   }
 
-  // The node of number in a list, reset to a new record's defaults, or a new node placed in
-  // order after the list's current position.
-  ChannelRecord& FreshNode(ChannelNode*& position, uint16_t number) {
+  // The record of number's node in a list, or of a new node placed in order after the
+  // list's current position.
+  ChannelRecord& NodeOf(ChannelNode*& position, uint16_t number) {
     bool found = false;
     FindChannel(static_cast<int16_t>(number), position, found);
-    if (found)
-      position->record = ChannelRecord::Default(type_);
-    else
-      InsertAfter(position, type_);
-    position->record.channelNumber = number;
+    if (!found) InsertAfter(position, type_);
     return position->record;
+  }
+
+  // The node of number in a list as NodeOf finds or places it, holding a new record.
+  ChannelRecord& FreshNode(ChannelNode*& position, uint16_t number) {
+    ChannelRecord& r = NodeOf(position, number);
+    r = fresh_;
+    r.channelNumber = number;
+    return r;
   }
 
   // The fields the model reads back, by the table of channels/record_layout.h; the others
@@ -333,6 +340,9 @@ class Decoder {
 
   ImageSpan image_;
   RadioType type_;
+  // The model's record, looked up once: where its parts lie, and a new record of it.
+  const RecordPlaces places_;
+  const ChannelRecord fresh_;
   bool markDeleted_;
   std::optional<int> chainStart_;
   DecodeTarget t_;
